@@ -1,0 +1,97 @@
+// DOS files as the BASIC run-time offers them: files by number, opened in
+// one of the modes the programs use; devices "lpt1:".."lpt3:" as output
+// files that print through the BIOS printer service. Every failure raises a
+// run-time error (runerror.h) with the number DOS and the run-time would
+// give. Names of existing files are found whatever their case, as on DOS; a
+// new file is created with the name as written. Names are used relative to
+// the current directory; a DOS path (with backslashes or a "C:" drive) is
+// turned into the Linux path first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+enum class Mode {
+  Input,   // sequential input; missing file is error 53
+  Output,  // sequential output; created or emptied
+  Append,  // sequential output at the end; created when missing
+  Random,  // fixed-length records, read/write, created when missing
+  Binary,  // bytes at positions, read/write, created when missing
+  BinaryRead,  // bytes at positions, read only (a read-only file opens)
+};
+
+// Opens name as file number n (1..255). Error 55 when n is already open.
+void Open(std::string_view name, Mode mode, int n, int recordLength = 128);
+void Close(int n);
+void CloseAll();
+bool IsOpen(int n);
+
+// Random files, records numbered from 1. Bytes past the end of the file
+// read as blanks; writing past the end extends the file (a gap reads as
+// zero bytes, as DOS leaves it).
+void GetRecord(int n, int64_t record, char* buffer);        // recordLength bytes
+void PutRecord(int n, int64_t record, const char* buffer);  // recordLength bytes
+int RecordLength(int n);
+
+// Binary files, byte offsets from 0. Reading past the end is error 62.
+void ReadAt(int n, int64_t offset, char* buffer, size_t length);
+void WriteAt(int n, int64_t offset, const char* buffer, size_t length);
+
+// Length of the open file in bytes (LOF).
+int64_t Length(int n);
+
+// Sequential input: the next byte, or -1 at the end of the file (a DOS text
+// file ends at its length or at the first byte 26).
+int ReadByte(int n);
+bool AtEnd(int n);
+// Sequential output (files and printer devices): the bytes as they stand.
+void Write(int n, std::string_view bytes);
+
+// Data of file n is on disk (DOS commit).
+void Commit(int n);
+
+// Files by name.
+void Kill(std::string_view name);                          // delete; missing is 53
+void Rename(std::string_view from, std::string_view to);   // replaces "to" in one step
+// The Linux path of an existing file found whatever its case, or the name
+// as written (made into a Linux path) when there is none.
+std::string ResolveName(std::string_view name);
+
+// Find-first: attribute bits of DOS directory entries.
+constexpr uint8_t kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04,
+                  kAttrVolume = 0x08, kAttrDirectory = 0x10, kAttrArchive = 0x20;
+struct DirEntry {
+  std::string name;
+  uint8_t attr = 0;
+  int64_t size = 0;
+};
+// true when an entry matches spec (wildcards * and ? in the last part) and
+// its attributes are allowed by mask: normal and archive files always are,
+// hidden, system and directory entries only when their bit is in the mask
+// (a file whose name starts with '.' counts as hidden).
+bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found = nullptr);
+
+// Printer ports 1..3: what MERIDAN_LPTn says (unset: not attached; a path:
+// a file appended to; "|command": a command fed through a pipe).
+// Sends one character through the BIOS printer service, returns the status
+// byte (bit 0 time-out, bit 3 I/O error, bit 4 selected, bit 5 out of paper,
+// bit 7 not busy).
+uint8_t PrinterWrite(int port, uint8_t ch);
+uint8_t PrinterStatus(int port);
+void PrinterInit(int port);
+
+// Device width as the run-time's WIDTH "lpt1:", 255 (255 = no automatic
+// line breaks).
+void SetDeviceWidth(std::string_view device, int width);
+
+// Tests: make the (skip+1)-th following operation of kind op fail with
+// errno err, times times in a row (0 = for ever). Name filter "" = any file.
+enum class Op { Open, Read, Write, Close, Delete, Rename, Length, Commit, Any };
+void InjectFault(Op op, int err, int skip = 0, int times = 1, std::string_view nameFilter = "");
+void ClearFaults();
+
+}  // namespace dos

@@ -1,0 +1,83 @@
+#include "platform/headless.h"
+
+#include "platform/cp437.h"
+#include "platform/machine.h"
+#include "platform/runerror.h"
+
+namespace platform {
+
+namespace key {
+uint16_t Char(uint8_t ch) {
+  // Scan codes of the US keyboard for the characters a script types.
+  static const char* const rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "zxcvbnm,./"};
+  static const char* const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "ZXCVBNM<>?"};
+  static const uint8_t first[] = {0x02, 0x10, 0x1E, 0x2C};
+  if (ch == ' ') return 0x3920;
+  if (ch == 13) return Enter;
+  if (ch == 27) return Esc;
+  if (ch == 8) return Backspace;
+  if (ch == 9) return Tab;
+  if (ch >= 1 && ch <= 26) {  // Ctrl+letter: the letter's scan code
+    return uint16_t((Char(uint8_t('a' + ch - 1)) & 0xFF00) | ch);
+  }
+  for (int r = 0; r < 4; ++r)
+    for (int i = 0; rows[r][i]; ++i)
+      if (rows[r][i] == ch || shifted[r][i] == ch) return uint16_t(((first[r] + i) << 8) | ch);
+  if (ch == '\\' || ch == '|') return uint16_t(0x2B00 | ch);
+  return ch;  // outside ASCII: scan code 0
+}
+}  // namespace key
+
+void HeadlessFrontEnd::Type(const std::string& text) {
+  for (unsigned char c : text) Add(key::Char(c));
+}
+
+void HeadlessFrontEnd::WaitForInput(int) {
+  Show();
+  while (next_ < script_.size()) {
+    ScriptStep& step = script_[next_++];
+    if (auto* fn = std::get_if<std::function<void()>>(&step)) {
+      (*fn)();
+      continue;
+    }
+    KeyboardPut(std::get<uint16_t>(step));
+    return;
+  }
+  throw KeyboardGone{};
+}
+
+std::string RowBytes(int row) { return TextAt(row, 1, ScreenColumns()); }
+
+std::string TextAt(int row, int col, int len) {
+  std::string s;
+  for (int c = col; c < col + len && c <= ScreenColumns(); ++c) s += char(CellChar(row - 1, c - 1));
+  return s;
+}
+
+uint8_t AttrAt(int row, int col) { return CellAttr(row - 1, col - 1); }
+
+std::string ScreenText() {
+  std::string out;
+  for (int r = 1; r <= ScreenRows(); ++r) {
+    out += Cp437ToUtf8(RowBytes(r));
+    out += '\n';
+  }
+  return out;
+}
+
+int RunHeadless(const std::function<int()>& program, HeadlessFrontEnd& frontEnd) {
+  FrontEnd* before = CurrentFrontEnd();
+  AttachFrontEnd(&frontEnd);
+  int code;
+  try {
+    code = program();
+  } catch (const ProgramEnd& end) {
+    code = end.code;
+  } catch (const KeyboardGone&) {
+    code = -1;
+  }
+  AttachFrontEnd(before);
+  return code;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// The headless front end: the same machine with keys from a script and the
+// page readable by tests and benchmarks. It never needs a terminal.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/frontend.h"
+
+namespace platform {
+
+// Key words as the BIOS gives them: scan code high, character low.
+namespace key {
+constexpr uint16_t Enter = 0x1C0D, Esc = 0x011B, Backspace = 0x0E08, Tab = 0x0F09;
+constexpr uint16_t F1 = 0x3B00, F2 = 0x3C00, F3 = 0x3D00, F10 = 0x4400;
+constexpr uint16_t Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00;
+constexpr uint16_t PgUp = 0x4900, PgDn = 0x5100, Home = 0x4700, End = 0x4F00;
+constexpr uint16_t Ins = 0x5200, Del = 0x5300, CtrlLeft = 0x7300, CtrlRight = 0x7400;
+constexpr uint16_t CtrlR = 0x1312, CtrlY = 0x1519;
+// A typed character with the scan code of its key on a US keyboard (0 for
+// characters outside ASCII, as the Alt and keypad route gives them).
+uint16_t Char(uint8_t ch);
+}  // namespace key
+
+// One step of a key script: a key word, or a check that runs when the
+// program waits for its next key (it sees the page as the user would).
+using ScriptStep = std::variant<uint16_t, std::function<void()>>;
+
+class HeadlessFrontEnd : public FrontEnd {
+ public:
+  HeadlessFrontEnd() = default;
+  explicit HeadlessFrontEnd(std::vector<ScriptStep> script) : script_(std::move(script)) {}
+  void Add(ScriptStep step) { script_.push_back(std::move(step)); }
+  // Adds every character of text as a typed key.
+  void Type(const std::string& text);
+
+  void Show() override { ++shows_; }
+  void WaitForInput(int timeoutMs) override;
+  void OnScroll(const ScrollOp& op) override { scrolls_.push_back(op); }
+
+  size_t Remaining() const { return script_.size() - next_; }
+  int Shows() const { return shows_; }
+  const std::vector<ScrollOp>& Scrolls() const { return scrolls_; }
+
+ private:
+  std::vector<ScriptStep> script_;
+  size_t next_ = 0;
+  int shows_ = 0;
+  std::vector<ScrollOp> scrolls_;
+};
+
+// The page as text: one line per row, code page 437 bytes mapped to UTF-8.
+std::string ScreenText();
+// One row (1-based) as code page 437 bytes.
+std::string RowBytes(int row);
+// Characters of row (1-based) from col (1-based), length len, as bytes.
+std::string TextAt(int row, int col, int len);
+// Attribute of (row, col), both 1-based.
+uint8_t AttrAt(int row, int col);
+
+// Runs a program entry headless on the machine as it stands (tests reset it
+// first), the script as keyboard,
+// ended by the exit path (its code), or by the script running out (-1).
+int RunHeadless(const std::function<int()>& program, HeadlessFrontEnd& frontEnd);
+
+}  // namespace platform
