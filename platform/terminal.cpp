@@ -136,19 +136,6 @@ long MsSince(Clock::time_point t) {
   return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
-// Our own settings on top of ncurses' cbreak: Ctrl+S, Ctrl+Q, Ctrl+V, Ctrl+O
-// and Ctrl+\ reach the program as keys; Enter arrives as CR.
-void OwnModes(int fd) {
-  termios t;
-  if (::tcgetattr(fd, &t) != 0) return;
-  t.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR);
-  t.c_lflag &= ~tcflag_t(IEXTEN | ICANON | ECHO);
-  t.c_cc[VQUIT] = _POSIX_VDISABLE;
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  ::tcsetattr(fd, TCSADRAIN, &t);
-}
-
 constexpr const char* kAutoWrapOff = "\x1b[?7l";
 constexpr const char* kOurRestore = "\x1b[0m\x1b[r\x1b[?7h";
 
@@ -222,7 +209,7 @@ bool TerminalFrontEnd::TakeOver() {
   nonl();
   const char* esc = std::getenv("ESCDELAY");
   set_escdelay(esc && *esc ? std::atoi(esc) : 25);
-  OwnModes(inFd_);
+  SetKeyboardModes(inFd_);
   def_prog_mode();
   keys_.Start();
   refresh();  // ncurses' own start: alternate screen, keypad mode, clear; flushed

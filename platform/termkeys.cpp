@@ -5,6 +5,9 @@
 #endif
 #include <ncursesw/curses.h>
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -145,6 +148,19 @@ std::optional<TermKey> AltKey(uint32_t ch) {
 
 }  // namespace
 
+// Our own settings on top of ncurses' cbreak: Ctrl+S, Ctrl+Q, Ctrl+V, Ctrl+O
+// and Ctrl+\ reach the program as keys; Enter arrives as CR.
+void SetKeyboardModes(int fd) {
+  termios t;
+  if (::tcgetattr(fd, &t) != 0) return;
+  t.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR);
+  t.c_lflag &= ~tcflag_t(IEXTEN | ICANON | ECHO);
+  t.c_cc[VQUIT] = _POSIX_VDISABLE;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  ::tcsetattr(fd, TCSADRAIN, &t);
+}
+
 std::optional<TermKey> KeyFromCurses(bool isKeyCode, uint32_t value) {
   return isKeyCode ? FromKeyCode(int(value)) : FromCharacter(value);
 }
@@ -214,6 +230,20 @@ void KeyReader::SkipSequence(uint32_t introducer) {
   }
 }
 
+void KeyReader::SkipMouseReport() {
+  // The terminal's mouse prefix matched; nobody asked for reports, so the
+  // rest goes: SGR form "<b;x;yM" or three raw bytes of the old form.
+  wtimeout(pad_, 10);
+  wint_t w;
+  if (wget_wch(pad_, &w) != OK) return;
+  if (w >= 0x30 && w <= 0x3F) {
+    SkipSequence('[');
+    return;
+  }
+  for (int i = 0; i < 2; ++i)
+    if (wget_wch(pad_, &w) == ERR) return;
+}
+
 void KeyReader::AfterEscape() {
   // ncurses hands back ESC alone once the escape delay has passed, or at
   // once when what follows matches no key of the terminal.
@@ -263,7 +293,11 @@ KeyReader::Result KeyReader::Next(int timeoutMs, TermKey& key) {
     if (r == ERR) return Result::None;
     if (r == KEY_CODE_YES) {
       if (w == KEY_RESIZE) return Result::Resize;
-      if (auto k = FromKeyCode(int(w))) queue_.push_back(*k);
+      if (w == KEY_MOUSE) {
+        SkipMouseReport();
+      } else if (auto k = FromKeyCode(int(w))) {
+        queue_.push_back(*k);
+      }
     } else if (w == 0x1B) {
       AfterEscape();
     } else if (auto k = FromCharacter(uint32_t(w))) {

@@ -28,6 +28,11 @@ struct TermKey {
 // (extended keys are known by their terminfo names only at run time).
 std::optional<TermKey> KeyFromCurses(bool isKeyCode, uint32_t value);
 
+// Input modes on top of ncurses' cbreak: Ctrl+S, Ctrl+Q, Ctrl+V, Ctrl+O and
+// Ctrl+\ reach the program as keys, Enter arrives as CR; Ctrl+C and Ctrl+Z
+// keep their signals.
+void SetKeyboardModes(int fd);
+
 // Reads keys on the current ncurses screen.
 class KeyReader {
  public:
@@ -44,6 +49,7 @@ class KeyReader {
  private:
   void AfterEscape();
   void SkipSequence(uint32_t introducer);
+  void SkipMouseReport();
 
   _win_st* pad_ = nullptr;
   std::deque<TermKey> queue_;
