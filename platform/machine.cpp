@@ -341,7 +341,7 @@ bool LoadScreenImage(const std::string& path) {
   if (!in.read(magic, 8) || std::memcmp(magic, "MRDNSCR1", 8) != 0) return false;
   if (!in.read(reinterpret_cast<char*>(head), 7)) return false;
   if (head[0] != ScreenColumns() || head[1] != ScreenRows()) return false;
-  std::vector<char> cells(size_t(head[0]) * head[1] * 2);
+  std::vector<char> cells(static_cast<size_t>(head[0]) * head[1] * 2);
   if (!in.read(cells.data(), std::streamsize(cells.size()))) return false;
   std::memcpy(Cell(0, 0), cells.data(), cells.size());
   PokeW(kBiosDataSeg, bda::kCursorPos, uint16_t((head[2] << 8) | head[3]));
