@@ -20,7 +20,7 @@ struct InfoSlot {
 // Read through a volatile object so that the compiler keeps the marker in
 // one place only: the build step must find exactly one.
 extern "C" {
-[[gnu::used]] extern volatile const common::detail::InfoSlot mrdn_info_slot;
+extern volatile const common::detail::InfoSlot mrdn_info_slot;
 [[gnu::used]] volatile const common::detail::InfoSlot mrdn_info_slot = {
     {'M', 'R', 'D', 'N', '-', 'I', 'N', 'F', 'O', '-', 'B', 'L', 'O', 'C', 'K', '\x1A'}, {}};
 }

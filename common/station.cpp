@@ -6,6 +6,7 @@
 #include "common/state.h"
 #include "platform/dos.h"
 #include "platform/runerror.h"
+#include "toolkit/keyboard.h"
 
 namespace common {
 
@@ -41,7 +42,7 @@ std::string MakeStationBytes(const StationFields& fields, int dateFormat, int la
 void ReadStationRecord() {
   CommonState& s = Common();
   const std::string& path = s.Items.DataFile;
-  if (!dos::FindFirst(path, 0x37)) return;  // as FileExists finds it
+  if (toolkit::FileExists(path) == 0) return;
   if (s.Items.RecordOffset < 0) return;  // no record can start before the file
 
   constexpr int kFile = 1;
