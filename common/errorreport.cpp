@@ -68,10 +68,10 @@ MessageLayout LayOutMessage(const std::string& message) {
   if (m.Left >= 2) return m;
   size_t blank = message.rfind(' ', kSplitAt - 1);
   if (blank == std::string::npos) {
-    // No blank to split at: cut at the line width so the window stays on
-    // the screen.
-    m.Line1 = message.substr(0, kSplitAt);
-    m.Line2 = message.substr(kSplitAt);
+    // No blank to split at: cut where a blank at character 74 would have,
+    // so the window stays on the screen.
+    m.Line1 = message.substr(0, kSplitAt - 1);
+    m.Line2 = message.substr(kSplitAt - 1);
   } else {
     m.Line1 = message.substr(0, blank);
     m.Line2 = message.substr(blank + 1);
