@@ -27,7 +27,9 @@ struct Item {
 
 std::vector<Item> ParseItems(const std::string& items) {
   std::vector<Item> out;
-  size_t at = items.find('<', 1);
+  // The first character opens the first item and also holds the remembered
+  // position, so it is never read itself.
+  size_t at = 0;
   while (at != std::string::npos && int(out.size()) < kMaxItems) {
     Item item;
     item.hotKey = at + 1 < items.size() ? items[at + 1] : ' ';
