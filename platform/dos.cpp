@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/dos_devices.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"
 
@@ -62,20 +63,32 @@ void Check(Op op, const std::string& path) {
 
 [[noreturn]] void RaiseErrno(int err) { platform::RaiseError(platform::ErrorNumberOfErrno(err)); }
 
+// DOS tells a missing file (53) from a missing directory on its way (76);
+// Linux says ENOENT for both.
+[[noreturn]] void RaisePathErrno(int err, const std::string& path) {
+  if (err == ENOENT) {
+    size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+      struct stat st;
+      std::string dir = path.substr(0, slash);
+      if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) platform::RaiseError(76);
+    }
+  }
+  RaiseErrno(err);
+}
+
+// A DOS path (backslashes, a "C:" drive) as the Linux path.
+std::string LinuxPath(std::string_view name) {
+  std::string path(name);
+  if (path.find('\\') != std::string::npos || (path.size() >= 2 && path[1] == ':'))
+    path = platform::LinuxPathOf(path);
+  return path;
+}
+
 OpenFile& Get(int n) {
   auto it = Files().find(n);
   if (it == Files().end()) platform::RaiseError(52);  // bad file name or number
   return it->second;
-}
-
-int PrinterPortOf(std::string_view name) {
-  std::string lower;
-  for (char c : name) lower += char(std::tolower(static_cast<unsigned char>(c)));
-  if (!lower.empty() && lower.back() == ':') lower.pop_back();
-  if (lower == "lpt1" || lower == "prn") return 1;
-  if (lower == "lpt2") return 2;
-  if (lower == "lpt3") return 3;
-  return 0;
 }
 
 void FullWrite(OpenFile& f, int64_t offset, const char* buf, size_t len) {
@@ -123,29 +136,53 @@ bool WildMatch(const char* pat, const char* s) {
   return *s == 0;
 }
 
+// As DOS matches: "*.*" and "NAME.*" also take names without an extension.
+bool DosMatch(const std::string& pat, const std::string& name) {
+  if (WildMatch(pat.c_str(), name.c_str())) return true;
+  if (pat.size() >= 2 && pat.compare(pat.size() - 2, 2, ".*") == 0 &&
+      name.find('.') == std::string::npos)
+    return WildMatch(pat.substr(0, pat.size() - 2).c_str(), name.c_str());
+  return false;
+}
+
 }  // namespace
 
 std::string ResolveName(std::string_view name) {
-  std::string path(name);
-  if (path.find('\\') != std::string::npos || (path.size() >= 2 && path[1] == ':'))
-    path = platform::LinuxPathOf(path);
+  std::string path = LinuxPath(name);
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0) return path;
-  // Look for the last part whatever its case, as DOS finds it.
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return path;
-  std::string found = path;
-  while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, base.c_str()) == 0) {
-      found = slash == std::string::npos ? std::string(e->d_name) : dir + "/" + e->d_name;
-      break;
+  if (path.empty() || ::stat(path.c_str(), &st) == 0) return path;
+  // Find each part whatever its case, as DOS does; from the first part that
+  // is not there at all the rest stays as written.
+  std::string out = path[0] == '/' ? "/" : "";
+  size_t pos = path[0] == '/' ? 1 : 0;
+  bool searching = true;
+  while (pos <= path.size()) {
+    size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string part = path.substr(pos, next - pos);
+    pos = next + 1;
+    if (part.empty()) continue;
+    std::string dir = out.empty() ? "." : out;
+    std::string joined = out.empty() || out.back() == '/' ? out + part : out + "/" + part;
+    if (searching && part != "." && part != ".." && ::lstat(joined.c_str(), &st) != 0) {
+      std::string found;
+      if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+          if (::strcasecmp(e->d_name, part.c_str()) == 0) {
+            found = e->d_name;
+            break;
+          }
+        }
+        ::closedir(d);
+      }
+      if (found.empty())
+        searching = false;
+      else
+        joined = out.empty() || out.back() == '/' ? out + found : out + "/" + found;
     }
+    out = joined;
   }
-  ::closedir(d);
-  return found;
+  return out;
 }
 
 void Open(std::string_view name, Mode mode, int n, int recordLength) {
@@ -154,7 +191,7 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
   OpenFile f;
   f.mode = mode;
   f.recordLength = recordLength;
-  f.printerPort = PrinterPortOf(name);
+  f.printerPort = devices::PortOfDevice(name);
   f.path = f.printerPort ? std::string(name) : ResolveName(name);
   Check(Op::Open, f.path);
   if (f.printerPort) {
@@ -174,7 +211,7 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
   struct stat st;
   if (::stat(f.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) platform::RaiseError(75);
   f.fd = ::open(f.path.c_str(), flags | O_CLOEXEC, 0644);
-  if (f.fd < 0) RaiseErrno(errno);
+  if (f.fd < 0) RaisePathErrno(errno, f.path);
   Files()[n] = f;
 }
 
@@ -183,6 +220,12 @@ void Close(int n) {
   if (it == Files().end()) return;
   OpenFile f = it->second;
   Files().erase(it);
+  if (f.printerPort) {
+    // The job is done when the device closes: the file is closed, the print
+    // command has its input closed and has finished.
+    if (!devices::ClosePort(f.printerPort)) platform::RaiseError(57);
+    return;
+  }
   if (f.fd >= 0) {
     Check(Op::Close, f.path);
     if (::close(f.fd) != 0 && errno != EINTR) RaiseErrno(errno);
@@ -194,6 +237,7 @@ void CloseAll() {
     OpenFile f = Files().begin()->second;
     Files().erase(Files().begin());
     if (f.fd >= 0) ::close(f.fd);
+    if (f.printerPort) devices::ClosePort(f.printerPort);
   }
 }
 
@@ -257,7 +301,7 @@ void Write(int n, std::string_view bytes) {
   OpenFile& f = Get(n);
   if (f.printerPort) {
     for (unsigned char c : bytes) {
-      uint8_t status = PrinterWrite(f.printerPort, c);
+      uint8_t status = devices::DeviceWrite(f.printerPort, c);
       if (status & 0x20) platform::RaiseError(27);
       if (status & 0x08) platform::RaiseError(57);
       if (status & 0x01) platform::RaiseError(24);
@@ -293,21 +337,25 @@ void Commit(int n) {
 void Kill(std::string_view name) {
   std::string path = ResolveName(name);
   Check(Op::Delete, path);
-  if (::unlink(path.c_str()) != 0) RaiseErrno(errno);
+  if (::unlink(path.c_str()) != 0) RaisePathErrno(errno, path);
 }
 
 void Rename(std::string_view from, std::string_view to) {
   std::string a = ResolveName(from), b = ResolveName(to);
   Check(Op::Rename, a);
-  if (::rename(a.c_str(), b.c_str()) != 0) RaiseErrno(errno);
+  if (::rename(a.c_str(), b.c_str()) != 0) {
+    int err = errno;
+    struct stat st;
+    if (err == ENOENT && ::lstat(a.c_str(), &st) == 0) RaisePathErrno(err, b);
+    RaisePathErrno(err, a);
+  }
 }
 
 bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found) {
-  std::string path(spec);
-  if (path.find('\\') != std::string::npos || (path.size() >= 2 && path[1] == ':'))
-    path = platform::LinuxPathOf(path);
+  std::string path = LinuxPath(spec);
   size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  std::string dir =
+      slash == std::string::npos ? "." : ResolveName(path.substr(0, slash == 0 ? 1 : slash));
   std::string pat = slash == std::string::npos ? path : path.substr(slash + 1);
   if (pat.empty()) return false;
   DIR* d = ::opendir(dir.c_str());
@@ -316,7 +364,7 @@ bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found) {
   while (dirent* e = ::readdir(d)) {
     std::string nm = e->d_name;
     if (nm == "." || nm == "..") continue;
-    if (!WildMatch(pat.c_str(), nm.c_str())) continue;
+    if (!DosMatch(pat, nm)) continue;
     struct stat st;
     std::string full = dir + "/" + nm;
     if (::stat(full.c_str(), &st) != 0) continue;
@@ -325,7 +373,7 @@ bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found) {
     else if (!S_ISREG(st.st_mode)) attr |= kAttrSystem;
     else attr |= kAttrArchive;
     if (nm[0] == '.') attr |= kAttrHidden;
-    if (::access(full.c_str(), W_OK) != 0 && !S_ISDIR(st.st_mode)) attr |= kAttrReadOnly;
+    if ((st.st_mode & 0222) == 0 && !S_ISDIR(st.st_mode)) attr |= kAttrReadOnly;
     uint8_t special = attr & (kAttrHidden | kAttrSystem | kAttrDirectory);
     if ((special & ~attrMask) != 0) continue;
     if (found) {
@@ -339,12 +387,6 @@ bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found) {
   ::closedir(d);
   return ok;
 }
-
-// Printer ports: filled in by the printer unit.
-uint8_t PrinterWrite(int, uint8_t) { return 0x01; }
-uint8_t PrinterStatus(int) { return 0x01; }
-void PrinterInit(int) {}
-void SetDeviceWidth(std::string_view, int) {}
 
 void InjectFault(Op op, int err, int skip, int times, std::string_view nameFilter) {
   Faults().push_back(Fault{op, err, skip, times, std::string(nameFilter)});

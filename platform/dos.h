@@ -25,7 +25,10 @@ enum class Mode {
 };
 
 // Opens name as file number n (1..255). Error 55 when n is already open.
+// A name whose directory part does not exist is error 76, a missing file 53.
 void Open(std::string_view name, Mode mode, int n, int recordLength = 128);
+// Closing a printer device ends its job (PrinterInit); a job that could not
+// be delivered or whose print command failed is error 57.
 void Close(int n);
 void CloseAll();
 bool IsOpen(int n);
@@ -49,6 +52,10 @@ int64_t Length(int n);
 int ReadByte(int n);
 bool AtEnd(int n);
 // Sequential output (files and printer devices): the bytes as they stand.
+// On a printer device every character goes through the BIOS printer
+// service (with the device width's line breaks), and its status byte is
+// tested in this order: bit 5 out of paper is error 27, bit 3 I/O error 57,
+// bit 0 time-out 24. Characters before the failing one have been printed.
 void Write(int n, std::string_view bytes);
 
 // Data of file n is on disk (DOS commit).
@@ -76,22 +83,43 @@ struct DirEntry {
 bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found = nullptr);
 
 // Printer ports 1..3: what MERIDAN_LPTn says (unset: not attached; a path:
-// a file appended to; "|command": a command fed through a pipe).
+// a file appended to; "|command": a command fed through a pipe, run by
+// /bin/sh -c with its output thrown away).
 // Sends one character through the BIOS printer service, returns the status
 // byte (bit 0 time-out, bit 3 I/O error, bit 4 selected, bit 5 out of paper,
-// bit 7 not busy).
+// bit 7 not busy):
+//   not attached                          01h (time-out)
+//   file or command, working              90h (selected, not busy)
+//   file not writable, command not
+//   started, ended early or not reading   18h (selected, I/O error)
+// Characters are delivered a line at a time (at each LF); a failure shows on
+// the character that ends the line and drops the connection, so the next
+// character (a retry) opens the file or starts the command afresh. A broken
+// pipe never kills the program.
 uint8_t PrinterWrite(int port, uint8_t ch);
+// Delivers what is held back and answers as PrinterWrite would.
 uint8_t PrinterStatus(int port);
+// Ends the current job: delivers the rest, closes the file, closes the
+// command's input and waits for it.
 void PrinterInit(int port);
 
-// Device width as the run-time's WIDTH "lpt1:", 255 (255 = no automatic
-// line breaks).
+// Device width as the run-time's WIDTH "lpt1:", 255: after width printable
+// characters on a line, output through Write on that device gets a CR LF
+// first. 255 = no automatic line breaks; the width starts at 80. Names
+// other than the printer devices are ignored; a width outside 1..255 is
+// error 5.
 void SetDeviceWidth(std::string_view device, int width);
+int DeviceWidth(std::string_view device);
+// Machine start (and tests): ends every printer job, widths back to 80.
+void ResetPrinters();
 
 // Tests: make the (skip+1)-th following operation of kind op fail with
 // errno err, times times in a row (0 = for ever). Name filter "" = any file.
 enum class Op { Open, Read, Write, Close, Delete, Rename, Length, Commit, Any };
 void InjectFault(Op op, int err, int skip = 0, int times = 1, std::string_view nameFilter = "");
 void ClearFaults();
+// Tests: printer port 1..3 answers every character and status query with
+// this status byte (a printer out of paper: 20h); 0 = the port works again.
+void SetPrinterFault(int port, uint8_t status);
 
 }  // namespace dos
