@@ -27,7 +27,9 @@ struct Item {
 
 std::vector<Item> ParseItems(const std::string& items) {
   std::vector<Item> out;
-  size_t at = items.find('<', 1);
+  // The first character opens the first item and also holds the remembered
+  // position, so it is never read itself.
+  size_t at = 0;
   while (at != std::string::npos && int(out.size()) < kMaxItems) {
     Item item;
     item.hotKey = at + 1 < items.size() ? items[at + 1] : ' ';
@@ -136,6 +138,11 @@ void PullDownMenu(int row, int& col, const std::string& title, std::string& item
   int level = s.menuLevel;
   s.savedCount = WindowCount();
   SetWindowCount(int16_t(kMenuBase + level));
+  // The programs' window count comes back however the menu ends (also when
+  // the keyboard goes away while it waits).
+  struct CountBack {
+    ~CountBack() { SetWindowCount(Toolkit().savedCount); }
+  } countBack;
 
   Menu m;
   m.items = ParseItems(items);
@@ -152,7 +159,6 @@ void PullDownMenu(int row, int& col, const std::string& title, std::string& item
                SchemeByte(scheme::kShadow));
     if (WindowCount() != kMenuBase + level + 1) {
       // No slot left for this level's window: nothing is drawn.
-      SetWindowCount(s.savedCount);
       return;
     }
     s.levelOpen[level - 1] = true;
@@ -222,7 +228,6 @@ void PullDownMenu(int row, int& col, const std::string& title, std::string& item
   s.chosen = int16_t(m.current);
   items[0] = char(m.current);
   SetCursor(m.Row(m.current), col + 1);
-  SetWindowCount(s.savedCount);
 }
 
 int MenuChoice() { return Toolkit().chosen; }
