@@ -96,6 +96,7 @@ TEST_F(Menus, SubMenuWithShadowOverAWindowLooksAsDrawn) {
   std::string sub = "<F >First item<Sx>Second (off)<- ><L >Last";
   Result r = Run(9, 20, sub, {key::Up});  // the script ends with the menu waiting
   EXPECT_EQ(r.code, -1);
+  EXPECT_EQ(WindowCount(), 1);
   toolkit_test::ExpectPicture("sub_menu_with_shadow");
 }
 
