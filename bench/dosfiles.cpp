@@ -50,12 +50,16 @@ int main(int argc, char** argv) {
   std::string plain = dir + "/bench_dosfiles_plain.dat";
   std::string perRecord = dir + "/bench_dosfiles_unbuffered.dat";
   std::string cached = dir + "/bench_dosfiles_cached.dat";
-  std::vector<char> all(size_t(records) * kRec);
+  std::vector<char> all(static_cast<size_t>(records) * kRec);
   char rec[kRec + 1];
   for (int64_t r = 0; r < records; ++r) {
     MakeRecord(r + 1, rec);
     std::memcpy(&all[size_t(r) * kRec], rec, kRec);
   }
+  std::vector<int64_t> order(static_cast<size_t>(records));
+  std::iota(order.begin(), order.end(), 1);
+  std::shuffle(order.begin(), order.end(), std::mt19937_64(46));
+  std::vector<char> back(all.size());
   long rssBefore = MaxRssKb();
 
   // Plain sequential write(2) in 64 KiB pieces.
@@ -92,9 +96,6 @@ int main(int argc, char** argv) {
   dos::Close(1);
   double tGetSeq = Seconds(t);
 
-  std::vector<int64_t> order(size_t(records));
-  std::iota(order.begin(), order.end(), 1);
-  std::shuffle(order.begin(), order.end(), std::mt19937_64(46));
   t = std::chrono::steady_clock::now();
   dos::Open(cached, dos::Mode::Random, 1, kRec);
   for (int64_t r : order) {
@@ -113,7 +114,6 @@ int main(int argc, char** argv) {
   // The file must be what was written.
   dos::Open(cached, dos::Mode::BinaryRead, 1);
   bool same = dos::Length(1) == int64_t(all.size());
-  std::vector<char> back(all.size());
   if (same) dos::ReadAt(1, 0, back.data(), back.size());
   dos::Close(1);
   same = same && back == all;
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   line("GetRecord, random order", tGetRandom);
   line("PutRecord, random order (incl. Close)", tPutRandom);
   std::printf("peak memory growth during the dos runs: %ld KiB (cache: %zu pages of %zu bytes)\n",
-              rssAfter - rssBefore - long(back.size() / 1024), dos::kCachePages, dos::kCachePageSize);
+              rssAfter - rssBefore, dos::kCachePages, dos::kCachePageSize);
   ::unlink(plain.c_str());
   ::unlink(perRecord.c_str());
   ::unlink(cached.c_str());
