@@ -112,6 +112,7 @@ class ProgressFrontEnd : public platform::HeadlessFrontEnd {
   void Tick() override {
     for (size_t i = 0; i < rows_.size(); ++i) {
       const std::string figure = platform::TextAt(rows_[i], 49, 4);
+      if (figure == "    ") continue;  // nothing written there yet
       if (seen_[i].empty() || seen_[i].back() != figure) seen_[i].push_back(figure);
     }
   }
