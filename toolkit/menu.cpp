@@ -17,6 +17,7 @@ constexpr int16_t kMenuBase = 40;
 
 constexpr uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanPgUp = 0x49, kScanPgDn = 0x51;
 constexpr uint16_t kEnterKey = 0x1C0D;
+constexpr char kSeparatorLine = '\xC4';  // ─
 
 struct Item {
   char hotKey;
@@ -64,7 +65,7 @@ struct Menu {
     const Item& item = items[size_t(i - 1)];
     uint8_t plain = SchemeByte(scheme::kItemAttr);
     if (item.separator) {
-      PrintAt(Row(i), col + 1, std::string(size_t(innerWidth), '\xC4'), SchemeByte(scheme::kWindowAttr));
+      PrintAt(Row(i), col + 1, std::string(size_t(innerWidth), kSeparatorLine), SchemeByte(scheme::kWindowAttr));
       return;
     }
     PrintAt(Row(i), col + 1, " ", plain);
