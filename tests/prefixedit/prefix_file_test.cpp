@@ -180,7 +180,8 @@ TEST_F(PrefixFile, RewriteFiguresAreWorkedOutOverTheKeptRecords) {
   MarkTable mark(301, 0);
   mark[1] = mark[100] = mark[300] = 1;
   // Stop the rewrite after the 150th written record to see its figure.
-  dos::InjectFault(dos::Op::Write, EIO, 150, 1, "meridan.prf");
+  // (The rewrite goes to a scratch file beside "meridan.prf".)
+  dos::InjectFault(dos::Op::Write, EIO, 150, 1, "meridan.");
   bool seen = false;
   platform::ArmErrorHandler([&](int, int) {
     EXPECT_EQ(platform::TextAt(18, 49, 4), "  50");  // int(150 / 2.97)

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "fixture.h"
+#include "platform/dos.h"
 #include "platform/headless.h"
 #include "prefixedit/prefix_file.h"
 
@@ -70,6 +71,7 @@ TEST_F(SearchFile, AddingWalksTheChainAndAppendsAnEmptyEndNode) {
   OpenSearchFile();
   ClearSearchFile(0);
   AddToSearchFile("PA", 5);
+  dos::Commit(kSearchFileNumber);  // the file is still open: its cached writes go to disk first
   std::string f = ReadFile("meridan.pri");
   ASSERT_EQ(f.size(), 678u * 14);
   EXPECT_EQ(NodeAt(f, 391), EntryNode("PA", 678, 5));
