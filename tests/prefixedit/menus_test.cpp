@@ -111,7 +111,8 @@ TEST_F(MainMenu, SortSubmenuStaysUntilEscAndTheMainMenuComesBack) {
          EXPECT_LT(c, 20);
          EXPECT_GT(ColumnOf(9, "All Prefix data"), 0);
        },
-       key::Char('P'),
+       // The sort asks first; any answer but y leaves the file alone.
+       key::Char('P'), key::Char('n'),
        [] { EXPECT_GT(ColumnOf(15, "Sort on Prefix"), 0); },
        key::Esc,
        [] {
