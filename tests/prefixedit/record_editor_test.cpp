@@ -11,6 +11,8 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "prefixedit/actions.h"
+#include "prefixedit/browser.h"
+#include "prefixedit/menus.h"
 #include "prefixedit/prefix_file.h"
 #include "prefixedit/search_file.h"
 #include "toolkit/helpline.h"
@@ -24,21 +26,6 @@ using namespace prefixedit;
 using prefixedit_test::Image;
 using prefixedit_test::ReadFile;
 using prefixedit_test::WriteFile;
-
-// The field table of the record form as the program reads it at start.
-void LoadFieldTable() {
-  static const char* const masks[] = {"",   "LLLLL", "LLLLLLLLLLLLLLLLLLLL", "LL-##",
-                                      "##", "###",   "#####",                "LLLLLL"};
-  EditorState& e = Editor();
-  e.FieldTableCount = kFieldCount;
-  for (int i = 1; i <= kFieldCount; ++i) {
-    FieldEntry& f = e.Field[size_t(i)];
-    f.Row = int16_t(14 + i);
-    f.Column = 14;
-    f.Mask = masks[i];
-    f.Text.assign(f.Mask.size(), ' ');
-  }
-}
 
 const std::string kDL = Image("DL", "Fed. Rep. of Germany", "EU-14", "28", "", "", "JO40");
 const std::string kPA = Image("PA", "NETHERLANDS", "EU-14", "27", "", "", "JO22");
@@ -59,7 +46,7 @@ class RecordEditorFlow : public prefixedit_test::InDirectory {
   void SetUp() override {
     InDirectory::SetUp();
     toolkit::ResetLineEditor();
-    LoadFieldTable();
+    ReadFieldTable();
   }
 
   // A prefix file of these records and a search file built over it.
@@ -288,6 +275,56 @@ TEST_F(RecordEditorFlow, EditUnknownPrefixShowsTheTextAndLoadsNothing) {
   EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
 }
 
+TEST_F(RecordEditorFlow, EditSeveralMatchesOpenThePicker) {
+  // ENTER in the picker loads the chosen record.
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Type("pa");
+  fe.Add(key::Enter);
+  fe.Add([] {
+    EXPECT_EQ(platform::TextAt(4, 40, 16), "PA     NETHERLAN");
+    EXPECT_EQ(platform::TextAt(5, 40, 21), "PA0    NETHERLANDS ZE");
+    EXPECT_EQ(platform::RowBytes(25),
+              Shown(" ^ESC^-Menu  ^F1^-Prefix  ^ENTER^-Edit  ^PgUp/PgDn^-Previous/Next page  ^\x18+\x19^-Menuline "));
+  });
+  fe.Add(key::Down);
+  fe.Add(key::Enter);
+  fe.Add([] {
+    EXPECT_EQ(Editor().CurrentRecord, 3);
+    EXPECT_EQ(platform::TextAt(15, 14, 5), "PA0  ");
+    EXPECT_EQ(platform::TextAt(16, 14, 20), "NETHERLANDS ZERO    ");
+    EXPECT_EQ(platform::TextAt(21, 14, 6), "JO21  ");
+    EXPECT_EQ(platform::TextAt(5, 40, 3), "   ");  // the picker is closed
+  });
+  fe.Add(CursorAt(16, 14));
+  fe.Add(key::Esc);
+  ASSERT_EQ(Run(fe, EditPrefixData), 0);
+
+  // F1 in the picker clears the form and goes back to Prefix.
+  platform::HeadlessFrontEnd f1;
+  f1.Type("pa");
+  f1.Add(key::Enter);
+  f1.Add(key::F1);
+  f1.Add([] {
+    EXPECT_EQ(Editor().CurrentRecord, 0);
+    EXPECT_EQ(platform::TextAt(15, 14, 5), "     ");
+    EXPECT_EQ(platform::TextAt(16, 14, 20), std::string(20, ' '));
+  });
+  f1.Add(HelpIs(kEditPrefixHelp));
+  f1.Add(key::Esc);
+  ASSERT_EQ(Run(f1, EditPrefixData), 0);
+
+  // ESC in the picker ends the editor run.
+  platform::HeadlessFrontEnd esc;
+  esc.Type("pa");
+  esc.Add(key::Enter);
+  esc.Add(key::Esc);
+  ASSERT_EQ(Run(esc, EditPrefixData), 0);
+  EXPECT_EQ(toolkit::WindowCount(), 0);
+  EXPECT_EQ(platform::RowBytes(25), Shown(" ^ESC^-Previous Menu "));
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
+}
+
 TEST_F(RecordEditorFlow, EditEndsAtOnceWithoutRecordsOrSearchFile) {
   for (int variant = 0; variant < 3; ++variant) {
     if (variant == 0) Files({});                  // no records
@@ -438,6 +475,24 @@ TEST_F(RecordEditorFlow, AddF2PreviewShowsWhatTheFileHoldsForThePrefix) {
   EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
 }
 
+TEST_F(RecordEditorFlow, AddF2WithSeveralMatchesShowsThePickerAndDiscardsTheChoice) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Type("pa");
+  fe.Add(key::F2);
+  fe.Add([] { EXPECT_EQ(platform::TextAt(5, 40, 3), "PA0"); });
+  fe.Add(key::Down);
+  fe.Add(key::Enter);
+  fe.Add([] {
+    EXPECT_EQ(platform::TextAt(15, 14, 5), "PA   ");
+    EXPECT_EQ(platform::TextAt(16, 14, 20), std::string(20, ' '));
+    EXPECT_EQ(platform::TextAt(21, 14, 6), std::string(6, ' '));
+  });
+  fe.Add(key::Esc);
+  ASSERT_EQ(Run(fe, AddPrefixData), 0);
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
+}
+
 // A search file without its bucket heads is built from the prefix file
 // before Add writes to it, so every record is found afterwards.
 TEST_F(RecordEditorFlow, AddBuildsAMissingOrShortSearchFileFirst) {
@@ -521,6 +576,45 @@ TEST_F(BrowsedRecord, EscWithAChangeAsksAndTheBufferHoldsWhatTheFileHolds) {
     EXPECT_EQ(Record(2), save ? changed : kPA);
     EXPECT_EQ(RecordImage(), save ? changed : kPA);
     EXPECT_EQ(ReadFile("meridan.prf").size(), 4u * 46u);
+    EXPECT_EQ(toolkit::WindowCount(), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The whole way through the browser: ENTER opens the form on the
+// highlighted record, ESC returns to the list, which shows the record as
+// the file now holds it.
+TEST_F(BrowsedRecord, TheBrowserShowsTheNewValuesAfterSaving) {
+  for (bool save : {true, false}) {
+    StandardFiles();
+    platform::HeadlessFrontEnd fe;
+    fe.Add(key::Down);
+    fe.Add(key::Enter);
+    fe.Add([] { EXPECT_EQ(platform::TextAt(16, 14, 11), "NETHERLANDS"); });
+    fe.Add(key::CtrlY);
+    fe.Type("holland");
+    fe.Add(key::Esc);
+    fe.Add(SavePromptShown());
+    fe.Add(key::Char(save ? 'y' : 'n'));
+    fe.Add([save] {
+      // The form is gone; the list line of record 2 (the cursor line).
+      EXPECT_EQ(platform::TextAt(5, 11, 27), save ? "PA     HOLLAND             " : "PA     NETHERLANDS         ");
+      EXPECT_EQ(platform::AttrAt(5, 11), 0x70);
+      EXPECT_EQ(platform::TextAt(15, 4, 10), std::string(10, ' '));
+    });
+    fe.Add(key::Esc);
+    ASSERT_EQ(platform::RunHeadless(
+                  [] {
+                    PrefixBrowser(3);
+                    return 0;
+                  },
+                  fe),
+              0);
+    EXPECT_EQ(fe.Remaining(), 0u);
+    EXPECT_EQ(Record(2), save ? Image("PA", "HOLLAND", "EU-14", "27", "", "", "JO22") : kPA);
     EXPECT_EQ(toolkit::WindowCount(), 0);
   }
 }
