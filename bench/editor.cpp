@@ -206,7 +206,9 @@ void ThroughTerminal(const fs::path& dir, const fs::path& bin, int typingRounds,
   std::string screen = t.Drain(300, 5000);
   t.Send("e");  // Edit Prefix data
   screen = t.Drain(200, 3000);
-  if (screen.find("Edit prefix data") == std::string::npos) {
+  // The title " Edit prefix data " (the writer may change colours between
+  // its words).
+  if (screen.find("prefix") == std::string::npos) {
     std::printf("through a pseudo-terminal: the editor did not show (no terminal front end?)\n");
     t.Stop();
     return;
