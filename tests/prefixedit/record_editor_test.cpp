@@ -366,6 +366,32 @@ TEST_F(RecordEditorFlow, AFailedWriteIsReportedAndRetryWritesIt) {
   EXPECT_EQ(Record(4), Image("G", "SCOTLAND", "EU-14", "27", "", "", "IO91"));
 }
 
+// An append that fails on either file is reported and written again on
+// Retry: the record is in the prefix file once and found through the index.
+TEST_F(RecordEditorFlow, AFailedAppendIsRetriedOnBothFiles) {
+  for (const char* file : {"meridan.prf", "meridan.pri"}) {
+    StandardFiles();
+    int reports = 0;
+    platform::ArmErrorHandler([&](int number, int) {
+      ++reports;
+      EXPECT_EQ(number, 57);
+      return true;
+    });
+    platform::HeadlessFrontEnd fe;
+    fe.Type("oh");
+    for (int i = 0; i < 7; ++i) fe.Add(key::Enter);
+    fe.Add([file] { dos::InjectFault(dos::Op::Write, EIO, 0, 1, file); });
+    fe.Add(key::Char('y'));
+    fe.Add(key::Esc);
+    ASSERT_EQ(Run(fe, AddPrefixData), 0) << file;
+    EXPECT_EQ(reports, 1) << file;
+    EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + Image("OH", "", "  -  ")) << file;
+    EXPECT_EQ(Find("OH"), std::vector<int32_t>({5})) << file;
+    EXPECT_EQ(std::filesystem::file_size("meridan.pri"), (677u + 5u) * 14u) << file;
+    platform::DisarmErrorHandler();
+  }
+}
+
 // ----------------------------------------------------------------------- Add
 
 TEST_F(RecordEditorFlow, AddTypesANewRecordAppendsItAndEntersItInTheSearchFile) {
