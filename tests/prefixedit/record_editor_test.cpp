@@ -646,3 +646,37 @@ TEST_F(BrowsedRecord, TheBrowserShowsTheNewValuesAfterSaving) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main menu's dispatcher reaches the editor for actions 1, 2 and 3.
+TEST_F(RecordEditorFlow, RunActionOpensTheEditorInEachMode) {
+  StandardFiles();
+  struct Case {
+    int16_t action;
+    const char* title;
+    int col;
+  } cases[] = {{1, " Edit prefix data ", 32}, {2, " Add prefix data ", 33}, {3, " All Prefix data ", 33}};
+  for (const Case& c : cases) {
+    platform::HeadlessFrontEnd fe;
+    if (c.action == 3) fe.Add(key::Enter);  // the list's ENTER opens the form
+    fe.Add([&c] {
+      EXPECT_EQ(platform::TextAt(2, c.col, int(std::string(c.title).size())), c.title);
+      EXPECT_EQ(platform::TextAt(15, 4, 10), "Prefix  : ");
+    });
+    fe.Add(key::Esc);
+    if (c.action == 3) fe.Add(key::Esc);  // and the list's ESC leaves
+    ASSERT_EQ(platform::RunHeadless(
+                  [&c] {
+                    RunAction(c.action);
+                    return 0;
+                  },
+                  fe),
+              0)
+        << c.action;
+    EXPECT_EQ(fe.Remaining(), 0u) << c.action;
+    EXPECT_EQ(toolkit::WindowCount(), 0) << c.action;
+  }
+}
+
+}  // namespace
