@@ -256,6 +256,7 @@ TEST(LineEditorKeys, SegmentEditingKeys) {
       {m, "ab cd  ef", std::vector<uint16_t>{CR, N}, "ab cd  ef ", 3},
       {m, "ab cd  ef", std::vector<uint16_t>{CR, CR, N}, "ab cd  ef ", 7},
       {m, "ab cd  ef", std::vector<uint16_t>{CR, CR, CR, N}, "ab cd  ef ", 9},  // end of the text
+      {m, "ab", std::vector<uint16_t>{R, R, R, R, CR, N}, "ab        ", 4},  // past the text: stays
       {m, "ab cd  ef", std::vector<uint16_t>{E, CL, N}, "ab cd  ef ", 7},
       {m, "ab cd  ef", std::vector<uint16_t>{E, CL, CL, N}, "ab cd  ef ", 3},
       {m, "ab cd  ef", std::vector<uint16_t>{R, CL, N}, "ab cd  ef ", 0},  // start of the current word
