@@ -14,7 +14,8 @@ void RaiseError(int number) { throw RuntimeError{number}; }
 int ErrorNumberOfErrno(int err) {
   switch (err) {
     case ENOENT: return 53;   // file not found
-    case ENOTDIR: return 76;  // path not found
+    case ENOTDIR: return 76;  // path not found (a file where a directory should be)
+    case ELOOP: return 76;
     case ENOSPC: return 61;   // disk full
     case EDQUOT: return 61;
     case EFBIG: return 61;
@@ -23,9 +24,15 @@ int ErrorNumberOfErrno(int err) {
     case EROFS: return 70;
     case ETXTBSY: return 70;
     case EBUSY: return 70;
+    case EAGAIN: return 70;   // locked by another program
+    case ENOLCK: return 70;
     case EISDIR: return 75;   // path/file access error
     case EIO: return 57;      // device I/O error
     case ENOMEM: return 7;    // out of memory
+    case ENOBUFS: return 7;
+    case EBADF: return 52;    // bad file name or number
+    case ETIMEDOUT: return 24;  // device time-out
+    case EPIPE: return 57;
     case EMFILE: return 67;   // too many files
     case ENFILE: return 67;
     case ENXIO: return 68;    // device unavailable

@@ -1,0 +1,28 @@
+// Inside the DOS layer only: what the file side of dos.cpp needs from the
+// printer ports in printer.cpp. Programs use dos.h.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace dos::devices {
+
+// BIOS printer status bits.
+constexpr uint8_t kTimeOut = 0x01, kIoError = 0x08, kSelected = 0x10, kOutOfPaper = 0x20,
+                  kNotBusy = 0x80;
+
+// The printer port (1..3) a device name stands for ("lpt1:", "LPT2", "prn"),
+// or 0 for an ordinary file name.
+int PortOfDevice(std::string_view name);
+
+// Sends one character the way the run-time's device driver does: with the
+// automatic line break of the device width. Returns the status byte of the
+// last character sent.
+uint8_t DeviceWrite(int port, uint8_t ch);
+
+// Ends the current job on the port: sends what is held back and closes the
+// file or the pipe (waiting for the print command). false when bytes could
+// not be delivered or the print command failed.
+bool ClosePort(int port);
+
+}  // namespace dos::devices

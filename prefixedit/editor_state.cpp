@@ -1,0 +1,12 @@
+#include "prefixedit/editor_state.h"
+
+namespace prefixedit {
+
+EditorState& Editor() {
+  static EditorState state;
+  return state;
+}
+
+void ResetEditorState() { Editor() = EditorState{}; }
+
+}  // namespace prefixedit

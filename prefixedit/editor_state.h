@@ -1,0 +1,81 @@
+// The prefix-list editor's program-wide state: the record buffer every
+// routine exchanges prefix records through, the current record and the
+// record count, the match list of a prefix search, the station fields, the
+// field table of the record form and the menu placement. One instance for
+// the whole run; ResetEditorState gives tests a fresh one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace prefixedit {
+
+// Field widths of a prefix record, in file order.
+constexpr int kPrefixWidth = 5, kCountryWidth = 20, kCqZoneWidth = 5, kItuZoneWidth = 2,
+              kAzimuthWidth = 3, kDistanceWidth = 5, kLocatorWidth = 6;
+constexpr int kRecordLength = 46;
+
+constexpr int kMaxMatches = 500;
+constexpr int kFieldCount = 7;
+constexpr int kStationFieldCount = 14;
+constexpr int kOwnLocatorField = 10;
+
+// One input field of the record form.
+struct FieldEntry {
+  int16_t Row = 0;
+  int16_t Column = 0;
+  std::string Mask;
+  std::string Text;
+};
+
+struct EditorState {
+  // Record buffer: exact field contents after GetPrefixRecord (padding
+  // included); PutPrefixRecord justifies and pads them.
+  std::string Prefix, Country, CqZone, ItuZone, Azimuth, Distance, Locator;
+
+  int32_t CurrentRecord = 0;  // prefix record in the record buffer, 0 = none
+  int32_t RecordCount = 0;    // records in the prefix file
+  int32_t NodeCount = 0;      // nodes in the search file
+
+  int16_t CurrentField = 1;   // 1..7 in the record form
+  int16_t Changed = 0;        // record form: 1 when a field was changed
+
+  // Result of FindPrefix: MatchList[1..MatchCount] are prefix record
+  // numbers (element 0 is unused).
+  int16_t MatchCount = 0;
+  std::array<int32_t, kMaxMatches + 1> MatchList{};
+
+  // Station record of the host, fields 1..14 (element 0 unused); empty when
+  // the host's data file is missing.
+  std::array<std::string, kStationFieldCount + 1> Station;
+  int16_t DateFormat = 2;
+  int16_t Language = 2;
+
+  // Field table of the record form, entries 1..7 (element 0 unused).
+  int16_t FieldTableCount = kFieldCount;
+  std::array<FieldEntry, kFieldCount + 1> Field;
+
+  // Hand-over items that place the menus.
+  int16_t HostMenu = 1;  // host menu-title index 1..7
+  int16_t HostRow = 1;   // row of the option in the host's pull-down
+
+  // Current text colour of plain screen output (the figures of a progress
+  // window are printed in it); whoever opens such a window sets it.
+  int16_t TextAttr = 0x07;
+
+  // Menu placement (top row, left column).
+  int16_t MainTop = 0, MainLeft = 0;
+  int16_t SortTop = 0, SortLeft = 0;
+  int16_t AngleTop = 0, AngleLeft = 0;
+};
+
+EditorState& Editor();
+// Fresh state for tests: empty record buffer, no records, no matches,
+// empty station fields, field table as at start (entries not yet read).
+void ResetEditorState();
+
+// Field 10 of the station record: the own QTH locator.
+inline const std::string& OwnLocator() { return Editor().Station[kOwnLocatorField]; }
+
+}  // namespace prefixedit

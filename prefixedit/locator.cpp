@@ -1,0 +1,175 @@
+// Each named quantity is a float, each operation is done in float and the
+// float overloads of the maths functions are used: the short-path results
+// (JO22 to JO22 is 0 km, JO22AB to JO22AC is 4 km) depend on the cosine of
+// the angular distance being rounded to single precision. This unit is
+// compiled without contraction of multiply-adds (see CMakeLists.txt).
+#include "prefixedit/locator.h"
+
+#include <cmath>
+
+namespace prefixedit {
+namespace {
+
+// Earth of the IAU 1976 reference ellipsoid, km.
+constexpr float kA = 6378.14f;
+constexpr float kB = 6356.755f;
+constexpr float kK1 = 0.014f;   // amplitude factor of the antipodal threshold
+constexpr float kK2 = 1.8f;     // amplitude of the antipodal ripple, km
+constexpr float kN = 4.0f;      // points of the path average
+constexpr float kMinDistance = 0.5f;
+constexpr float kMaxDistance = 20003.5f;
+
+// The derived constants, in the order and rounding of their definition;
+// they depend on nothing but the fixed numbers, so they are worked out once.
+struct Constants {
+  float halfPi, pi, twoPi, rad;
+  float q, ab, c, r, cR, mN, dN, p, aR, w;
+};
+
+Constants MakeConstants() {
+  Constants k{};
+  k.halfPi = std::atan(1.0f) * 2.0f;
+  k.pi = k.halfPi * 2.0f;
+  k.twoPi = k.pi * 2.0f;
+  k.rad = k.halfPi / 90.0f;
+  const float a2 = kA * kA;
+  const float b2 = kB * kB;
+  k.q = 1.0f + (a2 - b2) / b2;
+  k.ab = std::sqrt(k.q);
+  k.c = a2 / kB;
+  k.r = k.c * ((1.0f / k.ab) / k.q + 1.0f) / 2.0f;
+  k.cR = k.c - k.r;
+  k.mN = (k.c + kA) / 2.0f;
+  k.dN = k.c - k.mN;
+  k.p = k.pi * (2.0f * k.r / kA - 1.0f);
+  k.aR = kA - k.r;
+  const float t = k.twoPi * (1.0f - k.r / kA);
+  k.w = t * t;
+  return k;
+}
+
+const Constants kC = MakeConstants();
+
+// Arc cosine through the arc tangent; x is clamped to -1..1 in place, and
+// the clamped value is what the caller tests afterwards.
+float ClampedArcCos(float& x) {
+  if (x >= 1.0f) {
+    x = 1.0f;
+    return 0.0f;
+  }
+  if (x <= -1.0f) {
+    x = -1.0f;
+    return kC.pi;
+  }
+  const float root = std::sqrt(1.0f - x * x);
+  return kC.halfPi - std::atan(x / root);
+}
+
+bool InRange(unsigned char ch, char first, char last) {
+  return ch >= static_cast<unsigned char>(first) && ch <= static_cast<unsigned char>(last);
+}
+
+}  // namespace
+
+int ParseLocator(std::string_view locator, float& longitude, float& latitude) {
+  size_t length = locator.size();
+  while (length > 0 && locator[length - 1] == ' ') --length;
+  if (length != 2 && length != 4 && length != 6) return 1;
+  const auto ch = [&](size_t i) { return static_cast<unsigned char>(locator[i]); };
+  if (!InRange(ch(0), 'A', 'R') || !InRange(ch(1), 'A', 'R')) return 1;
+  float lon = static_cast<float>(20 * (ch(0) - 'A') - 180);
+  float lat = static_cast<float>(10 * (ch(1) - 'A') - 90);
+  if (length == 2) {
+    longitude = lon + 10.0f;
+    latitude = lat + 5.0f;
+    return 0;
+  }
+  if (!InRange(ch(2), '0', '9') || !InRange(ch(3), '0', '9')) return 2;
+  lon = lon + static_cast<float>(2 * (ch(2) - '0'));
+  lat = lat + static_cast<float>(ch(3) - '0');
+  if (length == 4) {
+    longitude = lon + 1.0f;
+    latitude = lat + 0.5f;
+    return 0;
+  }
+  if (!InRange(ch(4), 'A', 'X') || !InRange(ch(5), 'A', 'X')) return 3;
+  longitude = lon + (static_cast<float>(ch(4) - 'A') + 0.5f) / 12.0f;
+  latitude = lat + (static_cast<float>(ch(5) - 'A') + 0.5f) / 24.0f;
+  return 0;
+}
+
+void LocatorDistanceAzimuth(std::string_view fromLocator, std::string_view toLocator,
+                            int16_t& distance, int16_t& azimuth, int16_t& errorCode) {
+  errorCode = 0;
+  float lon1 = 0, lat1 = 0, lon2 = 0, lat2 = 0;
+  if (int e = ParseLocator(fromLocator, lon1, lat1); e != 0) {
+    errorCode = static_cast<int16_t>(e);
+    return;
+  }
+  if (int e = ParseLocator(toLocator, lon2, lat2); e != 0) {
+    errorCode = static_cast<int16_t>(e + 3);
+    return;
+  }
+  // A place to itself: in single precision the cosine of a zero angle can
+  // round just below 1 and leave a few kilometres and a heading of 90.
+  if (lon1 == lon2 && lat1 == lat2) {
+    distance = 0;
+    azimuth = 0;
+    return;
+  }
+  const float lambda1 = lon1 * kC.rad, phi1 = lat1 * kC.rad;
+  const float lambda2 = lon2 * kC.rad, phi2 = lat2 * kC.rad;
+
+  // Angular distance and heading on the sphere.
+  const float dLambda = lambda2 - lambda1;
+  const float s1 = std::sin(phi1), s2 = std::sin(phi2);
+  const float c1 = std::cos(phi1), c2 = std::cos(phi2);
+  const float cDelta = std::cos(dLambda);
+  float x = s2 * s1 + c1 * c2 * cDelta;
+  const float d = ClampedArcCos(x);
+  float cAlpha = 0.0f;
+  if (std::fabs(x) < 1.0f) cAlpha = (c1 * s2 - s1 * c2 * cDelta) / std::sqrt(1.0f - x * x);
+  float alpha = ClampedArcCos(cAlpha);
+
+  // Path radius: the mean of four points, one in the middle of each quarter.
+  const float h = d / kN;
+  float s = -h / 2.0f;
+  float sum = 0.0f;
+  const float sinAlpha = std::sin(alpha);
+  for (int k = 1; k <= 4; ++k) {
+    s = s + h;
+    float y = s1 * std::cos(s) + c1 * std::sin(s) * cAlpha;
+    const float theta = ClampedArcCos(y);
+    float sk = 0.0f;
+    if (theta != 0.0f) sk = sinAlpha * c1 / std::sin(theta);
+    float alphaK = kC.halfPi * sk;
+    if (std::fabs(sk) < 1.0f) alphaK = std::atan(sk / std::sqrt(1.0f - sk * sk));
+    const float q = std::cos(2.0f * theta);
+    const float m = q * kC.cR + kC.r;
+    const float n = q * kC.dN + kC.mN;
+    sum = sum + (n + m) / 2.0f + ((m - n) / 2.0f) * std::cos(2.0f * alphaK);
+  }
+  const float rBar = sum / kN;
+
+  // Corrections near the antipode.
+  float corr = 0.0f;
+  if (d - kC.p > 0.0f) {
+    const float e = d - kC.p;
+    corr = e * e * (rBar - kC.r) / kC.w;
+  }
+  const float sRipple = std::sin((kA - rBar) * kC.pi / kC.aR);
+  const float t = (1.0f - sRipple * kK1) * kC.p;
+  if (d > t) corr = corr + sRipple * kK2 * std::sin(kC.pi * std::sqrt((kC.pi - d) / (kC.pi - t)));
+  const float dist = (rBar - corr) * d;
+
+  if (dist < kMinDistance || dist > kMaxDistance) {
+    alpha = 0.0f;
+  } else if ((kC.pi - std::fabs(dLambda)) * dLambda < 0.0f) {
+    alpha = kC.twoPi - alpha;
+  }
+  // Integer parts, rounded half up; 360 stays 360.
+  distance = static_cast<int16_t>(dist + 0.5f);
+  azimuth = static_cast<int16_t>(alpha / kC.rad + 0.5f);
+}
+
+}  // namespace prefixedit

@@ -1,0 +1,165 @@
+#include "prefixedit/prefix_file.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/runerror.h"
+#include "prefixedit/batch_util.h"
+#include "prefixedit/editor_state.h"
+#include "toolkit/screen.h"
+
+namespace prefixedit {
+
+const char* const kPrefixFileName = "meridan.prf";
+
+namespace {
+
+struct FieldPlace {
+  std::string EditorState::*field;
+  int offset;
+  int width;
+  bool right;
+};
+constexpr FieldPlace kPlaces[] = {
+    {&EditorState::Prefix, 0, kPrefixWidth, false},
+    {&EditorState::Country, 5, kCountryWidth, false},
+    {&EditorState::CqZone, 25, kCqZoneWidth, false},
+    {&EditorState::ItuZone, 30, kItuZoneWidth, true},
+    {&EditorState::Azimuth, 32, kAzimuthWidth, true},
+    {&EditorState::Distance, 35, kDistanceWidth, true},
+    {&EditorState::Locator, 40, kLocatorWidth, false},
+};
+
+// A value in a field of its width: padded with blanks on the side the
+// field's justification leaves free; a longer value keeps its first width
+// characters, as the run-time's LSET and RSET do.
+void Justify(char* out, const std::string& value, int width, bool right) {
+  std::memset(out, ' ', size_t(width));
+  size_t n = std::min(value.size(), size_t(width));
+  if (right)
+    std::memcpy(out + (size_t(width) - n), value.data(), n);
+  else
+    std::memcpy(out, value.data(), n);
+}
+
+void BufferToImage(char* image) {
+  EditorState& e = Editor();
+  for (const FieldPlace& p : kPlaces) Justify(image + p.offset, e.*(p.field), p.width, p.right);
+}
+
+void ImageToBuffer(const char* image) {
+  EditorState& e = Editor();
+  for (const FieldPlace& p : kPlaces) (e.*(p.field)).assign(image + p.offset, size_t(p.width));
+}
+
+}  // namespace
+
+void OpenPrefixFile() {
+  RT(dos::Open(kPrefixFileName, dos::Mode::Random, kPrefixFileNumber, kRecordLength));
+}
+
+void GetPrefixRecord() {
+  char image[kRecordLength];
+  RT(dos::GetRecord(kPrefixFileNumber, Editor().CurrentRecord, image));
+  ImageToBuffer(image);
+}
+
+void PutPrefixRecord() {
+  char image[kRecordLength];
+  BufferToImage(image);
+  const int64_t record = Editor().CurrentRecord;
+  // A partial last record that this write leaves behind is completed with
+  // blanks first, so the gap does not fill with zero bytes and the
+  // partial record keeps reading back as its bytes followed by blanks.
+  const int64_t length = RT(dos::Length(kPrefixFileNumber));
+  const int64_t partial = length / kRecordLength + 1;
+  if (length % kRecordLength != 0 && record > partial) {
+    char tail[kRecordLength];
+    RT(dos::GetRecord(kPrefixFileNumber, partial, tail));
+    RT(dos::PutRecord(kPrefixFileNumber, partial, tail));
+  }
+  RT(dos::PutRecord(kPrefixFileNumber, record, image));
+}
+
+void ClosePrefixFile() { RT(dos::Close(kPrefixFileNumber)); }
+
+int32_t PrefixRecordCount() {
+  const int64_t length = RT(dos::Length(kPrefixFileNumber));
+  // Rounded as the run-time converts a quotient to a whole number.
+  return int32_t(std::llrint(double(length) / kRecordLength));
+}
+
+int32_t CountPrefixRecords() { return Editor().RecordCount = PrefixRecordCount(); }
+
+void AppendPrefixRecord() {
+  EditorState& e = Editor();
+  e.CurrentRecord = e.RecordCount + 1;
+  PutPrefixRecord();
+  CountPrefixRecords();
+}
+
+std::string RecordImage() {
+  char image[kRecordLength];
+  BufferToImage(image);
+  return std::string(image, kRecordLength);
+}
+
+void SetRecordFromImage(const std::string& image) {
+  char bytes[kRecordLength];
+  Justify(bytes, image, kRecordLength, false);
+  ImageToBuffer(bytes);
+}
+
+void PrintProgress(int row, double done, double step) {
+  // Single precision, as the figures always were.
+  const float figure = std::floor(float(done) / float(step));
+  char text[16];
+  if (figure >= -999.0f && figure <= 9999.0f)
+    std::snprintf(text, sizeof text, "%4d", int(figure));
+  else
+    std::snprintf(text, sizeof text, "%%%d", int(figure));  // overflow sign, as "####" gives it
+  toolkit::PrintAt(row, 49, text, Editor().TextAttr);
+}
+
+void PrintProgressDone(int row) { toolkit::PrintAt(row, 49, " 100", Editor().TextAttr); }
+
+void LoadPrefixTable(PrefixTable& table) {
+  EditorState& e = Editor();
+  const int32_t count = e.RecordCount;
+  table.assign(size_t(count) + 1, std::string());
+  const float step = float(count) / 100.0f;
+  for (int32_t n = 1; n <= count; ++n) {
+    e.CurrentRecord = n;
+    GetPrefixRecord();
+    table[size_t(n)] = RecordImage();
+    ProgressFigure(17, n, step);
+  }
+  PrintProgressDone(17);
+}
+
+void RewritePrefixFile(PrefixTable& table, const MarkTable& mark, int32_t marked) {
+  const int32_t count = Editor().RecordCount;
+  RT(dos::Close(kPrefixFileNumber));
+  // The kept records go to a scratch file beside the prefix file, which
+  // replaces it in one rename once they are on disk: the old file stays
+  // whole until then, whatever stops the run.
+  const std::string scratch = ScratchNameBeside(kPrefixFileName);
+  OpenEmptied(scratch, kPrefixFileNumber, kRecordLength);
+  const float step = float(count - marked) / 100.0f;
+  int32_t w = 1;
+  char image[kRecordLength];
+  for (int32_t n = 1; n <= count; ++n) {
+    if (size_t(n) < mark.size() && mark[size_t(n)] != 0) continue;
+    Justify(image, table[size_t(n)], kRecordLength, false);
+    RT(dos::PutRecord(kPrefixFileNumber, w, image));
+    ProgressFigure(18, w, step);
+    ++w;
+  }
+  PrintProgressDone(18);
+  PrefixTable().swap(table);
+  CommitAndReplace(kPrefixFileNumber, scratch, kPrefixFileName);
+}
+
+}  // namespace prefixedit

@@ -1,0 +1,308 @@
+#include "prefixedit/search_file.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include "platform/dos.h"
+#include "platform/runerror.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/prefix_file.h"
+#include "toolkit/helpline.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/screen.h"
+
+namespace prefixedit {
+
+const char* const kSearchFileName = "meridan.pri";
+
+namespace {
+
+void PutLong(char* out, int32_t value) {
+  const uint32_t v = uint32_t(value);
+  for (int i = 0; i < 4; ++i) out[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+int32_t GetLong(const char* in) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(in[i])) << (8 * i);
+  return int32_t(v);
+}
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// x begins with y: x is not empty and either y is empty or x starts with y.
+bool BeginsWith(const std::string& x, const std::string& y) {
+  if (x.empty()) return false;
+  return y.empty() || x.compare(0, y.size(), y) == 0;
+}
+
+SearchNode EntryNode(const std::string& prefix, int32_t next, int32_t record) {
+  SearchNode node;
+  node.Flag = 'J';
+  node.Prefix.assign(5, ' ');
+  node.Prefix.replace(0, std::min<size_t>(prefix.size(), 5), prefix, 0, 5);
+  node.Next = next;
+  node.Record = record;
+  return node;
+}
+
+// Chain ends of a rebuild in progress: node number of each bucket's empty
+// end node, and the node count as the rebuild has made it.
+struct RebuildState {
+  bool active = false;
+  std::array<int32_t, kBucketCount + 1> end{};
+  int32_t nodes = 0;
+};
+RebuildState& Rebuild() {
+  static RebuildState state;
+  return state;
+}
+
+}  // namespace
+
+std::string EncodeNode(const SearchNode& node) {
+  char bytes[kNodeLength];
+  bytes[0] = node.Flag;
+  std::memset(bytes + 1, ' ', 5);
+  std::memcpy(bytes + 1, node.Prefix.data(), std::min<size_t>(node.Prefix.size(), 5));
+  PutLong(bytes + 6, node.Next);
+  PutLong(bytes + 10, node.Record);
+  return std::string(bytes, kNodeLength);
+}
+
+SearchNode DecodeNode(const char* bytes) {
+  SearchNode node;
+  node.Flag = bytes[0];
+  node.Prefix.assign(bytes + 1, 5);
+  node.Next = GetLong(bytes + 6);
+  node.Record = GetLong(bytes + 10);
+  return node;
+}
+
+void OpenSearchFile() {
+  RT(dos::Open(kSearchFileName, dos::Mode::Random, kSearchFileNumber, kNodeLength));
+  Editor().NodeCount = SearchNodeCount();
+}
+
+void CloseSearchFile() { RT(dos::Close(kSearchFileNumber)); }
+
+int32_t SearchNodeCount() {
+  const int64_t length = RT(dos::Length(kSearchFileNumber));
+  return int32_t(std::llrint(double(length) / kNodeLength));
+}
+
+void ReadNode(int32_t number, SearchNode& node) {
+  char bytes[kNodeLength];
+  RT(dos::GetRecord(kSearchFileNumber, number, bytes));
+  node = DecodeNode(bytes);
+}
+
+void WriteNode(int32_t number, const SearchNode& node) {
+  const std::string bytes = EncodeNode(node);
+  RT(dos::PutRecord(kSearchFileNumber, number, bytes.data()));
+}
+
+int32_t BucketOf(std::string_view prefix) {
+  const int c1 = prefix.size() > 0 ? uint8_t(prefix[0]) : ' ';
+  const int c2 = prefix.size() > 1 ? uint8_t(prefix[1]) : ' ';
+  if (c1 >= 'A' && c1 <= 'Z' && c2 >= 'A' && c2 <= 'Z') return 26 * (c1 - 65) + (c2 - 65) + 1;
+  return kOtherBucket;
+}
+
+void ClearSearchFile(int selector) {
+  const SearchNode empty;
+  const int row = selector + 15;
+  for (int32_t i = 1; i <= kBucketCount; ++i) {
+    WriteNode(i, empty);
+    if (selector != 0) PrintProgress(row, i, 6.77);
+  }
+  if (selector != 0) PrintProgressDone(row);
+  if (Editor().NodeCount < kBucketCount) Editor().NodeCount = kBucketCount;
+}
+
+void AddToSearchFile(const std::string& prefix, int32_t record) {
+  const int32_t count = SearchNodeCount();
+  int32_t node = BucketOf(prefix);
+  SearchNode current;
+  // Follow the chain to its empty end node. A bucket head past the end of
+  // a short file counts as an empty end node. A damaged chain ends the walk
+  // at the last node before a next outside the file, or where the chain
+  // leads back into itself, so that no entry is cut off.
+  bool ended = true;
+  if (node <= count) {
+    std::unordered_set<int32_t> seen;
+    for (;;) {
+      ReadNode(node, current);
+      if (current.Next == 0) break;
+      seen.insert(node);
+      if (current.Next < 1 || current.Next > count || seen.count(current.Next) != 0) {
+        ended = false;
+        break;
+      }
+      node = current.Next;
+    }
+  }
+  // The first record past the end of the file, never one of the heads.
+  int32_t m = std::max(count, kBucketCount) + 1;
+  if (!ended) {
+    // Keep the last readable entry and hang the new one behind it.
+    current.Next = m;
+    WriteNode(node, current);
+    node = m++;
+  }
+  WriteNode(node, EntryNode(prefix, m, record));
+  WriteNode(m, SearchNode{});
+  Editor().NodeCount = m;
+}
+
+void BeginSearchRebuild() {
+  RebuildState& r = Rebuild();
+  r.active = true;
+  for (int32_t b = 1; b <= kBucketCount; ++b) r.end[size_t(b)] = b;
+  r.nodes = std::max(SearchNodeCount(), kBucketCount);
+}
+
+void AddToSearchRebuild(const std::string& prefix, int32_t record) {
+  RebuildState& r = Rebuild();
+  if (!r.active) {
+    AddToSearchFile(prefix, record);
+    return;
+  }
+  const int32_t b = BucketOf(prefix);
+  const int32_t m = r.nodes + 1;
+  WriteNode(r.end[size_t(b)], EntryNode(prefix, m, record));
+  WriteNode(m, SearchNode{});
+  r.end[size_t(b)] = m;
+  r.nodes = m;
+  Editor().NodeCount = m;
+}
+
+void EndSearchRebuild() { Rebuild().active = false; }
+
+void RebuildSearchFile(int selector, RebuildProgress progress, void* context) {
+  EditorState& e = Editor();
+  if (SearchNodeCount() != 0) {
+    CloseSearchFile();
+    RT(dos::Kill(kSearchFileName));
+    OpenSearchFile();
+  }
+  ClearSearchFile(selector);
+  BeginSearchRebuild();
+  const int32_t count = e.RecordCount;
+  for (int32_t r = 1; r <= count; ++r) {
+    e.CurrentRecord = r;
+    GetPrefixRecord();
+    AddToSearchRebuild(e.Prefix, r);
+    if (progress) progress(r, context);
+  }
+  EndSearchRebuild();
+}
+
+void FindPrefix(const std::string& search) {
+  EditorState& e = Editor();
+  const int32_t count = SearchNodeCount();
+  std::string q = TrimRight(search);
+  if (q.empty())
+    q = "  ";
+  else if (q.size() == 1)
+    q += ' ';
+  int letterScan = 0;
+  for (;;) {
+    const int32_t bucket = BucketOf(q);
+    q = TrimRight(q);
+    if (q.size() == 1 && q[0] >= 'A' && q[0] <= 'Z') letterScan = 64;
+    // Walk the chain; on a damaged file stop at the first node outside the
+    // file, or after as many steps as the file has nodes.
+    int32_t node = bucket;
+    for (int32_t steps = 0; node >= 1 && node <= count && steps < count; ++steps) {
+      SearchNode current;
+      ReadNode(node, current);
+      if (current.Next == 0) break;
+      const std::string p = TrimRight(current.Prefix);
+      // An entry of a damaged file that names no record of the prefix file
+      // is not a finding: loading it would read, and saving it write, far
+      // past the end of the prefix file.
+      const bool names = current.Record >= 1 && current.Record <= e.RecordCount;
+      if (names && (BeginsWith(q, p) || BeginsWith(p, q))) {
+        if (++e.MatchCount == kMaxMatches + 1) {
+          e.MatchCount = kMaxMatches;
+          return;
+        }
+        e.MatchList[size_t(e.MatchCount)] = current.Record;
+      }
+      node = current.Next;
+    }
+    if (letterScan == 0) return;
+    if (++letterScan == 91) return;
+    if (q.size() == 1)
+      q += char(letterScan);
+    else
+      q[1] = char(letterScan);
+  }
+}
+
+namespace {
+
+struct CommandProgress {
+  float step;
+};
+
+void ShowCreatingFigure(int32_t record, void* context) {
+  PrintProgress(19, record, static_cast<CommandProgress*>(context)->step);
+}
+
+}  // namespace
+
+void CreateSearchFileCommand() {
+  EditorState& e = Editor();
+  OpenPrefixFile();
+  OpenSearchFile();
+  const int64_t length = RT(dos::Length(kPrefixFileNumber));
+  const int32_t n = PrefixRecordCount();
+  CommandProgress figures{float(length) / 46.0f / 100.0f};
+  if (n == 0) {
+    ClosePrefixFile();
+    CloseSearchFile();
+    return;
+  }
+  e.RecordCount = n;
+  toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
+  toolkit::WindowTitle(2, " Create searchfile: MERIDAN.PRI ", 0x1F);
+
+  toolkit::OpenWindow(20, 20, 3, 41, 0x4F, 1, 2);
+  toolkit::PrintAt(21, 22, "Creating'll take a while Cont.? (y/N)", 0x4F);
+  toolkit::HelpLine(25, " ^Y, y^ = Continue    ^Other key^ = DO NOT continue  ", 0x70, 0x74);
+  const std::string key = toolkit::WaitKey();
+  toolkit::CloseWindow();
+  if (key != "y" && key != "Y") {
+    toolkit::HelpLine(25, " ^ESC^-Previous Menu ", 0x70, 0x74);
+    toolkit::CloseWindow();
+    ClosePrefixFile();
+    CloseSearchFile();
+    return;
+  }
+
+  toolkit::HelpLine(25, " ", 0x70, 0x74);
+  toolkit::OpenWindow(17, 23, 4, 34, 0x4F, 1, 2);
+  toolkit::WindowTitle(2, " Create searchfile ", 0x47);
+  toolkit::PrintAt(18, 25, "Clearing searchfile   :      %", 0x4F);
+  toolkit::PrintAt(19, 25, "Creating searchfile   :      %", 0x4F);
+  e.TextAttr = 0x47;
+  RebuildSearchFile(3, ShowCreatingFigure, &figures);
+  PrintProgressDone(19);
+
+  CloseSearchFile();
+  ClosePrefixFile();
+  toolkit::WindowTitle(5, " Press any key... ", 0x47);
+  toolkit::WaitKey();
+  toolkit::CloseWindow();
+  toolkit::CloseWindow();
+  toolkit::HelpLine(25, " ^ESC^-Previous Menu ", 0x70, 0x74);
+}
+
+}  // namespace prefixedit

@@ -1,0 +1,86 @@
+// The search file "meridan.pri": a hashed index over the prefix file, file
+// number 5, 14-byte nodes numbered from 1.
+//
+//  offset length field
+//   0      1     flag           'J' entry, 'N' empty end node of a chain
+//   1      5     prefix         the entry's Prefix, blank-padded
+//   6      4     next           int32 little-endian, next node of the chain
+//  10      4     prefix record  int32 little-endian, record in "meridan.prf"
+//
+// Nodes 1..677 are the bucket heads; further nodes follow in the order they
+// were added. A chain ends at the first node whose next is 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace prefixedit {
+
+constexpr int kSearchFileNumber = 5;
+constexpr int kNodeLength = 14;
+constexpr int32_t kBucketCount = 677;
+constexpr int32_t kOtherBucket = 677;
+extern const char* const kSearchFileName;  // "meridan.pri"
+
+struct SearchNode {
+  char Flag = 'N';
+  std::string Prefix = "     ";  // 5 characters
+  int32_t Next = 0;
+  int32_t Record = 0;
+};
+// The 14 bytes of a node, and back.
+std::string EncodeNode(const SearchNode& node);
+SearchNode DecodeNode(const char* bytes);
+
+// Opens "meridan.pri" as random file 5, record length 14, created when
+// missing; sets Editor().NodeCount from the file length.
+void OpenSearchFile();
+void CloseSearchFile();
+// Length of file 5 / 14, rounded to the nearest whole number.
+int32_t SearchNodeCount();
+
+void ReadNode(int32_t number, SearchNode& node);
+void WriteNode(int32_t number, const SearchNode& node);
+
+// 1..676 for two letters A-Z (AA = 1, ZZ = 676), 677 for anything else.
+// A one-character text counts as having a blank second character.
+int32_t BucketOf(std::string_view prefix);
+
+// Writes nodes 1..677 as empty nodes; progress at row selector + 15,
+// column 49, when selector is not 0.
+void ClearSearchFile(int selector);
+
+// Appends one entry for prefix with prefix record number record to the
+// chain of its bucket.
+void AddToSearchFile(const std::string& prefix, int32_t record);
+
+// Empties the open search file and adds every record of the open prefix
+// file in file order (Editor().RecordCount records). selector goes to
+// ClearSearchFile; progress, when given, is called after each record with
+// its number (the command prints its second figure from it).
+using RebuildProgress = void (*)(int32_t record, void* context);
+void RebuildSearchFile(int selector, RebuildProgress progress = nullptr, void* context = nullptr);
+
+// The same rebuild for callers that run their own work in the middle (sort,
+// deletion): after deleting, reopening and clearing the file they call
+// BeginSearchRebuild, then AddToSearchRebuild for each record in file
+// order, then EndSearchRebuild. The file gets exactly the bytes that
+// AddToSearchFile would give, but each chain's end is remembered, so no
+// chain is walked again from its head.
+void BeginSearchRebuild();
+void AddToSearchRebuild(const std::string& prefix, int32_t record);
+void EndSearchRebuild();
+
+// Adds to the match list (Editor().MatchCount, Editor().MatchList) the
+// prefix records of every entry whose prefix and the search text begin one
+// with the other; a one-letter search lists every entry starting with that
+// letter. Stops at 500 matches. The caller sets MatchCount to 0 first and
+// Editor().RecordCount to the prefix file's record count: entries naming a
+// record outside 1..RecordCount (a damaged or stale file) are passed over.
+void FindPrefix(const std::string& search);
+
+// Menu command "Create Searchfile": confirmation, progress window, rebuild.
+void CreateSearchFileCommand();
+
+}  // namespace prefixedit
