@@ -298,7 +298,11 @@ void WriteBytes(OpenFile& f, int64_t offset, const char* buf, size_t len) {
   if (!Writable(f)) platform::RaiseError(54);  // bad file mode
   Check(Op::Write, f.path);
   if (Sequential(f)) {
-    f.out.append(buf, len);
+    try {
+      f.out.append(buf, len);
+    } catch (const std::bad_alloc&) {
+      platform::RaiseError(7);
+    }
     f.length += int64_t(len);
     if (f.out.size() >= kCachePageSize * 16) WriteOut(f);
     return;
@@ -316,13 +320,14 @@ size_t ReadBytes(OpenFile& f, int64_t offset, char* buf, size_t len) {
   return n;
 }
 
-// Hands the changes of every other open file on the same disk file to the
-// system first, and forgets their pages, so that what this file number
-// reads is what they wrote.
-void FlushOthers(const OpenFile& self) {
+// Hands the changes of every other open file number on the same disk file
+// to the system and forgets their pages, so that a new file number on it
+// reads what they wrote (and they read what it writes until they cache it
+// again, as two DOS handles with buffers of their own would).
+void FlushOthers(const OpenFile* self, dev_t device, ino_t inode) {
   for (auto& slot : Table().files) {
-    if (!slot || slot.get() == &self || slot->fd < 0) continue;
-    if (slot->device != self.device || slot->inode != self.inode) continue;
+    if (!slot || slot.get() == self || slot->fd < 0) continue;
+    if (slot->device != device || slot->inode != inode) continue;
     Flush(*slot);
     slot->pages.clear();
     slot->slotOf.clear();
@@ -431,7 +436,12 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
     case Mode::BinaryRead: flags = O_RDONLY; break;
   }
   struct stat st;
-  if (::stat(f->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) platform::RaiseError(75);
+  if (::stat(f->path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) platform::RaiseError(75);
+    // Before an output open empties it, whatever another number still
+    // caches of the file goes out (and then is emptied with it).
+    FlushOthers(nullptr, st.st_dev, st.st_ino);
+  }
   f->fd = ::open(f->path.c_str(), flags | O_CLOEXEC, 0644);
   if (f->fd < 0) RaisePathErrno(errno, f->path);
   if (::fstat(f->fd, &st) != 0) {
@@ -441,19 +451,12 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
   }
   f->device = st.st_dev;
   f->inode = st.st_ino;
-  try {
-    FlushOthers(*f);
-  } catch (...) {
-    ::close(f->fd);
-    throw;
+  f->diskLength = f->length = int64_t(st.st_size);
+  if (mode == Mode::Output) {
+    for (auto& slot : Table().files)
+      if (slot && slot->fd >= 0 && slot->device == st.st_dev && slot->inode == st.st_ino)
+        slot->length = slot->diskLength = slot->position = 0;
   }
-  if (::fstat(f->fd, &st) != 0) {
-    int err = errno;
-    ::close(f->fd);
-    RaiseErrno(err);
-  }
-  // An emptied file is empty for the others too.
-  f->diskLength = f->length = mode == Mode::Output ? 0 : int64_t(st.st_size);
   Table().files[size_t(n)] = std::move(f);
 }
 

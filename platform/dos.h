@@ -18,7 +18,9 @@
 // the program is killed: every byte written before the last Commit (or
 // Close) that returned, exactly; of later writes, any part or none, never
 // other bytes (a byte not yet on disk reads as it was, or as zero past the
-// old end).
+// old end). A file open under two numbers at once: opening the second
+// hands the first one's changes to the disk; after that each number caches
+// on its own, as two DOS handles with buffers of their own do.
 #pragma once
 
 #include <cstddef>
