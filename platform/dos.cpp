@@ -346,32 +346,42 @@ int Release(int n) {
   return 0;
 }
 
-bool WildMatch(const char* pat, const char* s) {
-  for (; *pat; ++pat, ++s) {
-    if (*pat == '*') {
-      for (const char* t = s;; ++t) {
-        if (WildMatch(pat + 1, t)) return true;
-        if (!*t) return false;
-      }
-    }
-    if (!*s) return false;
-    if (*pat != '?' && std::tolower(static_cast<unsigned char>(*pat)) !=
-                           std::tolower(static_cast<unsigned char>(*s)))
-      return false;
-  }
-  return *s == 0;
+bool SameLetter(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
 
-// As DOS matches: "*.*" and "NAME.*" also take names without an extension.
-bool DosMatch(const std::string& pat, const std::string& name) {
-  if (WildMatch(pat.c_str(), name.c_str())) return true;
-  if (pat.size() >= 2 && pat.compare(pat.size() - 2, 2, ".*") == 0 &&
-      name.find('.') == std::string::npos)
-    return WildMatch(pat.substr(0, pat.size() - 2).c_str(), name.c_str());
-  return false;
+// * and ? wildcards, letters in either case. Greedy with one way back to
+// the last star: linear in practice, never exponential however many stars.
+bool WildMatch(std::string_view pat, std::string_view s) {
+  size_t p = 0, i = 0, star = std::string_view::npos, mark = 0;
+  while (i < s.size()) {
+    if (p < pat.size() && pat[p] == '*') {
+      star = p++;
+      mark = i;
+    } else if (p < pat.size() && (pat[p] == '?' || SameLetter(pat[p], s[i]))) {
+      ++p;
+      ++i;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      i = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == '*') ++p;
+  return p == pat.size();
 }
 
 }  // namespace
+
+bool NameMatches(std::string_view pat, std::string_view name) {
+  if (WildMatch(pat, name)) return true;
+  // As DOS matches: "*.*" and "NAME.*" also take names without an extension.
+  if (pat.size() >= 2 && pat.substr(pat.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos)
+    return WildMatch(pat.substr(0, pat.size() - 2), name);
+  return false;
+}
 
 std::string ResolveName(std::string_view name) {
   std::string path = LinuxPath(name);
@@ -636,7 +646,7 @@ bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found) {
   while (dirent* e = ::readdir(d)) {
     std::string nm = e->d_name;
     if (nm == "." || nm == "..") continue;
-    if (!DosMatch(pat, nm)) continue;
+    if (!NameMatches(pat, nm)) continue;
     struct stat st;
     std::string full = dir + "/" + nm;
     if (::stat(full.c_str(), &st) != 0) continue;
