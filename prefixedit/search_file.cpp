@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
@@ -19,6 +20,9 @@ const char* const kSearchFileName = "meridan.pri";
 
 namespace {
 
+// Lookups keep the chains in memory (below); every write forgets them.
+void ForgetChains();
+
 void PutLong(char* out, int32_t value) {
   const uint32_t v = uint32_t(value);
   for (int i = 0; i < 4; ++i) out[i] = char((v >> (8 * i)) & 0xFF);
@@ -33,12 +37,6 @@ int32_t GetLong(const char* in) {
 std::string TrimRight(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-// x begins with y: x is not empty and either y is empty or x starts with y.
-bool BeginsWith(const std::string& x, const std::string& y) {
-  if (x.empty()) return false;
-  return y.empty() || x.compare(0, y.size(), y) == 0;
 }
 
 SearchNode EntryNode(const std::string& prefix, int32_t next, int32_t record) {
@@ -85,11 +83,15 @@ SearchNode DecodeNode(const char* bytes) {
 }
 
 void OpenSearchFile() {
+  ForgetChains();
   RT(dos::Open(kSearchFileName, dos::Mode::Random, kSearchFileNumber, kNodeLength));
   Editor().NodeCount = SearchNodeCount();
 }
 
-void CloseSearchFile() { RT(dos::Close(kSearchFileNumber)); }
+void CloseSearchFile() {
+  ForgetChains();
+  RT(dos::Close(kSearchFileNumber));
+}
 
 int32_t SearchNodeCount() {
   const int64_t length = RT(dos::Length(kSearchFileNumber));
@@ -103,6 +105,7 @@ void ReadNode(int32_t number, SearchNode& node) {
 }
 
 void WriteNode(int32_t number, const SearchNode& node) {
+  ForgetChains();
   const std::string bytes = EncodeNode(node);
   RT(dos::PutRecord(kSearchFileNumber, number, bytes.data()));
 }
@@ -203,9 +206,144 @@ void RebuildSearchFile(int selector, RebuildProgress progress, void* context) {
   EndSearchRebuild();
 }
 
-void FindPrefix(const std::string& search) {
+namespace {
+
+// Lookups read the chains of the open search file once and keep them in
+// memory, in chain order, until the file is written, closed or opened
+// again: the editor looks up prefix after prefix on an index that only
+// changes when a record is appended, and the other bucket holds a few
+// thousand entries that every call sign starting with a digit walks.
+struct ChainEntry {
+  char prefix[5];
+  uint8_t length;  // without trailing blanks
+  int32_t record;
+};
+struct Chain {
+  bool direct = false;  // damaged: a lookup walks the file itself
+  bool blank = false;   // holds an all-blank prefix
+  std::vector<ChainEntry> entries;
+  // For long chains without a blank entry: the positions of the entries
+  // by their first character, in chain order.
+  std::vector<std::vector<uint32_t>> byFirst;
+};
+struct ChainCache {
+  bool loaded = false;
+  int32_t nodes = 0;
+  std::vector<Chain> chain;  // by bucket, 1..677
+};
+ChainCache& Chains() {
+  static ChainCache cache;
+  return cache;
+}
+void ForgetChains() {
+  ChainCache& c = Chains();
+  if (!c.loaded && c.chain.empty()) return;
+  c.loaded = false;
+  std::vector<Chain>().swap(c.chain);
+}
+
+constexpr size_t kIndexedChain = 64;
+
+void LoadChains() {
+  ChainCache& c = Chains();
+  c.nodes = SearchNodeCount();
+  c.chain.assign(size_t(kBucketCount) + 1, Chain{});
+  for (int32_t b = 1; b <= kBucketCount; ++b) {
+    Chain& ch = c.chain[size_t(b)];
+    int32_t node = b;
+    int32_t steps = 0;
+    for (; node >= 1 && node <= c.nodes && steps < c.nodes; ++steps) {
+      SearchNode n;
+      ReadNode(node, n);
+      if (n.Next == 0) break;
+      ChainEntry entry;
+      std::memcpy(entry.prefix, n.Prefix.data(), 5);
+      uint8_t len = 5;
+      while (len > 0 && entry.prefix[len - 1] == ' ') --len;
+      entry.length = len;
+      entry.record = n.Record;
+      ch.blank = ch.blank || len == 0;
+      ch.entries.push_back(entry);
+      node = n.Next;
+    }
+    if (steps >= c.nodes && steps > 0) {
+      // A chain that leads back into itself: the walk repeats entries up to
+      // the step limit; leave that to the direct walk rather than hold it.
+      ch.direct = true;
+      std::vector<ChainEntry>().swap(ch.entries);
+      continue;
+    }
+    if (ch.entries.size() > kIndexedChain && !ch.blank) {
+      ch.byFirst.assign(256, {});
+      for (uint32_t i = 0; i < ch.entries.size(); ++i)
+        ch.byFirst[uint8_t(ch.entries[i].prefix[0])].push_back(i);
+    }
+  }
+  c.loaded = true;
+}
+
+// One entry against the search text: the entry's prefix p and q begin one
+// with the other (neither counts as beginning with an empty text).
+inline bool Matches(const ChainEntry& entry, const std::string& q) {
+  const size_t n = std::min<size_t>(entry.length, q.size());
+  return entry.length + q.size() > 0 && std::memcmp(entry.prefix, q.data(), n) == 0;
+}
+
+// Adds a found record; false when the match list is full (the search ends).
+inline bool Found(EditorState& e, int32_t record) {
+  // An entry of a damaged file that names no record of the prefix file is
+  // not a finding: loading it would read, and saving it write, far past
+  // the end of the prefix file.
+  if (record < 1 || record > e.RecordCount) return true;
+  if (++e.MatchCount == kMaxMatches + 1) {
+    e.MatchCount = kMaxMatches;
+    return false;
+  }
+  e.MatchList[size_t(e.MatchCount)] = record;
+  return true;
+}
+
+// The walk of one chain on the file itself; stops at the first node outside
+// the file, or after as many steps as the file has nodes.
+bool WalkChain(int32_t bucket, const std::string& q) {
   EditorState& e = Editor();
-  const int32_t count = SearchNodeCount();
+  const int32_t count = Chains().nodes;
+  int32_t node = bucket;
+  for (int32_t steps = 0; node >= 1 && node <= count && steps < count; ++steps) {
+    SearchNode current;
+    ReadNode(node, current);
+    if (current.Next == 0) break;
+    ChainEntry entry;
+    std::memcpy(entry.prefix, current.Prefix.data(), 5);
+    entry.length = 5;
+    while (entry.length > 0 && entry.prefix[entry.length - 1] == ' ') --entry.length;
+    if (Matches(entry, q) && !Found(e, current.Record)) return false;
+    node = current.Next;
+  }
+  return true;
+}
+
+// Every match of q in one bucket, in chain order; false when the match
+// list is full.
+bool SearchChain(int32_t bucket, const std::string& q) {
+  const Chain& ch = Chains().chain[size_t(bucket)];
+  if (ch.direct) return WalkChain(bucket, q);
+  EditorState& e = Editor();
+  if (!ch.byFirst.empty() && !q.empty()) {
+    // No blank entry here, so only entries with q's first character match.
+    for (uint32_t i : ch.byFirst[uint8_t(q[0])])
+      if (Matches(ch.entries[i], q) && !Found(e, ch.entries[i].record)) return false;
+    return true;
+  }
+  for (const ChainEntry& entry : ch.entries)
+    if (Matches(entry, q) && !Found(e, entry.record)) return false;
+  return true;
+}
+
+}  // namespace
+
+void FindPrefix(const std::string& search) {
+  if (!Chains().loaded) LoadChains();
   std::string q = TrimRight(search);
   if (q.empty())
     q = "  ";
@@ -216,27 +354,7 @@ void FindPrefix(const std::string& search) {
     const int32_t bucket = BucketOf(q);
     q = TrimRight(q);
     if (q.size() == 1 && q[0] >= 'A' && q[0] <= 'Z') letterScan = 64;
-    // Walk the chain; on a damaged file stop at the first node outside the
-    // file, or after as many steps as the file has nodes.
-    int32_t node = bucket;
-    for (int32_t steps = 0; node >= 1 && node <= count && steps < count; ++steps) {
-      SearchNode current;
-      ReadNode(node, current);
-      if (current.Next == 0) break;
-      const std::string p = TrimRight(current.Prefix);
-      // An entry of a damaged file that names no record of the prefix file
-      // is not a finding: loading it would read, and saving it write, far
-      // past the end of the prefix file.
-      const bool names = current.Record >= 1 && current.Record <= e.RecordCount;
-      if (names && (BeginsWith(q, p) || BeginsWith(p, q))) {
-        if (++e.MatchCount == kMaxMatches + 1) {
-          e.MatchCount = kMaxMatches;
-          return;
-        }
-        e.MatchList[size_t(e.MatchCount)] = current.Record;
-      }
-      node = current.Next;
-    }
+    if (!SearchChain(bucket, q)) return;
     if (letterScan == 0) return;
     if (++letterScan == 91) return;
     if (q.size() == 1)

@@ -147,6 +147,64 @@ TEST_F(SearchFile, FindPrefixListsTheEntriesThatBeginOneWithTheOther) {
   CloseBoth();
 }
 
+// What a lookup must give on a sound index: the buckets in the order the
+// search visits them, each listing its records in file order.
+std::vector<int32_t> Reference(const std::vector<std::string>& prefixes, std::string q) {
+  auto trim = [](std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  auto begins = [](const std::string& x, const std::string& y) {
+    return !x.empty() && (y.empty() || x.compare(0, y.size(), y) == 0);
+  };
+  std::vector<int32_t> out;
+  q = trim(q);
+  if (q.empty()) q = "  ";
+  else if (q.size() == 1) q += ' ';
+  int scan = 0;
+  for (;;) {
+    const int32_t b = BucketOf(q);
+    q = trim(q);
+    if (q.size() == 1 && q[0] >= 'A' && q[0] <= 'Z') scan = 64;
+    for (size_t r = 0; r < prefixes.size(); ++r) {
+      std::string p = prefixes[r].substr(0, 5);
+      if (BucketOf(p) != b) continue;
+      p = trim(p);
+      if ((begins(q, p) || begins(p, q)) && out.size() < 500) out.push_back(int32_t(r + 1));
+    }
+    if (scan == 0 || ++scan == 91) return out;
+    if (q.size() == 1) q += char(scan);
+    else q[1] = char(scan);
+  }
+}
+
+TEST_F(SearchFile, LookupsAgreeWithAPlainReadingOfThePrefixFile) {
+  // Long chains (the other bucket above all), lower case, digits, blanks.
+  std::mt19937 rng(3);
+  const std::string alphabet = "KKKWWNNPA0123456789Zzk /";
+  for (bool withBlank : {false, true}) {
+    std::vector<std::string> prefixes;
+    for (int i = 0; i < 4000; ++i) {
+      std::string p;
+      const size_t n = 1 + rng() % 5;
+      for (size_t k = 0; k < n; ++k) p += alphabet[rng() % (alphabet.size() - 2)];
+      prefixes.push_back(p);
+    }
+    if (withBlank) prefixes[1234] = "";
+    WritePrefixFile(prefixes);
+    Rebuild();
+    for (const char* q : {"K", "K1ABC", "KA9XY", "W", "3A", "0", "", "k", "PA3XYZ", "P", "Z", "zz", "N5"}) {
+      ASSERT_EQ(Find(q), Reference(prefixes, q)) << '"' << q << "\" blank " << withBlank;
+    }
+    // An append is seen by the next lookup.
+    AddToSearchFile("K1", 4000);
+    std::vector<int32_t> found = Find("K1ABC");
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.back(), 4000);
+    CloseBoth();
+  }
+}
+
 TEST_F(SearchFile, FindPrefixStopsAtFiveHundredMatches) {
   std::vector<std::string> prefixes(620, "DL");
   prefixes[0] = "D";  // in the other bucket, found first by the letter scan
