@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos_devices.h"
@@ -26,7 +27,7 @@ namespace {
 // gap, a partial last record) stay as they lie.
 struct Page {
   int64_t number = -1;  // -1: slot unused
-  uint64_t lastUse = 0;
+  bool referenced = false;  // used since the clock hand last passed
   size_t dirtyLo = 0, dirtyHi = 0;  // changed span; empty when clean
   std::unique_ptr<char[]> bytes;
   bool dirty() const { return dirtyHi > dirtyLo; }
@@ -46,7 +47,8 @@ struct OpenFile {
   int64_t diskLength = 0;  // what the disk holds
   // Random, binary and input files: the page cache.
   std::vector<Page> pages;
-  uint64_t clock = 0;
+  std::unordered_map<int64_t, size_t> slotOf;  // page number -> index in pages
+  size_t hand = 0;                             // the clock's next candidate
   size_t lastSlot = 0;
   // Sequential output: bytes not yet written.
   std::string out;
@@ -183,20 +185,20 @@ void Flush(OpenFile& f) {
 }
 
 // The page holding page number `number`, read from the disk unless the
-// caller is about to overwrite all of it.
-Page& Fetch(OpenFile& f, int64_t number, bool whole) {
+// caller is about to overwrite all of it. A full cache gives up a page not
+// used for the longest while, as a clock sweep finds it, never the page in
+// slot `keep`.
+size_t Fetch(OpenFile& f, int64_t number, bool whole, size_t keep = SIZE_MAX) {
   if (f.lastSlot < f.pages.size() && f.pages[f.lastSlot].number == number) {
-    Page& p = f.pages[f.lastSlot];
-    p.lastUse = ++f.clock;
-    return p;
+    f.pages[f.lastSlot].referenced = true;
+    return f.lastSlot;
   }
-  size_t slot = f.pages.size();
-  for (size_t i = 0; i < f.pages.size(); ++i)
-    if (f.pages[i].number == number) {
-      f.lastSlot = i;
-      f.pages[i].lastUse = ++f.clock;
-      return f.pages[i];
-    }
+  if (auto it = f.slotOf.find(number); it != f.slotOf.end()) {
+    f.lastSlot = it->second;
+    f.pages[it->second].referenced = true;
+    return it->second;
+  }
+  size_t slot;
   if (f.pages.size() < kCachePages) {
     f.pages.emplace_back();
     try {
@@ -205,14 +207,25 @@ Page& Fetch(OpenFile& f, int64_t number, bool whole) {
       f.pages.pop_back();
       platform::RaiseError(7);
     }
+    slot = f.pages.size() - 1;
   } else {
-    slot = 0;
-    for (size_t i = 1; i < f.pages.size(); ++i)
-      if (f.pages[i].lastUse < f.pages[slot].lastUse) slot = i;
-    WriteBack(f, f.pages[slot]);
+    for (;;) {
+      size_t i = f.hand;
+      f.hand = (f.hand + 1) % f.pages.size();
+      if (i == keep) continue;
+      if (f.pages[i].referenced) {
+        f.pages[i].referenced = false;
+        continue;
+      }
+      slot = i;
+      break;
+    }
+    Page& victim = f.pages[slot];
+    WriteBack(f, victim);  // on failure the victim stays, changes and all
+    if (victim.number >= 0) f.slotOf.erase(victim.number);
+    victim.number = -1;
   }
   Page& p = f.pages[slot];
-  p.number = -1;
   int64_t start = number * int64_t(kCachePageSize);
   size_t got = 0;
   if (!whole && start < f.diskLength) {
@@ -229,10 +242,11 @@ Page& Fetch(OpenFile& f, int64_t number, bool whole) {
   }
   if (!whole) std::memset(p.bytes.get() + got, 0, kCachePageSize - got);
   p.number = number;
-  p.lastUse = ++f.clock;
+  p.referenced = true;
   p.dirtyLo = p.dirtyHi = 0;
+  f.slotOf[number] = slot;
   f.lastSlot = slot;
-  return p;
+  return slot;
 }
 
 // Copies bytes offset..offset+len (all inside the file) out of the cache.
@@ -241,7 +255,7 @@ void CopyOut(OpenFile& f, int64_t offset, char* buf, size_t len) {
     int64_t number = offset / int64_t(kCachePageSize);
     size_t in = size_t(offset % int64_t(kCachePageSize));
     size_t n = std::min(len, kCachePageSize - in);
-    Page& p = Fetch(f, number, false);
+    Page& p = f.pages[Fetch(f, number, false)];
     std::memcpy(buf, p.bytes.get() + in, n);
     buf += n;
     len -= n;
@@ -250,11 +264,21 @@ void CopyOut(OpenFile& f, int64_t offset, char* buf, size_t len) {
 }
 
 void CopyIn(OpenFile& f, int64_t offset, const char* buf, size_t len) {
+  if (len == 0) return;
+  // The pages of a record are all in the cache before a byte changes, so
+  // that a failure on the way (a full disk while a page is pushed out)
+  // leaves the record as it was.
+  int64_t first = offset / int64_t(kCachePageSize);
+  int64_t last = (offset + int64_t(len) - 1) / int64_t(kCachePageSize);
+  if (last == first + 1 && kCachePages > 1) {
+    // (read whole: a page left unread by a failure here must not stay)
+    Fetch(f, last, false, Fetch(f, first, false));
+  }
   while (len > 0) {
     int64_t number = offset / int64_t(kCachePageSize);
     size_t in = size_t(offset % int64_t(kCachePageSize));
     size_t n = std::min(len, kCachePageSize - in);
-    Page& p = Fetch(f, number, n == kCachePageSize);
+    Page& p = f.pages[Fetch(f, number, n == kCachePageSize)];
     std::memcpy(p.bytes.get() + in, buf, n);
     if (!p.dirty()) {
       p.dirtyLo = in;
@@ -301,6 +325,8 @@ void FlushOthers(const OpenFile& self) {
     if (slot->device != self.device || slot->inode != self.inode) continue;
     Flush(*slot);
     slot->pages.clear();
+    slot->slotOf.clear();
+    slot->hand = 0;
   }
 }
 

@@ -28,8 +28,8 @@
 
 namespace dos {
 
-constexpr size_t kCachePageSize = 4096;
-constexpr size_t kCachePages = 64;
+constexpr size_t kCachePageSize = 8192;
+constexpr size_t kCachePages = 256;  // 2 MiB: a whole prefix list of 32767 records
 
 enum class Mode {
   Input,   // sequential input; missing file is error 53

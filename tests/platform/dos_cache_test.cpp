@@ -317,3 +317,41 @@ TEST_F(DosCache, KilledWhileWritingKeepsEverythingCommitted) {
     ::unlink("crash.prf");
   }
 }
+
+// A file rewritten beside the old one and swapped in: a kill at any moment
+// leaves the old version or the new one, whole, never a mix or a short one.
+TEST_F(DosCache, KilledWhileReplacingLeavesOneWholeVersion) {
+  const int records = 5000;
+  auto writeVersion = [&](const char* name, char version) {
+    dos::Open(name, dos::Mode::Random, 7, kRec);
+    for (int r = 1; r <= records; ++r) Put(7, r, RecordOf(r, version));
+    dos::Close(7);
+  };
+  writeVersion("meridan.prf", 'a');
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 5; ++round) {
+    int delayMs = 10 + int(rng() % 150);
+    SCOPED_TRACE("kill after " + std::to_string(delayMs) + " ms");
+    auto end = RunAndKill(
+        [&](const Report& report) {
+          for (int v = 0;; ++v) {
+            char version = char('b' + v % 25);
+            writeVersion("meridan.new", version);
+            dos::ReplaceWith("meridan.new", "meridan.prf");
+            report(version);
+          }
+        },
+        std::chrono::milliseconds(delayMs));
+    ASSERT_TRUE(end.killed);
+    std::string disk = ReadFile("meridan.prf");
+    ASSERT_EQ(disk.size(), size_t(records * kRec));
+    char version = disk[kRec - 1];
+    if (!end.reports.empty()) {
+      char reported = char(end.reports.back());
+      // the last one vouched for, or the one after it if the rename landed
+      EXPECT_TRUE(version == reported || version == char('b' + (reported - 'b' + 1) % 25)) << version;
+    }
+    for (int r = 1; r <= records; ++r)
+      ASSERT_EQ(disk.substr(size_t((r - 1) * kRec), kRec), RecordOf(r, version)) << "record " << r;
+  }
+}
