@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -144,9 +145,19 @@ int main(int argc, char** argv) {
   const int32_t sizes[2] = {100000, 1000000};
   for (int i = 0; i < 2; ++i) {
     WriteSynthetic(real, sizes[i]);
-    const Result r = InChild([] { return TimedRebuild(); });
+    // Best of three runs against a busy machine; the largest peak.
+    Result r{1e9, 0}, w{1e9, 0};
+    for (int k = 0; k < 3; ++k) {
+      const Result one = InChild([] { return TimedRebuild(); });
+      r.seconds = std::min(r.seconds, one.seconds);
+      r.peakKb = std::max(r.peakKb, one.peakKb);
+    }
     const int32_t nodes = int32_t(fs::file_size("meridan.pri") / kNodeLength);
-    const Result w = InChild([nodes] { return TimedSequentialWrite(nodes); });
+    for (int k = 0; k < 3; ++k) {
+      const Result one = InChild([nodes] { return TimedSequentialWrite(nodes); });
+      w.seconds = std::min(w.seconds, one.seconds);
+      w.peakKb = std::max(w.peakKb, one.peakKb);
+    }
     t[i] = r.seconds;
     mem[i] = r.peakKb;
     std::printf("%-28s %10d %12.3f %10.1f\n", "RebuildSearchFile", sizes[i], r.seconds, r.peakKb / 1024.0);

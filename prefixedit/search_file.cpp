@@ -1,5 +1,6 @@
 #include "prefixedit/search_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,8 @@ namespace {
 
 // Lookups keep the chains in memory (below); every write forgets them.
 void ForgetChains();
+// Entry writes of a rebuild still held back (below).
+void FlushRebuildWrites();
 
 void PutLong(char* out, int32_t value) {
   const uint32_t v = uint32_t(value);
@@ -51,10 +54,20 @@ SearchNode EntryNode(const std::string& prefix, int32_t next, int32_t record) {
 
 // Chain ends of a rebuild in progress: node number of each bucket's empty
 // end node, and the node count as the rebuild has made it.
+// The entry writes of a rebuild land on the old end nodes of their chains,
+// all over the file; they are gathered and written in file order, a batch
+// at a time, so each page of the file is visited once per batch instead of
+// once per entry. Memory stays the same whatever the file size.
+constexpr size_t kPendingWrites = 32768;
+struct PendingWrite {
+  int32_t node;
+  char bytes[kNodeLength];
+};
 struct RebuildState {
   bool active = false;
   std::array<int32_t, kBucketCount + 1> end{};
   int32_t nodes = 0;
+  std::vector<PendingWrite> pending;
 };
 RebuildState& Rebuild() {
   static RebuildState state;
@@ -89,6 +102,7 @@ void OpenSearchFile() {
 }
 
 void CloseSearchFile() {
+  FlushRebuildWrites();
   ForgetChains();
   RT(dos::Close(kSearchFileNumber));
 }
@@ -99,12 +113,14 @@ int32_t SearchNodeCount() {
 }
 
 void ReadNode(int32_t number, SearchNode& node) {
+  FlushRebuildWrites();
   char bytes[kNodeLength];
   RT(dos::GetRecord(kSearchFileNumber, number, bytes));
   node = DecodeNode(bytes);
 }
 
 void WriteNode(int32_t number, const SearchNode& node) {
+  FlushRebuildWrites();
   ForgetChains();
   const std::string bytes = EncodeNode(node);
   RT(dos::PutRecord(kSearchFileNumber, number, bytes.data()));
@@ -163,9 +179,23 @@ void AddToSearchFile(const std::string& prefix, int32_t record) {
   Editor().NodeCount = m;
 }
 
+namespace {
+void FlushRebuildWrites() {
+  RebuildState& r = Rebuild();
+  if (r.pending.empty()) return;
+  std::stable_sort(r.pending.begin(), r.pending.end(),
+                   [](const PendingWrite& a, const PendingWrite& b) { return a.node < b.node; });
+  for (const PendingWrite& w : r.pending) RT(dos::PutRecord(kSearchFileNumber, w.node, w.bytes));
+  r.pending.clear();
+}
+
+}  // namespace
+
 void BeginSearchRebuild() {
   RebuildState& r = Rebuild();
   r.active = true;
+  r.pending.clear();
+  r.pending.reserve(kPendingWrites);
   for (int32_t b = 1; b <= kBucketCount; ++b) r.end[size_t(b)] = b;
   r.nodes = std::max(SearchNodeCount(), kBucketCount);
 }
@@ -178,14 +208,26 @@ void AddToSearchRebuild(const std::string& prefix, int32_t record) {
   }
   const int32_t b = BucketOf(prefix);
   const int32_t m = r.nodes + 1;
-  WriteNode(r.end[size_t(b)], EntryNode(prefix, m, record));
-  WriteNode(m, SearchNode{});
+  ForgetChains();
+  PendingWrite w;
+  w.node = r.end[size_t(b)];
+  const std::string bytes = EncodeNode(EntryNode(prefix, m, record));
+  std::memcpy(w.bytes, bytes.data(), kNodeLength);
+  r.pending.push_back(w);
+  // The new end node extends the file now, in order; its entry, if one
+  // comes, is a later pending write.
+  const std::string empty = EncodeNode(SearchNode{});
+  RT(dos::PutRecord(kSearchFileNumber, m, empty.data()));
+  if (r.pending.size() >= kPendingWrites) FlushRebuildWrites();
   r.end[size_t(b)] = m;
   r.nodes = m;
   Editor().NodeCount = m;
 }
 
-void EndSearchRebuild() { Rebuild().active = false; }
+void EndSearchRebuild() {
+  FlushRebuildWrites();
+  Rebuild().active = false;
+}
 
 void RebuildSearchFile(int selector, RebuildProgress progress, void* context) {
   EditorState& e = Editor();

@@ -118,6 +118,34 @@ TEST_F(SearchFile, RebuildWritesTheSameBytesAsAddingEachRecordInTurn) {
   EXPECT_TRUE(ReadFile("meridan.pri") == byAdding) << "the rebuilt index differs";
 }
 
+TEST_F(SearchFile, LargeRebuildHasEveryEntryWhereItsChainPutIt) {
+  // More records than the rebuild holds back at a time.
+  std::mt19937 rng(11);
+  std::vector<std::string> prefixes;
+  for (int i = 0; i < 70000; ++i) {
+    std::string p(1, char('A' + rng() % 26));
+    if (rng() % 3) p += char('A' + rng() % 26);
+    else p += char('0' + rng() % 10);
+    prefixes.push_back(p);
+  }
+  WritePrefixFile(prefixes);
+  Rebuild();
+  CloseBoth();
+  // The file as the chains must make it, worked out in memory.
+  std::string expected;
+  for (int i = 0; i < 677; ++i) expected += EmptyNode();
+  std::vector<int32_t> end(678);
+  for (int b = 1; b <= 677; ++b) end[size_t(b)] = b;
+  for (int32_t r = 1; r <= 70000; ++r) {
+    const int32_t b = BucketOf(prefixes[size_t(r - 1)]);
+    const int32_t m = 677 + r;
+    expected.replace(size_t(end[size_t(b)] - 1) * 14, 14, EntryNode(prefixes[size_t(r - 1)], m, r));
+    expected += EmptyNode();
+    end[size_t(b)] = m;
+  }
+  EXPECT_TRUE(ReadFile("meridan.pri") == expected) << "the rebuilt index differs";
+}
+
 TEST_F(SearchFile, FindPrefixListsTheEntriesThatBeginOneWithTheOther) {
   //                 1     2      3     4    5     6    7     8      9     10    11
   WritePrefixFile({"PA", "PA3", "PB", "P", "K", "KA", "KB1", "KH6", "PA0", "3A", "     ",
