@@ -1,0 +1,9 @@
+// The manual viewer's main: runs after the common start-up has read the
+// hand-over file and armed the error report.
+#pragma once
+
+namespace manual {
+
+void ViewerMain();
+
+}  // namespace manual
