@@ -6,9 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,19 +20,51 @@
 namespace dos {
 namespace {
 
+// One cached stretch of a file: kCachePageSize bytes from number x size.
+// Bytes past what the disk holds read as zero until written. Only the
+// changed span goes back to the disk, so that bytes written by nobody (a
+// gap, a partial last record) stay as they lie.
+struct Page {
+  int64_t number = -1;  // -1: slot unused
+  uint64_t lastUse = 0;
+  size_t dirtyLo = 0, dirtyHi = 0;  // changed span; empty when clean
+  std::unique_ptr<char[]> bytes;
+  bool dirty() const { return dirtyHi > dirtyLo; }
+};
+
 struct OpenFile {
   std::string path;
-  Mode mode;
+  Mode mode = Mode::Input;
   int fd = -1;
   int recordLength = 128;
   int64_t position = 0;  // sequential files
   int printerPort = 0;   // 1..3 for "lptN:" devices
   bool ended = false;    // byte 26 seen on input
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t length = 0;      // as the program sees it, cached writes included
+  int64_t diskLength = 0;  // what the disk holds
+  // Random, binary and input files: the page cache.
+  std::vector<Page> pages;
+  uint64_t clock = 0;
+  size_t lastSlot = 0;
+  // Sequential output: bytes not yet written.
+  std::string out;
 };
 
-std::map<int, OpenFile>& Files() {
-  static std::map<int, OpenFile> files;
-  return files;
+bool Sequential(const OpenFile& f) { return f.mode == Mode::Output || f.mode == Mode::Append; }
+bool Readable(const OpenFile& f) { return !Sequential(f) && !f.printerPort; }
+bool Writable(const OpenFile& f) {
+  return f.mode != Mode::Input && f.mode != Mode::BinaryRead && !f.printerPort;
+}
+
+// Every open file of the program; file numbers 1..255.
+struct FileTable {
+  std::array<std::unique_ptr<OpenFile>, 256> files;
+};
+FileTable& Table() {
+  static FileTable table;
+  return table;
 }
 
 struct Fault {
@@ -86,38 +119,200 @@ std::string LinuxPath(std::string_view name) {
 }
 
 OpenFile& Get(int n) {
-  auto it = Files().find(n);
-  if (it == Files().end()) platform::RaiseError(52);  // bad file name or number
-  return it->second;
+  if (n < 1 || n > 255 || !Table().files[size_t(n)]) platform::RaiseError(52);  // bad file number
+  return *Table().files[size_t(n)];
 }
 
-void FullWrite(OpenFile& f, int64_t offset, const char* buf, size_t len) {
-  Check(Op::Write, f.path);
+void PwriteAll(int fd, const char* buf, size_t len, int64_t offset) {
   while (len > 0) {
-    ssize_t w = ::pwrite(f.fd, buf, len, offset);
+    ssize_t w = ::pwrite(fd, buf, len, offset);
     if (w < 0) {
       if (errno == EINTR) continue;
       RaiseErrno(errno);
     }
+    if (w == 0) RaiseErrno(ENOSPC);
     buf += w;
     len -= size_t(w);
     offset += w;
   }
 }
 
-size_t FullRead(OpenFile& f, int64_t offset, char* buf, size_t len) {
-  Check(Op::Read, f.path);
-  size_t got = 0;
-  while (got < len) {
-    ssize_t r = ::pread(f.fd, buf + got, len - got, offset + int64_t(got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno(errno);
+// Writes a page's changed span back. On failure the page stays changed,
+// so that a retry (or the next flush) writes it again.
+void WriteBack(OpenFile& f, Page& p) {
+  if (!p.dirty()) return;
+  Check(Op::Flush, f.path);
+  int64_t start = p.number * int64_t(kCachePageSize);
+  PwriteAll(f.fd, p.bytes.get() + p.dirtyLo, p.dirtyHi - p.dirtyLo, start + int64_t(p.dirtyLo));
+  f.diskLength = std::max(f.diskLength, start + int64_t(p.dirtyHi));
+  p.dirtyLo = p.dirtyHi = 0;
+}
+
+// Sequential output goes out in one write for many statements.
+void WriteOut(OpenFile& f) {
+  if (f.out.empty()) return;
+  Check(Op::Flush, f.path);
+  size_t done = 0;
+  while (done < f.out.size()) {
+    ssize_t w = ::write(f.fd, f.out.data() + done, f.out.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      int err = w < 0 ? errno : ENOSPC;
+      // What reached the disk is not sent twice.
+      f.out.erase(0, done);
+      f.diskLength += int64_t(done);
+      RaiseErrno(err);
     }
-    if (r == 0) break;
-    got += size_t(r);
+    done += size_t(w);
   }
-  return got;
+  f.diskLength += int64_t(done);
+  f.out.clear();
+}
+
+// Everything the program wrote is handed to the system, pages in file order.
+void Flush(OpenFile& f) {
+  if (Sequential(f)) {
+    WriteOut(f);
+    return;
+  }
+  std::vector<Page*> dirty;
+  for (Page& p : f.pages)
+    if (p.dirty()) dirty.push_back(&p);
+  std::sort(dirty.begin(), dirty.end(), [](Page* a, Page* b) { return a->number < b->number; });
+  for (Page* p : dirty) WriteBack(f, *p);
+}
+
+// The page holding page number `number`, read from the disk unless the
+// caller is about to overwrite all of it.
+Page& Fetch(OpenFile& f, int64_t number, bool whole) {
+  if (f.lastSlot < f.pages.size() && f.pages[f.lastSlot].number == number) {
+    Page& p = f.pages[f.lastSlot];
+    p.lastUse = ++f.clock;
+    return p;
+  }
+  size_t slot = f.pages.size();
+  for (size_t i = 0; i < f.pages.size(); ++i)
+    if (f.pages[i].number == number) {
+      f.lastSlot = i;
+      f.pages[i].lastUse = ++f.clock;
+      return f.pages[i];
+    }
+  if (f.pages.size() < kCachePages) {
+    f.pages.emplace_back();
+    try {
+      f.pages.back().bytes.reset(new char[kCachePageSize]);
+    } catch (const std::bad_alloc&) {
+      f.pages.pop_back();
+      platform::RaiseError(7);
+    }
+  } else {
+    slot = 0;
+    for (size_t i = 1; i < f.pages.size(); ++i)
+      if (f.pages[i].lastUse < f.pages[slot].lastUse) slot = i;
+    WriteBack(f, f.pages[slot]);
+  }
+  Page& p = f.pages[slot];
+  p.number = -1;
+  int64_t start = number * int64_t(kCachePageSize);
+  size_t got = 0;
+  if (!whole && start < f.diskLength) {
+    size_t want = size_t(std::min<int64_t>(int64_t(kCachePageSize), f.diskLength - start));
+    while (got < want) {
+      ssize_t r = ::pread(f.fd, p.bytes.get() + got, want - got, start + int64_t(got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno);
+      }
+      if (r == 0) break;
+      got += size_t(r);
+    }
+  }
+  if (!whole) std::memset(p.bytes.get() + got, 0, kCachePageSize - got);
+  p.number = number;
+  p.lastUse = ++f.clock;
+  p.dirtyLo = p.dirtyHi = 0;
+  f.lastSlot = slot;
+  return p;
+}
+
+// Copies bytes offset..offset+len (all inside the file) out of the cache.
+void CopyOut(OpenFile& f, int64_t offset, char* buf, size_t len) {
+  while (len > 0) {
+    int64_t number = offset / int64_t(kCachePageSize);
+    size_t in = size_t(offset % int64_t(kCachePageSize));
+    size_t n = std::min(len, kCachePageSize - in);
+    Page& p = Fetch(f, number, false);
+    std::memcpy(buf, p.bytes.get() + in, n);
+    buf += n;
+    len -= n;
+    offset += int64_t(n);
+  }
+}
+
+void CopyIn(OpenFile& f, int64_t offset, const char* buf, size_t len) {
+  while (len > 0) {
+    int64_t number = offset / int64_t(kCachePageSize);
+    size_t in = size_t(offset % int64_t(kCachePageSize));
+    size_t n = std::min(len, kCachePageSize - in);
+    Page& p = Fetch(f, number, n == kCachePageSize);
+    std::memcpy(p.bytes.get() + in, buf, n);
+    if (!p.dirty()) {
+      p.dirtyLo = in;
+      p.dirtyHi = in + n;
+    } else {
+      p.dirtyLo = std::min(p.dirtyLo, in);
+      p.dirtyHi = std::max(p.dirtyHi, in + n);
+    }
+    buf += n;
+    len -= n;
+    offset += int64_t(n);
+    f.length = std::max(f.length, offset);
+  }
+}
+
+void WriteBytes(OpenFile& f, int64_t offset, const char* buf, size_t len) {
+  if (!Writable(f)) platform::RaiseError(54);  // bad file mode
+  Check(Op::Write, f.path);
+  if (Sequential(f)) {
+    f.out.append(buf, len);
+    f.length += int64_t(len);
+    if (f.out.size() >= kCachePageSize * 16) WriteOut(f);
+    return;
+  }
+  CopyIn(f, offset, buf, len);
+}
+
+// Bytes that exist from offset on, at most len; the number copied.
+size_t ReadBytes(OpenFile& f, int64_t offset, char* buf, size_t len) {
+  if (!Readable(f)) platform::RaiseError(54);
+  Check(Op::Read, f.path);
+  if (offset >= f.length) return 0;
+  size_t n = size_t(std::min<int64_t>(int64_t(len), f.length - offset));
+  CopyOut(f, offset, buf, n);
+  return n;
+}
+
+// Hands the changes of every other open file on the same disk file to the
+// system first, and forgets their pages, so that what this file number
+// reads is what they wrote.
+void FlushOthers(const OpenFile& self) {
+  for (auto& slot : Table().files) {
+    if (!slot || slot.get() == &self || slot->fd < 0) continue;
+    if (slot->device != self.device || slot->inode != self.inode) continue;
+    Flush(*slot);
+    slot->pages.clear();
+  }
+}
+
+// Frees the slot and closes the descriptor; errors of close are the
+// caller's business.
+int Release(int n) {
+  std::unique_ptr<OpenFile> f = std::move(Table().files[size_t(n)]);
+  if (f->printerPort) {
+    return devices::ClosePort(f->printerPort) ? 0 : -1;
+  }
+  if (f->fd >= 0 && ::close(f->fd) != 0 && errno != EINTR) return errno;
+  return 0;
 }
 
 bool WildMatch(const char* pat, const char* s) {
@@ -187,16 +382,17 @@ std::string ResolveName(std::string_view name) {
 
 void Open(std::string_view name, Mode mode, int n, int recordLength) {
   if (n < 1 || n > 255) platform::RaiseError(52);
-  if (Files().count(n)) platform::RaiseError(55);  // file already open
-  OpenFile f;
-  f.mode = mode;
-  f.recordLength = recordLength;
-  f.printerPort = devices::PortOfDevice(name);
-  f.path = f.printerPort ? std::string(name) : ResolveName(name);
-  Check(Op::Open, f.path);
-  if (f.printerPort) {
+  if (Table().files[size_t(n)]) platform::RaiseError(55);  // file already open
+  if (recordLength < 1) platform::RaiseError(5);
+  auto f = std::make_unique<OpenFile>();
+  f->mode = mode;
+  f->recordLength = recordLength;
+  f->printerPort = devices::PortOfDevice(name);
+  f->path = f->printerPort ? std::string(name) : ResolveName(name);
+  Check(Op::Open, f->path);
+  if (f->printerPort) {
     if (mode != Mode::Output && mode != Mode::Append) platform::RaiseError(54);  // bad file mode
-    Files()[n] = f;
+    Table().files[size_t(n)] = std::move(f);
     return;
   }
   int flags = 0;
@@ -209,78 +405,108 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
     case Mode::BinaryRead: flags = O_RDONLY; break;
   }
   struct stat st;
-  if (::stat(f.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) platform::RaiseError(75);
-  f.fd = ::open(f.path.c_str(), flags | O_CLOEXEC, 0644);
-  if (f.fd < 0) RaisePathErrno(errno, f.path);
-  Files()[n] = f;
+  if (::stat(f->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) platform::RaiseError(75);
+  f->fd = ::open(f->path.c_str(), flags | O_CLOEXEC, 0644);
+  if (f->fd < 0) RaisePathErrno(errno, f->path);
+  if (::fstat(f->fd, &st) != 0) {
+    int err = errno;
+    ::close(f->fd);
+    RaiseErrno(err);
+  }
+  f->device = st.st_dev;
+  f->inode = st.st_ino;
+  try {
+    FlushOthers(*f);
+  } catch (...) {
+    ::close(f->fd);
+    throw;
+  }
+  if (::fstat(f->fd, &st) != 0) {
+    int err = errno;
+    ::close(f->fd);
+    RaiseErrno(err);
+  }
+  // An emptied file is empty for the others too.
+  f->diskLength = f->length = mode == Mode::Output ? 0 : int64_t(st.st_size);
+  Table().files[size_t(n)] = std::move(f);
 }
 
 void Close(int n) {
-  auto it = Files().find(n);
-  if (it == Files().end()) return;
-  OpenFile f = it->second;
-  Files().erase(it);
+  if (n < 1 || n > 255 || !Table().files[size_t(n)]) return;
+  OpenFile& f = *Table().files[size_t(n)];
   if (f.printerPort) {
     // The job is done when the device closes: the file is closed, the print
     // command has its input closed and has finished.
-    if (!devices::ClosePort(f.printerPort)) platform::RaiseError(57);
+    if (Release(n) != 0) platform::RaiseError(57);
     return;
   }
-  if (f.fd >= 0) {
-    Check(Op::Close, f.path);
-    if (::close(f.fd) != 0 && errno != EINTR) RaiseErrno(errno);
-  }
+  // A failed flush leaves the file open with its changes, so that the
+  // retry of this Close writes them again.
+  Flush(f);
+  Check(Op::Close, f.path);
+  int err = Release(n);
+  if (err != 0) RaiseErrno(err);
 }
 
 void CloseAll() {
-  while (!Files().empty()) {
-    OpenFile f = Files().begin()->second;
-    Files().erase(Files().begin());
-    if (f.fd >= 0) ::close(f.fd);
-    if (f.printerPort) devices::ClosePort(f.printerPort);
+  for (size_t n = 1; n < Table().files.size(); ++n) {
+    if (!Table().files[n]) continue;
+    try {
+      Flush(*Table().files[n]);
+    } catch (const platform::RuntimeError&) {
+      // The program is ending; the error of this file was reported when
+      // it happened or is lost with the program's end.
+    }
+    Release(int(n));
   }
 }
 
-bool IsOpen(int n) { return Files().count(n) != 0; }
+bool IsOpen(int n) { return n >= 1 && n <= 255 && Table().files[size_t(n)] != nullptr; }
 int RecordLength(int n) { return Get(n).recordLength; }
 
 void GetRecord(int n, int64_t record, char* buffer) {
   OpenFile& f = Get(n);
   if (record < 1) platform::RaiseError(63);  // bad record number
   size_t len = size_t(f.recordLength);
-  size_t got = FullRead(f, (record - 1) * len, buffer, len);
+  size_t got = ReadBytes(f, (record - 1) * int64_t(len), buffer, len);
   std::memset(buffer + got, ' ', len - got);
 }
 
 void PutRecord(int n, int64_t record, const char* buffer) {
   OpenFile& f = Get(n);
   if (record < 1) platform::RaiseError(63);
-  FullWrite(f, (record - 1) * f.recordLength, buffer, size_t(f.recordLength));
+  WriteBytes(f, (record - 1) * f.recordLength, buffer, size_t(f.recordLength));
 }
 
 void ReadAt(int n, int64_t offset, char* buffer, size_t length) {
   OpenFile& f = Get(n);
-  if (FullRead(f, offset, buffer, length) < length) platform::RaiseError(62);  // input past end
+  if (offset < 0) platform::RaiseError(63);
+  if (!Readable(f)) platform::RaiseError(54);
+  if (offset + int64_t(length) > f.length) {
+    // What there is arrives; the read still fails, as DOS reports it.
+    ReadBytes(f, offset, buffer, length);
+    platform::RaiseError(62);  // input past end
+  }
+  ReadBytes(f, offset, buffer, length);
 }
 
 void WriteAt(int n, int64_t offset, const char* buffer, size_t length) {
-  FullWrite(Get(n), offset, buffer, length);
+  if (offset < 0) platform::RaiseError(63);
+  WriteBytes(Get(n), offset, buffer, length);
 }
 
 int64_t Length(int n) {
   OpenFile& f = Get(n);
   if (f.fd < 0) return 0;
   Check(Op::Length, f.path);
-  struct stat st;
-  if (::fstat(f.fd, &st) != 0) RaiseErrno(errno);
-  return st.st_size;
+  return f.length;
 }
 
 int ReadByte(int n) {
   OpenFile& f = Get(n);
   if (f.ended) return -1;
   char c;
-  if (FullRead(f, f.position, &c, 1) == 0) return -1;
+  if (ReadBytes(f, f.position, &c, 1) == 0) return -1;
   if (c == 26) {
     f.ended = true;
     return -1;
@@ -291,9 +517,10 @@ int ReadByte(int n) {
 
 bool AtEnd(int n) {
   OpenFile& f = Get(n);
-  if (f.ended) return true;
+  if (f.ended || f.position >= f.length) return true;
+  if (!Readable(f)) platform::RaiseError(54);
   char c;
-  if (FullRead(f, f.position, &c, 1) == 0) return true;
+  CopyOut(f, f.position, &c, 1);
   return c == 26;
 }
 
@@ -302,34 +529,20 @@ void Write(int n, std::string_view bytes) {
   if (f.printerPort) {
     for (unsigned char c : bytes) {
       uint8_t status = devices::DeviceWrite(f.printerPort, c);
-      if (status & 0x20) platform::RaiseError(27);
-      if (status & 0x08) platform::RaiseError(57);
-      if (status & 0x01) platform::RaiseError(24);
+      if (status & devices::kOutOfPaper) platform::RaiseError(27);
+      if (status & devices::kIoError) platform::RaiseError(57);
+      if (status & devices::kTimeOut) platform::RaiseError(24);
     }
     return;
   }
-  if (f.mode == Mode::Append) {
-    Check(Op::Write, f.path);
-    const char* p = bytes.data();
-    size_t len = bytes.size();
-    while (len > 0) {
-      ssize_t w = ::write(f.fd, p, len);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        RaiseErrno(errno);
-      }
-      p += w;
-      len -= size_t(w);
-    }
-    return;
-  }
-  FullWrite(f, f.position, bytes.data(), bytes.size());
-  f.position += int64_t(bytes.size());
+  WriteBytes(f, f.position, bytes.data(), bytes.size());
+  if (!Sequential(f)) f.position += int64_t(bytes.size());
 }
 
 void Commit(int n) {
   OpenFile& f = Get(n);
   if (f.fd < 0) return;
+  Flush(f);
   Check(Op::Commit, f.path);
   if (::fsync(f.fd) != 0) RaiseErrno(errno);
 }
@@ -348,6 +561,36 @@ void Rename(std::string_view from, std::string_view to) {
     struct stat st;
     if (err == ENOENT && ::lstat(a.c_str(), &st) == 0) RaisePathErrno(err, b);
     RaisePathErrno(err, a);
+  }
+}
+
+void ReplaceWith(std::string_view newName, std::string_view oldName) {
+  std::string a = ResolveName(newName), b = ResolveName(oldName);
+  struct stat st;
+  if (::stat(a.c_str(), &st) != 0) RaisePathErrno(errno, a);
+  // Changes still cached under a file number go to the disk first.
+  for (auto& slot : Table().files)
+    if (slot && slot->fd >= 0 && slot->device == st.st_dev && slot->inode == st.st_ino) Flush(*slot);
+  Check(Op::Commit, a);
+  int fd = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RaisePathErrno(errno, a);
+  if (::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    RaiseErrno(err);
+  }
+  ::close(fd);
+  Check(Op::Rename, a);
+  if (::rename(a.c_str(), b.c_str()) != 0) RaisePathErrno(errno, b);
+  // The rename itself is on disk once the directory is.
+  size_t slash = b.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : b.substr(0, slash == 0 ? 1 : slash);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    int rc = ::fsync(dfd);
+    int err = errno;
+    ::close(dfd);
+    if (rc != 0 && err != EINVAL) RaiseErrno(err);
   }
 }
 

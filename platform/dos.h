@@ -6,6 +6,19 @@
 // new file is created with the name as written. Names are used relative to
 // the current directory; a DOS path (with backslashes or a "C:" drive) is
 // turned into the Linux path first.
+//
+// File access is buffered. Random, binary and input files keep a fixed
+// cache of kCachePages pages of kCachePageSize bytes per open file; output
+// files gather their bytes in one buffer of 16 pages. Reads and writes of a
+// record cost a copy, not a system call; memory stays bounded whatever the
+// file size. Changes reach the disk when a page is pushed out of the cache,
+// and all of them on Close and Commit: a failure there (a full disk found
+// only then) raises its error at that point and keeps the changes, so a
+// retry of the Close or Commit writes them again. What a file holds after
+// the program is killed: every byte written before the last Commit (or
+// Close) that returned, exactly; of later writes, any part or none, never
+// other bytes (a byte not yet on disk reads as it was, or as zero past the
+// old end).
 #pragma once
 
 #include <cstddef>
@@ -14,6 +27,9 @@
 #include <string_view>
 
 namespace dos {
+
+constexpr size_t kCachePageSize = 4096;
+constexpr size_t kCachePages = 64;
 
 enum class Mode {
   Input,   // sequential input; missing file is error 53
@@ -30,12 +46,16 @@ void Open(std::string_view name, Mode mode, int n, int recordLength = 128);
 // Closing a printer device ends its job (PrinterInit); a job that could not
 // be delivered or whose print command failed is error 57.
 void Close(int n);
+// Closes every file without reports (the program is ending); a flush that
+// fails here is not raised. Close each file to have its errors raised.
 void CloseAll();
 bool IsOpen(int n);
 
 // Random files, records numbered from 1. Bytes past the end of the file
-// read as blanks; writing past the end extends the file (a gap reads as
-// zero bytes, as DOS leaves it).
+// read as blanks (a partial last record reads as its bytes and then
+// blanks); writing past the end extends the file (a gap reads as zero
+// bytes, as DOS leaves it). A write changes only the bytes of its record,
+// so a partial last record is never cut or shifted.
 void GetRecord(int n, int64_t record, char* buffer);        // recordLength bytes
 void PutRecord(int n, int64_t record, const char* buffer);  // recordLength bytes
 int RecordLength(int n);
@@ -44,7 +64,7 @@ int RecordLength(int n);
 void ReadAt(int n, int64_t offset, char* buffer, size_t length);
 void WriteAt(int n, int64_t offset, const char* buffer, size_t length);
 
-// Length of the open file in bytes (LOF).
+// Length of the open file in bytes (LOF), writes still in the cache included.
 int64_t Length(int n);
 
 // Sequential input: the next byte, or -1 at the end of the file (a DOS text
@@ -58,12 +78,19 @@ bool AtEnd(int n);
 // bit 0 time-out 24. Characters before the failing one have been printed.
 void Write(int n, std::string_view bytes);
 
-// Data of file n is on disk (DOS commit).
+// Data of file n is on disk (DOS commit): the cache written out, then fsync.
 void Commit(int n);
 
 // Files by name.
 void Kill(std::string_view name);                          // delete; missing is 53
 void Rename(std::string_view from, std::string_view to);   // replaces "to" in one step
+// Replaces the file oldName by newName in one step once newName's data is
+// on disk (the changes cached under any file number written out, fsync,
+// rename, fsync of the directory), so that a failure or a kill at any
+// moment leaves either the old file or the new one, whole. The way to
+// rewrite a file: write it beside the old one under another name, close
+// it, then ReplaceWith(thatName, oldName). A missing newName is error 53.
+void ReplaceWith(std::string_view newName, std::string_view oldName);
 // The Linux path of an existing file found whatever its case, or the name
 // as written (made into a Linux path) when there is none.
 std::string ResolveName(std::string_view name);
@@ -115,7 +142,12 @@ void ResetPrinters();
 
 // Tests: make the (skip+1)-th following operation of kind op fail with
 // errno err, times times in a row (0 = for ever). Name filter "" = any file.
-enum class Op { Open, Read, Write, Close, Delete, Rename, Length, Commit, Any };
+// Read and Write count the program's statements (GetRecord, PutRecord,
+// ReadAt, WriteAt, ReadByte, Write), whatever the cache does; Flush counts
+// each write of cached bytes to the disk (a page pushed out, Close, Commit,
+// a full output buffer), which is where a real full disk shows. ReplaceWith
+// counts as a Commit and a Rename. Any matches every kind.
+enum class Op { Open, Read, Write, Close, Delete, Rename, Length, Commit, Any, Flush };
 void InjectFault(Op op, int err, int skip = 0, int times = 1, std::string_view nameFilter = "");
 void ClearFaults();
 // Tests: printer port 1..3 answers every character and status query with

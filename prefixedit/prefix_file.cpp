@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
+#include "prefixedit/batch_util.h"
 #include "prefixedit/editor_state.h"
 #include "toolkit/screen.h"
 
@@ -133,7 +134,7 @@ void LoadPrefixTable(PrefixTable& table) {
     e.CurrentRecord = n;
     GetPrefixRecord();
     table[size_t(n)] = RecordImage();
-    PrintProgress(17, n, step);
+    ProgressFigure(17, n, step);
   }
   PrintProgressDone(17);
 }
@@ -141,8 +142,11 @@ void LoadPrefixTable(PrefixTable& table) {
 void RewritePrefixFile(PrefixTable& table, const MarkTable& mark, int32_t marked) {
   const int32_t count = Editor().RecordCount;
   RT(dos::Close(kPrefixFileNumber));
-  RT(dos::Kill(kPrefixFileName));
-  RT(dos::Open(kPrefixFileName, dos::Mode::Random, kPrefixFileNumber, kRecordLength));
+  // The kept records go to a scratch file beside the prefix file, which
+  // replaces it in one rename once they are on disk: the old file stays
+  // whole until then, whatever stops the run.
+  const std::string scratch = ScratchNameBeside(kPrefixFileName);
+  OpenEmptied(scratch, kPrefixFileNumber, kRecordLength);
   const float step = float(count - marked) / 100.0f;
   int32_t w = 1;
   char image[kRecordLength];
@@ -150,12 +154,12 @@ void RewritePrefixFile(PrefixTable& table, const MarkTable& mark, int32_t marked
     if (size_t(n) < mark.size() && mark[size_t(n)] != 0) continue;
     Justify(image, table[size_t(n)], kRecordLength, false);
     RT(dos::PutRecord(kPrefixFileNumber, w, image));
-    PrintProgress(18, w, step);
+    ProgressFigure(18, w, step);
     ++w;
   }
   PrintProgressDone(18);
   PrefixTable().swap(table);
-  RT(dos::Close(kPrefixFileNumber));
+  CommitAndReplace(kPrefixFileNumber, scratch, kPrefixFileName);
 }
 
 }  // namespace prefixedit

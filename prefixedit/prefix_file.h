@@ -59,9 +59,8 @@ using MarkTable = std::vector<uint8_t>;
 void LoadPrefixTable(PrefixTable& table);
 // Replaces the prefix file by the table's unmarked records in order,
 // progress at row 18, column 49; frees the table; leaves file 1 closed
-// (the caller reopens it and recounts). The deletion unit may change how
-// the new file is put in place (written beside the old one, then renamed);
-// the records written and the progress figures stay as they are here.
+// (the caller reopens it and recounts). The new file is written beside the
+// old one and replaces it in one rename once its data is on disk.
 void RewritePrefixFile(PrefixTable& table, const MarkTable& mark, int32_t marked);
 
 // Progress figure of a long pass: the integer part of done / step in four

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
@@ -129,15 +130,17 @@ void AddToSearchFile(const std::string& prefix, int32_t record) {
   int32_t node = BucketOf(prefix);
   SearchNode current;
   // Follow the chain to its empty end node. A bucket head past the end of
-  // a short file counts as an empty end node. A damaged chain (a next
-  // outside the file, a chain that leads back into itself) ends the walk
-  // at the last node that could be read.
+  // a short file counts as an empty end node. A damaged chain ends the walk
+  // at the last node before a next outside the file, or where the chain
+  // leads back into itself, so that no entry is cut off.
   bool ended = true;
   if (node <= count) {
-    for (int32_t steps = 0;; ++steps) {
+    std::unordered_set<int32_t> seen;
+    for (;;) {
       ReadNode(node, current);
       if (current.Next == 0) break;
-      if (current.Next < 1 || current.Next > count || steps >= count) {
+      seen.insert(node);
+      if (current.Next < 1 || current.Next > count || seen.count(current.Next) != 0) {
         ended = false;
         break;
       }

@@ -17,6 +17,7 @@ constexpr int16_t kMenuBase = 40;
 
 constexpr uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanPgUp = 0x49, kScanPgDn = 0x51;
 constexpr uint16_t kEnterKey = 0x1C0D;
+constexpr char kSeparatorLine = '\xC4';  // ─
 
 struct Item {
   char hotKey;
@@ -27,7 +28,9 @@ struct Item {
 
 std::vector<Item> ParseItems(const std::string& items) {
   std::vector<Item> out;
-  size_t at = items.find('<', 1);
+  // The first character opens the first item and also holds the remembered
+  // position, so it is never read itself.
+  size_t at = 0;
   while (at != std::string::npos && int(out.size()) < kMaxItems) {
     Item item;
     item.hotKey = at + 1 < items.size() ? items[at + 1] : ' ';
@@ -62,7 +65,7 @@ struct Menu {
     const Item& item = items[size_t(i - 1)];
     uint8_t plain = SchemeByte(scheme::kItemAttr);
     if (item.separator) {
-      PrintAt(Row(i), col + 1, std::string(size_t(innerWidth), '\xC4'), SchemeByte(scheme::kWindowAttr));
+      PrintAt(Row(i), col + 1, std::string(size_t(innerWidth), kSeparatorLine), SchemeByte(scheme::kWindowAttr));
       return;
     }
     PrintAt(Row(i), col + 1, " ", plain);
@@ -136,6 +139,11 @@ void PullDownMenu(int row, int& col, const std::string& title, std::string& item
   int level = s.menuLevel;
   s.savedCount = WindowCount();
   SetWindowCount(int16_t(kMenuBase + level));
+  // The programs' window count comes back however the menu ends (also when
+  // the keyboard goes away while it waits).
+  struct CountBack {
+    ~CountBack() { SetWindowCount(Toolkit().savedCount); }
+  } countBack;
 
   Menu m;
   m.items = ParseItems(items);
@@ -152,7 +160,6 @@ void PullDownMenu(int row, int& col, const std::string& title, std::string& item
                SchemeByte(scheme::kShadow));
     if (WindowCount() != kMenuBase + level + 1) {
       // No slot left for this level's window: nothing is drawn.
-      SetWindowCount(s.savedCount);
       return;
     }
     s.levelOpen[level - 1] = true;
@@ -222,7 +229,6 @@ void PullDownMenu(int row, int& col, const std::string& title, std::string& item
   s.chosen = int16_t(m.current);
   items[0] = char(m.current);
   SetCursor(m.Row(m.current), col + 1);
-  SetWindowCount(s.savedCount);
 }
 
 int MenuChoice() { return Toolkit().chosen; }

@@ -2,9 +2,10 @@
 // stays on the screen when it returns, so that a sub-menu can open on top
 // of it; the caller removes it with MenuClose.
 //
-// Item string: its first character remembers the last choice (the code is
-// the item number); then per item "<", hot key ('-' = separator), state
-// (' ' enabled, anything else disabled), ">", label.
+// Item string: per item "<", hot key ('-' = separator), state (' '
+// enabled, anything else disabled), ">", label up to the next "<". The
+// string's first character (the first item's "<") is not read: it remembers
+// the last choice, its code being the item number.
 #pragma once
 
 #include <string>

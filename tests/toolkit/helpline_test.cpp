@@ -96,6 +96,20 @@ TEST_F(HelpLines, TheRowWidthComesFromTheScreen) {
   EXPECT_EQ(TextAt(25, 1, 5), next);
 }
 
+TEST_F(HelpLines, TextsAroundTheRowWidth) {
+  for (int visible : {78, 79, 80}) {
+    platform::ResetMachine();
+    InitToolkit();
+    toolkit_test::FillPattern();
+    std::string next = platform::RowBytes(24);
+    HelpLine(23, "^K^" + std::string(size_t(visible - 1), '.'), 0x70, 0x74);
+    EXPECT_EQ(TextAt(23, 1, 80), "K" + std::string(size_t(visible - 1), '.') + std::string(size_t(80 - visible), ' '))
+        << visible;
+    EXPECT_EQ(AttrAt(23, 80), 0x70) << visible;
+    EXPECT_EQ(platform::RowBytes(24), next) << visible;
+  }
+}
+
 TEST_F(HelpLines, AnOverlongTextRunsOnIntoTheNextRow) {
   std::string text = "^K^" + std::string(84, '.');  // 85 visible characters
   HelpLine(23, text, 0x70, 0x74);

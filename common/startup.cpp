@@ -1,0 +1,73 @@
+#include "common/startup.h"
+
+#include "common/errorreport.h"
+#include "common/handover.h"
+#include "common/infoblock.h"
+#include "common/state.h"
+#include "common/tables.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/runerror.h"
+#include "toolkit/colours.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/screen.h"
+
+namespace common {
+
+int RunOption(const OptionInfo& info, void (*programMain)()) {
+  // However the program ends, it does not leave a handler behind.
+  struct Disarm {
+    ~Disarm() { platform::DisarmErrorHandler(); }
+  } disarm;
+
+  toolkit::InitToolkit();
+  ResetCommon();
+  BuildErrorTable();
+  if (info.BuildConstants) info.BuildConstants();
+  toolkit::MouseOff();
+  Common().ProductWord = std::string(kProductWord);
+
+  if (!LaunchCheck()) {
+    StandalonePath();
+    return 0;
+  }
+  ReadHandOver();
+  ArmReportHandler();
+  programMain();
+  ExitPath();
+}
+
+void PrepareScreen() {
+  toolkit::SelectScheme(1);
+  toolkit::SchemeTable table{};
+  toolkit::GetScheme(table);
+  table[toolkit::scheme::kShadow] = 0;
+  toolkit::SetScheme(table);
+}
+
+void ExitPath() {
+  const std::string& text = Common().ReturnText;
+  if (!text.empty()) {
+    // A number no action keeps open, so the exit path never collides with
+    // a file an interrupted action left open.
+    int n = 255;
+    while (n > 1 && dos::IsOpen(n)) --n;
+    RT(dos::Open(kHandOverName, dos::Mode::Output, n));
+    RT(dos::Write(n, text + "\r\n"));
+    RT(dos::Close(n));
+  }
+  dos::CloseAll();
+  throw platform::ProgramEnd{0};
+}
+
+void ScrollWindow(int top, int left, int bottom, int right, int function, int lines, int attr) {
+  platform::Regs r;
+  r.set_ah(uint8_t(function));
+  r.set_al(uint8_t(lines));
+  r.set_bh(uint8_t(attr));
+  r.cx = uint16_t((uint8_t(top) << 8) | uint8_t(left));
+  r.dx = uint16_t((uint8_t(bottom) << 8) | uint8_t(right));
+  platform::Int10(r);
+}
+
+}  // namespace common

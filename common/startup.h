@@ -1,0 +1,32 @@
+// The start-up both option programs run before their own main, the screen
+// preparation their mains begin with, and the common exit path.
+#pragma once
+
+namespace common {
+
+struct OptionInfo {
+  // The program's own text constants (menu items, help lines, titles),
+  // built after the shared tables and before the launch check.
+  void (*BuildConstants)() = nullptr;
+};
+
+// The start-up sequence: toolkit initialisation, shared tables, the
+// program's constants, mouse off, product word, launch check; then either
+// the standalone identification line (and the end) or the hand-over file,
+// the armed error report and programMain. Returns the exit code; the exit
+// path and the plain error line unwind with platform::ProgramEnd.
+int RunOption(const OptionInfo& info, void (*programMain)());
+
+// Colour preset 1, menus without shadow.
+void PrepareScreen();
+
+// Writes the return text to "$" when it is not empty, then ends the program
+// with code 0 (throws platform::ProgramEnd).
+[[noreturn]] void ExitPath();
+
+// One video BIOS call: AH = function, AL = lines, BH = attr, CH/CL = top/
+// left, DH/DL = bottom/right, passed unchanged (0-based); function 6 with
+// lines 0 clears the rectangle to attr.
+void ScrollWindow(int top, int left, int bottom, int right, int function, int lines, int attr);
+
+}  // namespace common

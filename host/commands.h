@@ -1,0 +1,18 @@
+// The launcher's commands.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// "meridan start MRDN_E01|MRDN_E02 [--title N] [--row R]": the host screen
+// with that pull-down, the hand-over file, the option; returns the option's
+// exit status (or 2 for bad arguments).
+int StartCommand(const std::vector<std::string>& args);
+
+// The whole command line (without the program name). menu: set when the
+// interactive launcher is to run.
+int Dispatch(const std::vector<std::string>& args, bool& menu);
+
+}  // namespace host

@@ -1,0 +1,48 @@
+#include "prefixedit/batch_util.h"
+
+#include "platform/dos.h"
+#include "platform/frontend.h"
+#include "platform/runerror.h"
+#include "prefixedit/prefix_file.h"
+
+namespace prefixedit {
+
+void ProgressFigure(int row, double done, double step) {
+  PrintProgress(row, done, step);
+  platform::Tick();
+}
+
+std::string ScratchNameBeside(std::string_view name) {
+  const size_t dir = name.find_last_of("/\\:");
+  const size_t base = dir == std::string_view::npos ? 0 : dir + 1;
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot < base) dot = name.size();
+  std::string scratch = std::string(name.substr(0, dot)) + ".$$$";
+  // A file that already carries the scratch extension gets another one.
+  if (scratch == name) scratch = std::string(name.substr(0, dot)) + ".$$1";
+  return scratch;
+}
+
+int FreeFileNumber() {
+  for (int n = 1; n <= 255; ++n)
+    if (!dos::IsOpen(n)) return n;
+  platform::RaiseError(67);  // too many files
+}
+
+void OpenEmptied(const std::string& name, int n, int recordLength) {
+  // Left over from a run that was cut short: emptied, never appended to.
+  RT(dos::Open(name, dos::Mode::Output, n));
+  RT(dos::Close(n));
+  if (recordLength > 0)
+    RT(dos::Open(name, dos::Mode::Random, n, recordLength));
+  else
+    RT(dos::Open(name, dos::Mode::Binary, n));
+}
+
+void CommitAndReplace(int n, const std::string& scratch, std::string_view target) {
+  RT(dos::Commit(n));
+  RT(dos::Close(n));
+  RT(dos::Rename(scratch, target));
+}
+
+}  // namespace prefixedit

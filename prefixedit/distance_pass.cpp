@@ -1,0 +1,99 @@
+// The distance/angle pass: fills (or blanks) the Azimuth and Distance
+// fields of every prefix record from the own locator, one record at a time
+// and in place.
+#include <cctype>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/runerror.h"
+#include "prefixedit/actions.h"
+#include "prefixedit/batch_util.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/locator.h"
+#include "prefixedit/prefix_file.h"
+#include "toolkit/helpline.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/screen.h"
+
+namespace prefixedit {
+namespace {
+
+constexpr int16_t kCalculate = 1;
+
+// The number as the run-time prints it (a blank in the sign place), after
+// width blanks, cut to its last width characters: 0 becomes "  0" in a
+// field of 3, 20004 fills a field of 5.
+std::string FieldText(int value, int width) {
+  const std::string text = std::string(size_t(width), ' ') + " " + std::to_string(value);
+  return text.substr(text.size() - size_t(width));
+}
+
+}  // namespace
+
+void DistanceAnglePass(int16_t mode) {
+  EditorState& e = Editor();
+  const bool calculate = mode == kCalculate;
+  OpenPrefixFile();
+  const int32_t n = CountPrefixRecords();
+  const float p = float(RT(dos::Length(kPrefixFileNumber))) / 46.0f / 100.0f;
+  if (n == 0) {
+    ClosePrefixFile();
+    return;
+  }
+  toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
+  toolkit::WindowTitle(2,
+                       calculate ? " Calculate distance and angle in prefixfile "
+                                 : " Delete distance and anglefields in prefixfile ",
+                       0x1F);
+
+  toolkit::OpenWindow(20, 20, 3, 41, 0x4F, 1, 2);
+  toolkit::PrintAt(21, 22,
+                   calculate ? "Calc. will take a while, Cont.? (y/N)"
+                             : "Deleting'll take a while Cont.? (y/N)",
+                   0x4F);
+  toolkit::HelpLine(25, kContinueHelp, 0x70, 0x74);
+  const std::string key = toolkit::WaitKey();
+  toolkit::CloseWindow();
+  if (!AnswerIsYes(key)) {
+    toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
+    toolkit::CloseWindow();
+    ClosePrefixFile();
+    return;
+  }
+
+  toolkit::HelpLine(25, " ", 0x70, 0x74);
+  toolkit::OpenWindow(17, 23, 5, 34, 0x4F, 1, 2);
+  toolkit::WindowTitle(2, calculate ? " Calc. Dist./Angle " : " Delete Dist./Angle ", 0x47);
+  toolkit::PrintAt(19, 25, calculate ? "Busy with calculating :      %" : "Busy with delet.fields:      %",
+                   0x4F);
+  e.TextAttr = 0x47;
+
+  // The own locator is the same for every record; copied once.
+  const std::string own = OwnLocator();
+  for (int32_t r = 1; r <= n; ++r) {
+    e.CurrentRecord = r;
+    GetPrefixRecord();
+    e.Azimuth.assign(kAzimuthWidth, ' ');
+    e.Distance.assign(kDistanceWidth, ' ');
+    if (calculate) {
+      int16_t distance = 0, azimuth = 0, error = 0;
+      LocatorDistanceAzimuth(own, e.Locator, distance, azimuth, error);
+      if (error == 0) {
+        e.Azimuth = FieldText(azimuth, kAzimuthWidth);
+        e.Distance = FieldText(distance, kDistanceWidth);
+      }
+    }
+    PutPrefixRecord();
+    ProgressFigure(19, r, p);
+  }
+  PrintProgressDone(19);
+  ClosePrefixFile();
+
+  toolkit::WindowTitle(5, " Press any key... ", 0x47);
+  toolkit::WaitKey();
+  toolkit::CloseWindow();
+  toolkit::CloseWindow();
+  toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
+}
+
+}  // namespace prefixedit

@@ -1,0 +1,26 @@
+// Sorting a file of fixed-length records on one key substring, with a
+// quicksort that reads every key it compares from the file; and the menu
+// command that sorts the prefix file and rebuilds the search file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace prefixedit {
+
+// Sorts the named file on the bytes keyStart (from 1) .. keyStart +
+// keyLength - 1 of each record, compared as unsigned bytes. The file must
+// not be open elsewhere. The sort runs on a copy beside the file, which
+// replaces it in one rename once it is complete and on disk: cut short at
+// any moment, the file holds its old contents. Progress at row 19,
+// column 49.
+void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStart,
+              int16_t keyLength);
+
+// The steps of SortFile, on the file it has open; records are counted from
+// 0 here.
+void QuickSortRange(int32_t lo, int32_t hi);
+std::string ReadSortKey(int32_t k);
+void SwapRecords(int32_t i, int32_t j);
+
+}  // namespace prefixedit

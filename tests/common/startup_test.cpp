@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include "common/handover.h"
+#include "common/startup.h"
+#include "fixture.h"
+#include "platform/headless.h"
+#include "toolkit/colours.h"
+
+using namespace common;
+using testing_common::ScratchDir;
+
+namespace {
+
+int g_mainRuns = 0;
+HandOver g_seen;
+bool g_handOverGoneInMain = false;
+bool g_armedInMain = false;
+
+void RecordingMain() {
+  ++g_mainRuns;
+  g_seen = Common().Items;
+  g_handOverGoneInMain = !dos::FindFirst("$", 0xFF);
+  g_armedInMain = platform::ErrorHandlerArmed();
+  ExitPath();
+}
+
+const std::string kGoodBlock = MakeInfoBlock(kProductWord, "1.00 ", "Prefix list editor");
+
+class StartUp : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    g_mainRuns = 0;
+    g_seen = HandOver{};
+    g_handOverGoneInMain = false;
+    g_armedInMain = false;
+  }
+
+  // Runs the start-up as the program entry would; what it printed goes to
+  // out, the plain error line to err.
+  int Run(std::string* out = nullptr, std::string* err = nullptr) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int code;
+    try {
+      code = RunOption(OptionInfo{}, &RecordingMain);
+    } catch (const platform::ProgramEnd& end) {
+      code = end.code;
+    }
+    std::string o = ::testing::internal::GetCapturedStdout();
+    std::string e = ::testing::internal::GetCapturedStderr();
+    if (out) *out = o;
+    if (err) *err = e;
+    return code;
+  }
+};
+
+}  // namespace
+
+TEST_F(StartUp, StandaloneIdentifiesTheProgramByItsFileName) {
+  WriteFile("MRDN_E02", FakeExecutable(kGoodBlock));
+  platform::SetOwnPath("C:\\OPT\\MERIDAN\\MRDN_E02");
+  std::string out;
+  EXPECT_EQ(Run(&out), 0);
+  EXPECT_EQ(out, "MRDN_E02 V.1.00  works via MERIDAN.EXE as menu-option: Prefix list editor\n");
+  EXPECT_EQ(g_mainRuns, 0);
+}
+
+TEST_F(StartUp, ADirectoryNamedDollarIsNoHandOverFile) {
+  ASSERT_EQ(::mkdir("$", 0755), 0);
+  WriteFile("MRDN_E02", FakeExecutable(kGoodBlock));
+  platform::SetOwnPath("C:\\MRDN_E02");
+  std::string out;
+  EXPECT_EQ(Run(&out), 0);
+  EXPECT_NE(out.find("works via MERIDAN.EXE"), std::string::npos);
+  EXPECT_EQ(g_mainRuns, 0);
+  EXPECT_TRUE(std::filesystem::is_directory("$"));
+}
+
+TEST_F(StartUp, OwnPathWithoutDriveAndRootGivesNoOutputAtAll) {
+  WriteFile("MRDN_E02", FakeExecutable(kGoodBlock));
+  for (const char* path : {"MRDN_E02", "\\MERIDAN\\MRDN_E02", "C:MRDN_E02", "C/\\MRDN_E02", ""}) {
+    SCOPED_TRACE(path);
+    platform::SetOwnPath(path);
+    std::string out, err;
+    EXPECT_EQ(Run(&out, &err), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+  }
+}
+
+TEST_F(StartUp, BadInfoBlockGivesNoOutputAtAll) {
+  platform::SetOwnPath("C:\\MRDN_E02");
+  std::string wrongWord = kGoodBlock;
+  wrongWord[6] ^= 1;
+  std::string unscrambled = kGoodBlock;  // plain text where scrambled belongs
+  std::string image = std::string(300, 'x') + InfoBlockMarker() + unscrambled;
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"product word differs in its 7th character", FakeExecutable(wrongWord)},
+      {"block stored unscrambled", image},
+      {"slot never written", FakeExecutable(std::string(40, '\0')).replace(316, 40, 40, '\0')},
+      {"no slot marker", std::string(2000, 'x')},
+      {"file ends inside the block", FakeExecutable(kGoodBlock).substr(0, 330)},
+      {"empty file", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("MRDN_E02", c.file);
+    std::string out, err;
+    EXPECT_EQ(Run(&out, &err), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+  }
+}
+
+TEST_F(StartUp, OwnExecutableMissingFromTheCurrentDirectoryEndsWithThePlainErrorLine) {
+  platform::SetOwnPath("C:\\ELSEWHERE\\MRDN_E02");
+  std::string out, err;
+  EXPECT_NE(Run(&out, &err), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_NE(err.find("53"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(StartUp, HostPathReadsAndDeletesTheHandOverFileThenArmsTheReport) {
+  WriteFile("$", "\"C:\\LOG\\MERIDAN.DAT\",128,0,5,3\r\n");
+  std::string out;
+  EXPECT_EQ(Run(&out), 0);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(g_mainRuns, 1);
+  EXPECT_TRUE(g_handOverGoneInMain);
+  EXPECT_TRUE(g_armedInMain);
+  EXPECT_FALSE(Exists("$"));
+  EXPECT_EQ(g_seen.DataFile, "C:\\LOG\\MERIDAN.DAT");
+  EXPECT_EQ(g_seen.RecordOffset, 128);
+  EXPECT_EQ(g_seen.MenuTitle, 5);
+  EXPECT_EQ(g_seen.MenuRow, 3);
+  EXPECT_FALSE(platform::ErrorHandlerArmed());  // not left behind after the end
+}
+
+TEST_F(StartUp, HandOverFileIsFoundWhateverTheOrderOfFilesAround) {
+  // A hidden file and other names beside it do not disturb the check.
+  WriteFile(".hidden", "x");
+  WriteFile("$$", "x");
+  WriteFile("$", ",,,1,1");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(g_mainRuns, 1);
+  EXPECT_TRUE(Exists("$$"));
+}
+
+TEST_F(StartUp, BadHandOverEndsWithOnePlainLineBeforeAnythingIsDrawn) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* number;
+  } cases[] = {
+      {"four items", "x,1,0,1\r\n", "62"},
+      {"text for a number", "x,one,0,1,2\r\n", "13"},
+      {"title 0", "x,1,0,0,2\r\n", "9"},
+      {"title 8", "x,1,0,8,2\r\n", "9"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ResetMachine();
+    std::string pageBefore = platform::ScreenText();
+    WriteFile("$", c.text);
+    std::string out, err;
+    EXPECT_NE(Run(&out, &err), 0);
+    EXPECT_EQ(g_mainRuns, 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(std::string("error ") + c.number + " "), std::string::npos) << err;
+    EXPECT_EQ(platform::ScreenText(), pageBefore);
+    EXPECT_FALSE(platform::ErrorHandlerArmed());
+    dos::CloseAll();
+  }
+}
+
+TEST_F(StartUp, HandOverFileThatCannotBeDeletedEndsWithThePlainLine) {
+  WriteFile("$", "x,1,0,1,2\r\n");
+  dos::InjectFault(dos::Op::Delete, EACCES);
+  std::string err;
+  EXPECT_NE(Run(nullptr, &err), 0);
+  EXPECT_EQ(g_mainRuns, 0);
+  EXPECT_NE(err.find("70"), std::string::npos) << err;
+}
+
+TEST_F(StartUp, ExitPathWritesTheReturnTextOnlyWhenThereIsOne) {
+  EXPECT_THROW(ExitPath(), platform::ProgramEnd);
+  EXPECT_FALSE(Exists("$"));
+
+  Common().ReturnText = "back to the host";
+  dos::Open("other.txt", dos::Mode::Output, 1);  // left open by an interrupted action
+  try {
+    ExitPath();
+    FAIL() << "the exit path returned";
+  } catch (const platform::ProgramEnd& end) {
+    EXPECT_EQ(end.code, 0);
+  }
+  EXPECT_EQ(ReadFile("$"), "back to the host\r\n");
+  EXPECT_FALSE(dos::IsOpen(1));
+}
+
+TEST_F(StartUp, ScreenPreparationSelectsPresetOneWithoutMenuShadow) {
+  toolkit::InitToolkit();
+  PrepareScreen();
+  const int preset1[15] = {0xB1, 0x00, 0x00, 0x4F, 0x70, 0x74, 0x0F, 0x01,
+                           0x70, 0x00, 0x30, 0x70, 0x74, 0x0F, 0x78};
+  for (int k = 0; k < 15; ++k) EXPECT_EQ(toolkit::SchemeByte(k), preset1[k]) << "byte " << k;
+}
+
+TEST_F(StartUp, ScrollWindowPassesZeroBasedCoordinatesToTheVideoBios) {
+  for (int row = 1; row <= 25; ++row) toolkit::PrintAt(row, 1, std::string(80, '#'), 0x07);
+  ScrollWindow(2, 10, 4, 19, 6, 0, 0x1E);  // rows 3..5, columns 11..20 on screen
+  EXPECT_EQ(platform::TextAt(3, 11, 10), std::string(10, ' '));
+  EXPECT_EQ(platform::AttrAt(5, 20), 0x1E);
+  EXPECT_EQ(platform::TextAt(3, 10, 1), "#");
+  EXPECT_EQ(platform::TextAt(3, 21, 1), "#");
+  EXPECT_EQ(platform::TextAt(2, 11, 10), std::string(10, '#'));
+  EXPECT_EQ(platform::TextAt(6, 11, 10), std::string(10, '#'));
+}

@@ -1,0 +1,259 @@
+#include "prefixedit/search_file.h"
+
+#include <random>
+
+#include "fixture.h"
+#include "platform/dos.h"
+#include "platform/headless.h"
+#include "prefixedit/prefix_file.h"
+
+using namespace prefixedit;
+using namespace prefixedit_test;
+
+namespace {
+
+class SearchFile : public InDirectory {
+ protected:
+  // Opens both files and rebuilds the index of the prefix file.
+  void Rebuild() {
+    OpenPrefixFile();
+    CountPrefixRecords();
+    OpenSearchFile();
+    RebuildSearchFile(0);
+  }
+  void CloseBoth() {
+    CloseSearchFile();
+    ClosePrefixFile();
+  }
+  std::vector<int32_t> Find(const std::string& q) {
+    Editor().MatchCount = 0;
+    FindPrefix(q);
+    return std::vector<int32_t>(Editor().MatchList.begin() + 1,
+                                Editor().MatchList.begin() + 1 + Editor().MatchCount);
+  }
+};
+
+TEST(Buckets, TwoCapitalsHashAndEverythingElseGoesToTheOtherBucket) {
+  const struct {
+    const char* prefix;
+    int32_t bucket;
+  } cases[] = {{"AA", 1},   {"AZ", 26},  {"BA", 27},   {"ZZ", 676},  {"PA", 391}, {"PA0", 391},
+               {"PA3XY", 391}, {"K", 677}, {"K    ", 677}, {"3A", 677}, {"4X", 677}, {"pa", 677},
+               {"Pa", 677}, {"", 677},   {"  ", 677},  {"A1", 677},  {"\x8E" "A", 677}, {"[A", 677}};
+  for (const auto& c : cases) EXPECT_EQ(BucketOf(c.prefix), c.bucket) << '"' << c.prefix << '"';
+}
+
+TEST(Nodes, LittleEndianNumbersAndBlankPaddedPrefix) {
+  SearchNode n;
+  n.Flag = 'J';
+  n.Prefix = "PA";
+  n.Next = 0x01020304;
+  n.Record = -2;
+  EXPECT_EQ(EncodeNode(n), std::string("JPA   \x04\x03\x02\x01\xFE\xFF\xFF\xFF", 14));
+  const SearchNode back = DecodeNode(EncodeNode(n).data());
+  EXPECT_EQ(back.Prefix, "PA   ");
+  EXPECT_EQ(back.Next, 0x01020304);
+  EXPECT_EQ(back.Record, -2);
+}
+
+TEST_F(SearchFile, RebuildOverAnEmptyPrefixFileLeavesSixHundredSeventySevenEmptyHeads) {
+  WriteFile("meridan.pri", std::string(14 * 900, 'x'));  // an old, longer index
+  WriteFile("meridan.prf", "");
+  Rebuild();
+  CloseBoth();
+  std::string expected;
+  for (int i = 0; i < 677; ++i) expected += EmptyNode();
+  ASSERT_EQ(expected.size(), 9478u);
+  EXPECT_EQ(ReadFile("meridan.pri"), expected);
+}
+
+TEST_F(SearchFile, AddingWalksTheChainAndAppendsAnEmptyEndNode) {
+  OpenSearchFile();
+  ClearSearchFile(0);
+  AddToSearchFile("PA", 5);
+  dos::Commit(kSearchFileNumber);  // the file is still open: its cached writes go to disk first
+  std::string f = ReadFile("meridan.pri");
+  ASSERT_EQ(f.size(), 678u * 14);
+  EXPECT_EQ(NodeAt(f, 391), EntryNode("PA", 678, 5));
+  EXPECT_EQ(NodeAt(f, 678), EmptyNode());
+  AddToSearchFile("PA0", 9);
+  EXPECT_EQ(Editor().NodeCount, 679);
+  CloseSearchFile();
+  f = ReadFile("meridan.pri");
+  ASSERT_EQ(f.size(), 679u * 14);
+  EXPECT_EQ(NodeAt(f, 391), EntryNode("PA", 678, 5));
+  EXPECT_EQ(NodeAt(f, 678), EntryNode("PA0", 679, 9));
+  EXPECT_EQ(NodeAt(f, 679), EmptyNode());
+  for (int n = 1; n <= 677; ++n)
+    if (n != 391) {
+      ASSERT_EQ(NodeAt(f, n), EmptyNode()) << n;
+    }
+}
+
+TEST_F(SearchFile, RebuildWritesTheSameBytesAsAddingEachRecordInTurn) {
+  // Skewed like real data: many in a few buckets, bucket 677 well used.
+  std::mt19937 rng(7);
+  std::vector<std::string> prefixes;
+  const char* pool[] = {"K", "W", "N", "PA", "PA0", "DL", "DL1", "3A", "4X", "VK", "VK2", "JA",
+                        "JA1", "UA", "UA9", "G", "F", "I", "EA", "EA8", "ZS", "ZZ9", "AA", "9A"};
+  for (int i = 0; i < 3000; ++i) prefixes.push_back(pool[rng() % std::size(pool)]);
+  WritePrefixFile(prefixes);
+
+  OpenPrefixFile();
+  CountPrefixRecords();
+  OpenSearchFile();
+  ClearSearchFile(0);
+  for (int32_t r = 1; r <= Editor().RecordCount; ++r) {
+    Editor().CurrentRecord = r;
+    GetPrefixRecord();
+    AddToSearchFile(Editor().Prefix, r);
+  }
+  CloseBoth();
+  const std::string byAdding = ReadFile("meridan.pri");
+  ASSERT_EQ(byAdding.size(), (677u + 3000u) * 14);
+
+  Rebuild();
+  EXPECT_EQ(Editor().NodeCount, 677 + 3000);
+  CloseBoth();
+  EXPECT_TRUE(ReadFile("meridan.pri") == byAdding) << "the rebuilt index differs";
+}
+
+TEST_F(SearchFile, FindPrefixListsTheEntriesThatBeginOneWithTheOther) {
+  //                 1     2      3     4    5     6    7     8      9     10    11
+  WritePrefixFile({"PA", "PA3", "PB", "P", "K", "KA", "KB1", "KH6", "PA0", "3A", "     ",
+                   "K", "W", "KZ"});
+  //                 12   13    14
+  Rebuild();
+  const struct {
+    const char* search;
+    std::vector<int32_t> found;
+  } cases[] = {
+      // Only bucket PA; P lies in the other bucket.
+      {"PA3XYZ", {1, 2}},
+      {"PA", {1, 2, 9}},
+      {"PA0  ", {1, 9}},
+      // One letter: the other bucket, then KA..KZ in bucket order.
+      {"K", {5, 11, 12, 6, 7, 8, 14}},
+      // The blank entry matches whatever walks the other bucket.
+      {"3A", {10, 11}},
+      {"P", {4, 11, 1, 2, 9, 3}},
+      // An empty search walks the other bucket: every non-blank entry.
+      {"", {4, 5, 10, 12, 13}},
+      {"   ", {4, 5, 10, 12, 13}},
+      {"pa", {11}},
+      {"X", {11}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Find(c.search), c.found) << '"' << c.search << '"';
+  CloseBoth();
+}
+
+TEST_F(SearchFile, FindPrefixStopsAtFiveHundredMatches) {
+  std::vector<std::string> prefixes(620, "DL");
+  prefixes[0] = "D";  // in the other bucket, found first by the letter scan
+  WritePrefixFile(prefixes);
+  Rebuild();
+  const std::vector<int32_t> found = Find("D");
+  ASSERT_EQ(found.size(), 500u);
+  EXPECT_EQ(found.front(), 1);
+  EXPECT_EQ(found.back(), 500);
+  EXPECT_EQ(Find("DL1ABC").size(), 500u);
+  EXPECT_EQ(Editor().MatchCount, 500);
+  CloseBoth();
+}
+
+TEST_F(SearchFile, DamagedFilesEndTheWalkWithWhatWasFound) {
+  WritePrefixFile({"PA", "PA0", "PA3", "K"});
+  Rebuild();
+  CloseBoth();
+  const std::string good = ReadFile("meridan.pri");
+  // Chain PA: 391 -> 678 (PA) -> 679 (PA0) -> 680 (PA3) -> 682; K: 677 -> 681.
+  ASSERT_EQ(NodeAt(good, 678), EntryNode("PA0", 679, 2));
+
+  auto damaged = [&](int node, const std::string& bytes) {
+    std::string f = good;
+    f.replace(size_t(node - 1) * 14, 14, bytes);
+    return f;
+  };
+  const struct {
+    const char* what;
+    std::string file;
+    std::vector<int32_t> found;
+  } cases[] = {
+      {"next past the end", damaged(678, EntryNode("PA0", 100000, 2)), {1, 2}},
+      {"next negative", damaged(678, EntryNode("PA0", -5, 2)), {1, 2}},
+      {"short file", good.substr(0, 14 * 500), {1}},
+      {"partial node", good.substr(0, 14 * 679 + 5), {1, 2, 3}},
+      {"heads only in part", good.substr(0, 14 * 300), {}},
+      {"empty file", "", {}},
+  };
+  for (const auto& c : cases) {
+    WriteFile("meridan.pri", c.file);
+    OpenPrefixFile();
+    CountPrefixRecords();
+    OpenSearchFile();
+    EXPECT_EQ(Find("PA"), c.found) << c.what;
+    // Adding to the damaged chain ends too; the new entry comes last and
+    // nothing found before is lost.
+    AddToSearchFile("PA3X", 4);
+    std::vector<int32_t> expected = c.found;
+    expected.push_back(4);
+    EXPECT_EQ(Find("PA"), expected) << c.what;
+    CloseBoth();
+  }
+}
+
+TEST_F(SearchFile, ChainLeadingBackIntoItselfEndsTheWalk) {
+  WritePrefixFile({"PA", "PA0", "PA3", "K"});
+  Rebuild();
+  CloseBoth();
+  std::string f = ReadFile("meridan.pri");
+  f.replace(678 * 14, 14, EntryNode("PA3", 391, 3));  // node 679 back to the head
+  WriteFile("meridan.pri", f);
+  OpenPrefixFile();
+  CountPrefixRecords();
+  OpenSearchFile();
+  // The walk gives up after as many steps as the file has nodes (681): the
+  // three entries come round again and again until the cap.
+  const std::vector<int32_t> found = Find("PA");
+  ASSERT_EQ(found.size(), 500u);
+  EXPECT_EQ((std::vector<int32_t>(found.begin(), found.begin() + 4)), (std::vector<int32_t>{1, 2, 3, 1}));
+  EXPECT_EQ(Find("PA3XYZ").size(), 454u);  // PA and PA3 of each round: 2 x 681 / 3
+  // Adding cuts the loop where it closes and keeps every entry.
+  AddToSearchFile("PA9", 4);
+  EXPECT_EQ(Find("PA"), (std::vector<int32_t>{1, 2, 3, 4}));
+  CloseBoth();
+}
+
+TEST_F(SearchFile, EntriesNamingNoPrefixRecordAreNotFindings) {
+  WritePrefixFile({"PA", "PA0"});
+  Rebuild();
+  CloseBoth();
+  std::string f = ReadFile("meridan.pri");
+  f.replace(677 * 14, 14, EntryNode("PA", 679, 0));  // node 678: record 0
+  f.replace(390 * 14, 14, EntryNode("PA", 678, 77));  // head: beyond the file
+  WriteFile("meridan.pri", f);
+  OpenPrefixFile();
+  CountPrefixRecords();
+  OpenSearchFile();
+  EXPECT_EQ(Find("PA0"), std::vector<int32_t>{});
+  CloseBoth();
+}
+
+TEST_F(SearchFile, ClearShowsItsFiguresOnTheSelectedRow) {
+  OpenSearchFile();
+  int worst = 0;
+  dos::InjectFault(dos::Op::Write, EIO, 338, 1, "meridan.pri");  // while writing head 339
+  platform::ArmErrorHandler([&](int, int) {
+    EXPECT_EQ(platform::TextAt(16, 49, 4), "  49");  // int(338 / 6.77)
+    ++worst;
+    return true;
+  });
+  ClearSearchFile(1);
+  EXPECT_EQ(worst, 1);
+  EXPECT_EQ(platform::TextAt(16, 49, 4), " 100");
+  ClearSearchFile(0);
+  CloseSearchFile();
+  EXPECT_EQ(std::filesystem::file_size("meridan.pri"), 9478u);
+}
+
+}  // namespace

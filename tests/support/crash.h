@@ -1,0 +1,105 @@
+// Crash tests: run a piece of work in a child process and kill it with
+// SIGKILL after a delay, the way a power cut or a killed terminal stops a
+// program in the middle of a long file operation. The child can report
+// progress (for example "record 4000 is committed") through a pipe; the
+// parent gets every report that was made before the kill, and then checks
+// the files the child left behind.
+//
+//   auto end = testsupport::RunAndKill(
+//       [](const testsupport::Report& report) {
+//         for (int r = 1; r <= 100000; ++r) { ...; if (r % 1000 == 0) report(r); }
+//       },
+//       std::chrono::milliseconds(20));
+//   // end.killed, end.reports.back() = the last record the child vouched for
+//
+// Use a random delay (printed with the test's output) to hit different
+// points; a child that finishes before the delay is simply not killed.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace testsupport {
+
+using Report = std::function<void(int64_t)>;
+
+struct ChildEnd {
+  bool killed = false;     // the kill arrived before the work was done
+  int exitCode = -1;       // when not killed: 0 = the work ended normally
+  std::vector<int64_t> reports;  // in the order made
+};
+
+inline ChildEnd RunAndKill(const std::function<void(const Report&)>& work,
+                           std::chrono::microseconds delay) {
+  ChildEnd end;
+  int fds[2];
+  if (::pipe(fds) != 0) return end;
+  pid_t pid = ::fork();
+  if (pid < 0) return end;
+  if (pid == 0) {
+    ::close(fds[0]);
+    Report report = [fd = fds[1]](int64_t value) {
+      // 8 bytes are written whole on a pipe.
+      while (::write(fd, &value, sizeof value) < 0) {
+      }
+    };
+    int code = 0;
+    try {
+      work(report);
+    } catch (...) {
+      code = 1;
+    }
+    ::_exit(code);  // no test framework clean-up in the child
+  }
+  ::close(fds[1]);
+  std::vector<char> bytes;
+  auto drain = [&](int timeoutMs) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, timeoutMs) <= 0) return false;
+    char buf[4096];
+    ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n <= 0) return false;
+    bytes.insert(bytes.end(), buf, buf + n);
+    return true;
+  };
+  auto deadline = std::chrono::steady_clock::now() + delay;
+  bool childClosed = false;
+  while (!childClosed) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fds[0], POLLIN, 0};
+    if (::poll(&p, 1, int(left.count())) > 0) {
+      char buf[4096];
+      ssize_t n = ::read(fds[0], buf, sizeof buf);
+      if (n <= 0)
+        childClosed = true;
+      else
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+  }
+  if (!childClosed) ::kill(pid, SIGKILL);
+  while (drain(1000)) {
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  end.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  for (size_t i = 0; i + sizeof(int64_t) <= bytes.size(); i += sizeof(int64_t)) {
+    int64_t v;
+    std::memcpy(&v, bytes.data() + i, sizeof v);
+    end.reports.push_back(v);
+  }
+  return end;
+}
+
+}  // namespace testsupport
