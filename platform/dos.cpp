@@ -250,6 +250,17 @@ void CopyOut(OpenFile& f, int64_t offset, char* buf, size_t len) {
 }
 
 void CopyIn(OpenFile& f, int64_t offset, const char* buf, size_t len) {
+  if (len == 0) return;
+  // The pages of a record are all in the cache before a byte changes, so
+  // that a failure on the way (a full disk while a page is pushed out)
+  // leaves the record as it was.
+  int64_t first = offset / int64_t(kCachePageSize);
+  int64_t last = (offset + int64_t(len) - 1) / int64_t(kCachePageSize);
+  if (last == first + 1 && kCachePages > 1) {
+    // (read whole: a page left unread by a failure here must not stay)
+    Fetch(f, first, false);
+    Fetch(f, last, false);
+  }
   while (len > 0) {
     int64_t number = offset / int64_t(kCachePageSize);
     size_t in = size_t(offset % int64_t(kCachePageSize));

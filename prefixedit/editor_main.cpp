@@ -3,16 +3,27 @@
 #include "common/startup.h"
 #include "common/state.h"
 #include "common/station.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/menus.h"
 
 namespace prefixedit {
 
-// Until the main menu is in: prepare the screen, read the station record
-// and leave as the main menu's ESC would.
 void EditorMain() {
   common::PrepareScreen();
+  // The host's data file is only read, so a read-only one does not stop us.
   common::ReadStationRecord();
-  common::Common().ReturnText.clear();
-  common::ExitPath();
+  EditorState& e = Editor();
+  const common::CommonState& c = common::Common();
+  for (int i = 1; i <= kStationFieldCount; ++i) e.Station[size_t(i)] = c.Station[size_t(i - 1)];
+  e.DateFormat = int16_t(c.DateFormat);
+  e.Language = int16_t(c.Language);
+  e.HostMenu = c.Items.MenuTitle;
+  e.HostRow = c.Items.MenuRow;
+
+  ReadFieldTable();
+  BuildMenuItems();
+  PlaceMenus(e.HostMenu, e.HostRow);
+  MainMenuLoop();
 }
 
 }  // namespace prefixedit

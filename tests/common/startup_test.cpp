@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/handover.h"
+#include "common/ownpath.h"
 #include "common/startup.h"
 #include "fixture.h"
 #include "platform/headless.h"
@@ -221,4 +222,49 @@ TEST_F(StartUp, ScrollWindowPassesZeroBasedCoordinatesToTheVideoBios) {
   EXPECT_EQ(platform::TextAt(3, 21, 1), "#");
   EXPECT_EQ(platform::TextAt(2, 11, 10), std::string(10, '#'));
   EXPECT_EQ(platform::TextAt(6, 11, 10), std::string(10, '#'));
+}
+
+TEST_F(StartUp, OwnPathSplitsAtTheLastBackslash) {
+  const struct {
+    const char* path;
+    const char* dir;
+    const char* name;
+    int bad;
+  } cases[] = {
+      {"C:\\MERIDAN\\OPTIONS\\MRDN_E02", "C:\\MERIDAN\\OPTIONS\\", "MRDN_E02", 0},
+      {"D:\\MRDN_E01.EXE", "D:\\", "MRDN_E01.EXE", 0},
+      {"C:\\DIR WITH BLANKS\\X", "C:\\DIR WITH BLANKS\\", "X", 0},
+      {"C:\\", "C:\\", "", 0},
+      {"\\\\SERVER\\SHARE\\MRDN_E02", "", "", -1},
+      {"C:", "", "", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    platform::SetOwnPath(c.path);
+    std::string dir = "old", name = "old";
+    int bad = 7;
+    GetOwnPath(dir, name, bad);
+    EXPECT_EQ(dir, c.dir);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(bad, c.bad);
+  }
+}
+
+TEST_F(StartUp, OwnPathIsReadBehindTheEnvironmentVariables) {
+  // The path follows the first double zero and the string count word,
+  // wherever the variables end.
+  platform::SetOwnPath("C:\\BIN\\MRDN_E02");
+  platform::Regs r;
+  r.ax = 0x6200;
+  platform::Int21(r);
+  uint16_t env = platform::PeekW(r.bx, 0x2C);
+  const std::string vars = std::string("PROMPT=$P$G") + '\0' + "TEMP=C:\\TMP" + '\0' + '\0' + '\1' + '\0' +
+                           "C:\\OTHER\\PROG.EXE" + '\0';
+  for (size_t i = 0; i < vars.size(); ++i) platform::PokeB(env, uint16_t(i), uint8_t(vars[i]));
+  std::string dir, name;
+  int bad = 0;
+  GetOwnPath(dir, name, bad);
+  EXPECT_EQ(bad, 0);
+  EXPECT_EQ(dir, "C:\\OTHER\\");
+  EXPECT_EQ(name, "PROG.EXE");
 }

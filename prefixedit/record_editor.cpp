@@ -1,0 +1,351 @@
+#include "prefixedit/record_editor.h"
+
+#include <cctype>
+
+#include "platform/cp437.h"
+#include "prefixedit/actions.h"
+#include "prefixedit/browser.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/prefix_file.h"
+#include "prefixedit/search_file.h"
+#include "toolkit/helpline.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/line_editor.h"
+#include "toolkit/screen.h"
+
+namespace prefixedit {
+
+const char* const kUnknownCountry = "***** UNKNOWN ******";
+
+namespace {
+
+// Keys as LastKey reports them.
+constexpr int kEnter = 13, kEsc = 27, kF1 = 59, kF2 = 60, kUp = 72, kPgUp = 73, kDown = 80,
+              kPgDn = 81;
+
+const char* const kLabels[kFieldCount + 1] = {
+    "",           "Prefix  : ", "Country : ", "CQ-ZONE : ", "ITU     : ",
+    "Azimuth : ", "Distance: ", "Locator : ",
+};
+
+const char* const kEditPrefixHelp = " ^ESC^-Menu  ^Letter (Number) + ENTER^ = Search ";
+const char* const kEditFieldHelp = " ^ESC^-Menu  ^F1^-Prefix  ^F2^-Save    ";
+const char* const kAddPrefixHelp =
+    " ^ESC^-Menu  ^New Prefix + ENTER^ = Input     ^F2^-Show Prefix list      ";
+const char* const kAddFieldHelp =
+    " ^ESC^-Menu  ^F1^-Prefix  ^ENTER after Dist^-Add and save         ";
+const char* const kPickerHelp =
+    " ^ESC^-Menu  ^F1^-Prefix  ^ENTER^-Edit  ^PgUp/PgDn^-Previous/Next page  ^\x18+\x19^-Menuline ";
+const char* const kSaveHelp = " ^ENTER, Y, y^ = Continue    ^Other key^ = DO NOT save  ";
+const char* const kMenuHelp = " ^ESC^-Previous Menu ";
+
+// F1, F2, Up, Down, PgUp, PgDn, ENTER: the form editor returns on each of
+// them, and the record editor does all moving between fields itself.
+const std::string kExitKeys("\0\x3B\0\x3C\0\x48\0\x50\0\x49\0\x51\x0D\0", 14);
+
+constexpr int kFormAttr = 0x4F;   // labels: white on red
+constexpr int kFieldAttr = 0x47;  // field texts: grey on red
+constexpr int kEditAttr = 0x70;   // the field being edited
+
+std::string& FieldText(int i) { return Editor().Field[size_t(i)].Text; }
+
+bool BlankPrefix() { return FieldText(1) == std::string(kPrefixWidth, ' '); }
+
+void HelpLine(const char* text) { toolkit::HelpLine(25, text, 0x70, 0x74); }
+
+// A search file without its 677 bucket heads (never built, or cut short)
+// would take new entries at wrong places and lose the records it lacks:
+// Add builds it from the prefix file first. The rebuild reads through the
+// record buffer, so callers do this before they fill it.
+void MendSearchFile() {
+  if (SearchNodeCount() >= kBucketCount) return;
+  RebuildSearchFile(0);
+  Editor().NodeCount = SearchNodeCount();
+}
+
+// The form editor works on parallel tables indexed from 1.
+void EditFields(int& current) {
+  EditorState& e = Editor();
+  int16_t row[kFieldCount + 1], col[kFieldCount + 1];
+  std::string mask[kFieldCount + 1], value[kFieldCount + 1];
+  for (int i = 1; i <= kFieldCount; ++i) {
+    const FieldEntry& f = e.Field[size_t(i)];
+    row[i] = f.Row;
+    col[i] = f.Column;
+    mask[i] = f.Mask;
+    value[i] = f.Text;
+  }
+  toolkit::EditForm(kFieldCount, current, row, col, mask, value, kEditAttr);
+  for (int i = 1; i <= kFieldCount; ++i) e.Field[size_t(i)].Text = value[i];
+}
+
+int NextField(int field) { return field >= kFieldCount ? 2 : field + 1; }
+int PreviousField(int field) { return field <= 2 ? kFieldCount : field - 1; }
+
+// Acts on the key that ended the form editor; true when the run ends.
+bool ActOnKey(RecordRun& run, int key) {
+  EditorState& e = Editor();
+  const int16_t action = run.Action;
+  int field = e.CurrentField;
+  if (key == kEsc) {
+    if (e.Changed) AskSave(run);
+    return true;
+  }
+  if (key == kF1 && action != kActionAll) {
+    if (e.Changed) AskSave(run);
+    e.Changed = 0;
+    e.CurrentRecord = 0;
+    ClearForm();
+    e.CurrentField = 1;
+    return false;
+  }
+  if (key == kF2 && action == kActionEdit) {
+    if (field != 1 && e.CurrentRecord != 0) {
+      StoreForm(run);
+      e.Changed = 0;
+    }
+    return false;
+  }
+  if (key == kF2 && action == kActionAdd && field == 1) {
+    run.KeptPrefix = FieldText(1);
+    LookUpPrefix(run);
+    if (e.MatchCount <= 1) ShowPreview();
+    ClearForm();
+    FieldText(1) = run.KeptPrefix;
+    return false;
+  }
+  if (key == kUp || key == kPgUp) {
+    if (field != 1) e.CurrentField = int16_t(PreviousField(field));
+    return false;
+  }
+  if (key == kDown || key == kPgDn) {
+    if (field != 1) e.CurrentField = int16_t(NextField(field));
+    return false;
+  }
+  if (key == kEnter && action == kActionEdit) {
+    if (field != 1) {
+      e.CurrentField = int16_t(NextField(field));
+      return false;
+    }
+    LookUpPrefix(run);
+    if (run.PickResult == kPickEsc) return true;
+    if (run.PickResult == kPickF1) {
+      e.CurrentRecord = 0;
+      ClearForm();
+      e.CurrentField = 1;
+    } else if (e.CurrentRecord != 0) {
+      e.CurrentField = 2;
+    }
+    return false;
+  }
+  if (key == kEnter && action == kActionAdd) {
+    if (field == 1) {
+      if (!BlankPrefix()) e.CurrentField = 2;
+    } else if (field < kFieldCount) {
+      e.CurrentField = int16_t(field + 1);
+    } else {
+      AskSave(run);
+      if (SaidYes(run)) {
+        e.CurrentRecord = 0;
+        ClearForm();
+        e.CurrentField = 1;
+      } else {
+        e.CurrentField = 2;
+      }
+    }
+    return false;
+  }
+  if (action == kActionAll) e.CurrentField = int16_t(NextField(field));
+  return false;
+}
+
+void PrintFieldTexts() {
+  EditorState& e = Editor();
+  for (int i = 1; i <= kFieldCount; ++i) {
+    const FieldEntry& f = e.Field[size_t(i)];
+    toolkit::PrintAt(f.Row, f.Column, f.Text, kFieldAttr);
+  }
+}
+
+// Closes what an editor run of Edit or Add opened.
+void EndRecordEditor(bool formOpen) {
+  if (formOpen) toolkit::CloseWindow();
+  HelpLine(kMenuHelp);
+  toolkit::CloseWindow();
+  CloseSearchFile();
+  ClosePrefixFile();
+}
+
+}  // namespace
+
+void ClearForm() {
+  EditorState& e = Editor();
+  for (int i = 1; i <= kFieldCount; ++i) {
+    FieldEntry& f = e.Field[size_t(i)];
+    f.Text.assign(f.Mask.size(), ' ');
+  }
+}
+
+void ShowRecordInForm() {
+  EditorState& e = Editor();
+  GetPrefixRecord();
+  FieldText(1) = e.Prefix;
+  FieldText(2) = e.Country;
+  FieldText(3) = e.CqZone;
+  FieldText(4) = e.ItuZone;
+  FieldText(5) = e.Azimuth;
+  FieldText(6) = e.Distance;
+  FieldText(7) = e.Locator;
+}
+
+void StoreForm(RecordRun& run) {
+  EditorState& e = Editor();
+  if (run.Action == kActionAdd) MendSearchFile();
+  e.Prefix = FieldText(1);
+  e.Country = FieldText(2);
+  e.CqZone = FieldText(3);
+  e.ItuZone = FieldText(4);
+  e.Azimuth = FieldText(5);
+  e.Distance = FieldText(6);
+  e.Locator = FieldText(7);
+  if (run.Action != kActionAdd) {
+    PutPrefixRecord();
+    return;
+  }
+  AppendPrefixRecord();
+  AddToSearchFile(e.Prefix, e.CurrentRecord);
+  ClosePrefixFile();
+  CloseSearchFile();
+  OpenPrefixFile();
+  OpenSearchFile();
+  CountPrefixRecords();
+  e.NodeCount = SearchNodeCount();
+}
+
+bool SaidYes(const RecordRun& run) {
+  return run.Answer == "\r" ||
+         (run.Answer.size() == 1 && std::toupper(static_cast<unsigned char>(run.Answer[0])) == 'Y');
+}
+
+void AskSave(RecordRun& run) {
+  EditorState& e = Editor();
+  HelpLine(kSaveHelp);
+  toolkit::OpenWindow(10, 2, 3, 15, 0x4F, 1, 2);
+  toolkit::PrintAt(11, 4, "Save    Y/n", kFormAttr);
+  toolkit::WaitKey(run.Answer);
+  toolkit::CloseWindow();
+  if (SaidYes(run)) {
+    if (run.Action != kActionEdit || e.CurrentRecord != 0) StoreForm(run);
+    e.Changed = 0;
+  }
+  // Edit drops a change that was not saved.
+  if (run.Action == kActionEdit) e.Changed = 0;
+}
+
+void LookUpPrefix(RecordRun& run) {
+  EditorState& e = Editor();
+  e.MatchCount = 0;
+  run.PickResult = -1;
+  if (BlankPrefix()) {
+    if (run.Action == kActionAdd) {
+      FieldText(2) = kUnknownCountry;
+    } else {
+      e.CurrentRecord = 0;
+      ClearForm();
+    }
+    return;
+  }
+  if (run.Action == kActionAdd) MendSearchFile();
+  FindPrefix(FieldText(1));
+  if (e.MatchCount == 0) {
+    e.CurrentRecord = 0;
+    FieldText(2) = kUnknownCountry;
+  } else if (e.MatchCount == 1) {
+    e.CurrentRecord = e.MatchList[1];
+    ShowRecordInForm();
+  } else {
+    HelpLine(kPickerHelp);
+    int16_t result = 0;
+    MatchPicker(result);
+    run.PickResult = result;
+    if (result == kPickEnter) ShowRecordInForm();
+  }
+}
+
+void ShowPreview() {
+  toolkit::OpenWindow(3, 38, 3, 42, 0x4F, 1, 0);
+  static const std::string header = platform::Utf8ToCp437("Prefix─Country──────────────CQZONE─ITU");
+  toolkit::PrintAt(3, 40, header, kFormAttr);
+  toolkit::PrintAt(4, 39,
+                   " " + FieldText(1) + "  " + FieldText(2) + " " + FieldText(3) + "  " +
+                       FieldText(4) + "  ",
+                   0x70);
+  toolkit::WaitKey();
+  toolkit::CloseWindow();
+}
+
+void OpenRecordForm() {
+  toolkit::OpenWindow(14, 2, 9, 34, 0x4F, 1, 2);
+  for (int i = 1; i <= kFieldCount; ++i) toolkit::PrintAt(14 + i, 4, kLabels[i], kFormAttr);
+  ClearForm();
+  PrintFieldTexts();
+}
+
+void RunRecordForm(RecordRun& run) {
+  EditorState& e = Editor();
+  for (;;) {
+    const int16_t action = run.Action;
+    if (action == kActionEdit) HelpLine(e.CurrentField == 1 ? kEditPrefixHelp : kEditFieldHelp);
+    if (action == kActionAdd) HelpLine(e.CurrentField == 1 ? kAddPrefixHelp : kAddFieldHelp);
+    if (e.CurrentField != 1) run.Before = FieldText(e.CurrentField);
+    int current = e.CurrentField;
+    EditFields(current);
+    e.CurrentField = int16_t(current);
+    const int key = toolkit::LastKey();
+    if (e.CurrentField != 1 && FieldText(e.CurrentField) != run.Before) e.Changed = 1;
+    if (ActOnKey(run, key)) return;
+  }
+}
+
+void RecordEditor(int16_t action) {
+  EditorState& e = Editor();
+  RecordRun run;
+  run.Action = action;
+  toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
+  toolkit::WindowTitle(2, action == kActionEdit ? " Edit prefix data " : " Add prefix data ", 0x1F);
+  OpenPrefixFile();
+  OpenSearchFile();
+  CountPrefixRecords();
+  e.NodeCount = SearchNodeCount();
+  if (action == kActionEdit && (e.RecordCount == 0 || e.NodeCount == 0)) {
+    e.CurrentRecord = 0;
+    EndRecordEditor(false);
+    return;
+  }
+  OpenRecordForm();
+  e.Changed = 0;
+  toolkit::SetFormExitKeys(kExitKeys);
+  e.CurrentField = 1;
+  RunRecordForm(run);
+  EndRecordEditor(true);
+}
+
+void EditPrefixData() { RecordEditor(kActionEdit); }
+void AddPrefixData() { RecordEditor(kActionAdd); }
+
+void EditBrowsedRecord() {
+  EditorState& e = Editor();
+  RecordRun run;
+  run.Action = kActionAll;
+  OpenRecordForm();
+  ShowRecordInForm();
+  e.Changed = 0;
+  toolkit::SetFormExitKeys(kExitKeys);
+  e.CurrentField = 2;
+  RunRecordForm(run);
+  toolkit::CloseWindow();
+  // The browser redraws its line from the record buffer: what the file holds.
+  GetPrefixRecord();
+}
+
+}  // namespace prefixedit

@@ -1,0 +1,143 @@
+// Kills a child that sorts or deletes at random moments and checks that the
+// prefix file it leaves is always the old file or the complete new one:
+// never a record lost, doubled or half-written.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "prefixedit/actions.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/prefix_file.h"
+#include "tests/prefixedit/batch_fixture.h"
+#include "tests/support/scratch_dir.h"
+#include "toolkit/screen.h"
+
+using namespace batch_test;
+using platform::key::Char;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr int kRecords = 3000;
+constexpr int kKills = 120;
+
+// Runs the operation to its end in a child process, headless.
+pid_t StartChild(const std::function<void()>& operation) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
+    platform::RunHeadless([&] { operation(); return 0; }, fe);
+    ::_exit(0);
+  }
+  return pid;
+}
+
+void SortOnCountry() { prefixedit::SortPrefixFile(2); }
+
+std::vector<size_t> Marked() {
+  std::vector<size_t> marked;
+  for (size_t n = 1; n <= size_t(kRecords); n += 7) marked.push_back(n);
+  return marked;
+}
+
+void DeleteEverySeventh() {
+  ::setenv("MERIDAN_FREEMEM", "100000000", 1);
+  toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
+  toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
+  prefixedit::OpenPrefixFile();
+  prefixedit::CountPrefixRecords();
+  prefixedit::MarkTable mark(size_t(kRecords) + 1, 0);
+  for (size_t n : Marked()) mark[n] = 1;
+  prefixedit::DeleteMarked(mark);
+}
+
+class Crash : public Batch {
+ protected:
+  // Kills the operation kKills times after random delays up to about its
+  // own running time; every file left must be before or after.
+  void KillRepeatedly(const std::function<void()>& operation, const std::string& before,
+                      const std::string& after) {
+    auto reset = [&] {
+      WriteFile("meridan.prf", before);
+      std::remove("meridan.pri");
+      std::remove("meridan.$$$");
+    };
+    // How long one undisturbed run takes, and what it leaves.
+    reset();
+    const auto t0 = std::chrono::steady_clock::now();
+    pid_t pid = StartChild(operation);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const long runUs = long(std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - t0).count());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(ReadFile("meridan.prf"), after);
+
+    std::mt19937 rng(4711);
+    int killedBefore = 0, killedAfter = 0, finished = 0;
+    for (int k = 0; k < kKills; ++k) {
+      reset();
+      const long delayUs = long(rng() % unsigned(runUs + 1));
+      pid = StartChild(operation);
+      const timespec ts{delayUs / 1000000, (delayUs % 1000000) * 1000};
+      ::nanosleep(&ts, nullptr);
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      const std::string now = ReadFile("meridan.prf");
+      const bool old = now == before, complete = now == after;
+      EXPECT_TRUE(old || complete) << "kill " << k << " after " << delayUs << " us: "
+                                   << now.size() / 46 << " records";
+      if (WIFSIGNALED(status))
+        (old ? killedBefore : killedAfter) += 1;
+      else
+        ++finished;
+    }
+    // The kills must have hit the work itself, not only its ends.
+    EXPECT_GT(killedBefore, kKills / 10) << "finished " << finished;
+    RecordProperty("killed_old", killedBefore);
+    RecordProperty("killed_new", killedAfter);
+    std::printf("[ kills    ] %d left the old file, %d the new one, %d runs finished\n", killedBefore,
+                killedAfter, finished);
+  }
+};
+
+TEST_F(Crash, KilledSortLeavesTheOldOrTheSortedFile) {
+  const auto in = Mixed(kRecords, 99);
+  const std::string before = Join(in);
+  // The undisturbed result is checked to be a permutation of the records.
+  WriteFile("meridan.prf", before);
+  pid_t pid = StartChild(SortOnCountry);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const std::string after = ReadFile("meridan.prf");
+  auto a = in, b = Split(after);
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  ASSERT_EQ(a, b);
+  ASSERT_NE(after, before);
+  KillRepeatedly(SortOnCountry, before, after);
+}
+
+TEST_F(Crash, KilledDeletionLeavesTheOldOrTheNewFile) {
+  const auto in = Mixed(kRecords, 98);
+  const std::string before = Join(in);
+  std::vector<std::string> kept;
+  const auto marked = Marked();
+  for (size_t n = 1; n <= in.size(); ++n)
+    if (std::find(marked.begin(), marked.end(), n) == marked.end()) kept.push_back(in[n - 1]);
+  KillRepeatedly(DeleteEverySeventh, before, Join(kept));
+}
+
+}  // namespace

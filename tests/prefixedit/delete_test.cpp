@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "prefixedit/actions.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/prefix_file.h"
+#include "prefixedit/search_file.h"
+#include "tests/prefixedit/batch_fixture.h"
+#include "tests/support/scratch_dir.h"
+#include "toolkit/screen.h"
+
+using namespace batch_test;
+using platform::key::Char;
+using prefixedit::MarkTable;
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+class Delete : public Batch {
+ protected:
+  void SetUp() override {
+    Batch::SetUp();
+    ::setenv("MERIDAN_FREEMEM", "100000000", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("MERIDAN_FREEMEM");
+    Batch::TearDown();
+  }
+  // The state the list leaves the run in: background and list windows
+  // open, the prefix file open and counted.
+  int RunDelete(MarkTable& mark, platform::HeadlessFrontEnd& fe) {
+    toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
+    toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
+    prefixedit::OpenPrefixFile();
+    prefixedit::CountPrefixRecords();
+    return platform::RunHeadless([&] { prefixedit::DeleteMarked(mark); return 0; }, fe);
+  }
+  static MarkTable Marks(size_t count, std::vector<size_t> marked) {
+    MarkTable mark(count + 1, 0);
+    for (size_t n : marked) mark[n] = 1;
+    return mark;
+  }
+  void ExpectBackAtMenu() {
+    EXPECT_EQ(toolkit::WindowCount(), 0);
+    EXPECT_FALSE(dos::IsOpen(1));
+    EXPECT_FALSE(dos::IsOpen(5));
+    EXPECT_EQ(platform::TextAt(25, 1, 20), " ESC-Previous Menu  ");
+  }
+};
+
+TEST_F(Delete, NoMarksReturnsWithoutAQuestion) {
+  const auto in = Mixed(5);
+  WriteFile("meridan.prf", Join(in));
+  WriteFile("meridan.pri", "old index");
+  MarkTable mark = Marks(5, {});
+  platform::HeadlessFrontEnd fe;  // no keys: a question would end the run with -1
+  EXPECT_EQ(RunDelete(mark, fe), 0);
+  EXPECT_EQ(ReadRecords(), in);
+  EXPECT_EQ(ReadFile("meridan.pri"), "old index");
+  EXPECT_TRUE(mark.empty());
+  ExpectBackAtMenu();
+}
+
+TEST_F(Delete, AnyAnswerButYesKeepsEveryRecord) {
+  const auto in = Mixed(5);
+  for (uint16_t answer : {Char('n'), Char('N'), platform::key::Enter, platform::key::Esc, Char('1')}) {
+    WriteFile("meridan.prf", Join(in));
+    WriteFile("meridan.pri", "old index");
+    MarkTable mark = Marks(5, {1, 3});
+    platform::HeadlessFrontEnd fe;
+    fe.Add(std::function<void()>([] {
+      EXPECT_EQ(platform::TextAt(21, 23, 28), "Delete marked records? (y/N)");
+      EXPECT_EQ(platform::AttrAt(21, 23), 0x1F);
+      EXPECT_EQ(platform::TextAt(25, 2, 5), "Y, y ");
+    }));
+    fe.Add(answer);
+    EXPECT_EQ(RunDelete(mark, fe), 0);
+    EXPECT_EQ(ReadRecords(), in);
+    EXPECT_EQ(ReadFile("meridan.pri"), "old index");
+    EXPECT_TRUE(mark.empty());
+    ExpectBackAtMenu();
+  }
+}
+
+// Records 2 and 3 of 5 go; the others keep their bytes and order, and the
+// search file finds the former record 4 under number 2.
+TEST_F(Delete, MarkedRecordsGoAndTheSearchFileFollows) {
+  const std::vector<std::string> in = {Rec("PA", "Netherlands"), Rec("ON", "Belgium"),
+                                       Rec("DL", "Germany"), Rec("F", "France", "EU-14", "27", " 90", "  400", "JN18"),
+                                       Rec("G", "England")};
+  WriteFile("meridan.prf", Join(in));
+  MarkTable mark = Marks(5, {2, 3});
+  platform::HeadlessFrontEnd fe;
+  fe.Add(Char('y'));
+  fe.Add(std::function<void()>([] {
+    EXPECT_NE(platform::RowBytes(15).find(" Delete records "), std::string::npos);
+    const char* lines[] = {"Clearing searchfile   :  100 %", "Loading prefixfile    :  100 %",
+                           "Saving prefixfile     :  100 %", "Creating searchfile   :  100 %"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(platform::TextAt(16 + i, 25, 30), lines[i]);
+    EXPECT_EQ(platform::AttrAt(16, 25), 0x1F);
+    EXPECT_EQ(platform::AttrAt(19, 50), 0x17);
+    EXPECT_NE(platform::RowBytes(20).find(" Press any key... "), std::string::npos);
+    EXPECT_EQ(platform::RowBytes(25), std::string(80, ' '));
+    EXPECT_EQ(toolkit::WindowCount(), 3);
+  }));
+  fe.Add(Char(' '));
+  EXPECT_EQ(RunDelete(mark, fe), 0);
+  ExpectBackAtMenu();
+  const std::vector<std::string> kept = {in[0], in[3], in[4]};
+  EXPECT_EQ(ReadFile("meridan.prf"), Join(kept));
+  EXPECT_FALSE(Exists("meridan.$$$"));
+  ExpectIndexes(kept);
+
+  prefixedit::OpenPrefixFile();
+  prefixedit::CountPrefixRecords();
+  prefixedit::OpenSearchFile();
+  prefixedit::Editor().MatchCount = 0;
+  prefixedit::FindPrefix("F");
+  ASSERT_EQ(prefixedit::Editor().MatchCount, 1);
+  EXPECT_EQ(prefixedit::Editor().MatchList[1], 2);
+}
+
+TEST_F(Delete, EveryRecordMarkedLeavesEmptyFiles) {
+  WriteFile("meridan.prf", Join(Mixed(4)));
+  WriteFile("meridan.pri", std::string(14 * 700, 'J'));
+  MarkTable mark = Marks(4, {1, 2, 3, 4});
+  platform::HeadlessFrontEnd fe;
+  fe.Add(Char('Y'));
+  fe.Add(std::function<void()>([] {
+    EXPECT_EQ(platform::TextAt(18, 49, 4), " 100");
+    EXPECT_EQ(platform::TextAt(19, 49, 4), " 100");
+  }));
+  fe.Add(Char(' '));
+  EXPECT_EQ(RunDelete(mark, fe), 0);
+  EXPECT_EQ(ReadFile("meridan.prf"), "");
+  std::string empty;
+  for (int i = 0; i < 677; ++i) empty += std::string("N     ") + std::string(8, '\0');
+  EXPECT_EQ(ReadFile("meridan.pri"), empty);
+}
+
+// 3 of 300 marked: the saving figure is worked out over the 297 kept
+// records (step 2.97) and climbs to about 100 before " 100" stands there.
+TEST_F(Delete, ProgressFiguresOverTheKeptRecords) {
+  WriteFile("meridan.prf", Join(Mixed(300)));
+  MarkTable mark = Marks(300, {1, 150, 300});
+  ProgressFrontEnd fe({16, 17, 18, 19});
+  fe.Add(Char('y'));
+  fe.Add(Char(' '));
+  EXPECT_EQ(RunDelete(mark, fe), 0);
+  const auto& saving = fe.Seen(18);
+  ASSERT_GE(saving.size(), 3u);
+  EXPECT_EQ(saving.front(), "   0");
+  EXPECT_EQ(saving[1], "   1");
+  EXPECT_GE(std::stoi(saving[saving.size() - 2]), 99);
+  EXPECT_EQ(saving.back(), " 100");
+  EXPECT_TRUE(std::is_sorted(saving.begin(), saving.end()));
+  EXPECT_EQ(fe.Seen(17).back(), " 100");
+  EXPECT_EQ(fe.Seen(16).back(), " 100");
+  // 297 kept records: the creating figure is also over 297.
+  EXPECT_EQ(fe.Seen(19).back(), " 100");
+  EXPECT_EQ(ReadRecords().size(), 297u);
+}
+
+// Record numbers past the range of a 16-bit index: the marks around 32767
+// hit exactly the records they belong to.
+TEST_F(Delete, MoreRecordsThanASixteenBitIndexHolds) {
+  const int n = 40000;
+  std::vector<std::string> in;
+  for (int i = 1; i <= n; ++i) in.push_back(Rec("R" + std::to_string(i % 1000), std::to_string(i)));
+  WriteFile("meridan.prf", Join(in));
+  const std::vector<size_t> marked = {1, 32767, 32768, 32769, 40000};
+  MarkTable mark = Marks(n, marked);
+  platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
+  EXPECT_EQ(RunDelete(mark, fe), 0);
+  std::vector<std::string> kept;
+  for (size_t i = 1; i <= size_t(n); ++i)
+    if (std::find(marked.begin(), marked.end(), i) == marked.end()) kept.push_back(in[i - 1]);
+  EXPECT_EQ(ReadRecords(), kept);
+}
+
+// The memory check: free memory less 46 bytes a record must leave 100000.
+TEST_F(Delete, MemoryCheck) {
+  ::setenv("MERIDAN_FREEMEM", "146000", 1);
+  EXPECT_TRUE(prefixedit::DeletionMayStart(1000));
+
+  ::setenv("MERIDAN_FREEMEM", "145999", 1);
+  platform::HeadlessFrontEnd fe;
+  fe.Add(std::function<void()>([] {
+    EXPECT_EQ(platform::TextAt(21, 18, 27), "No memory to delete records");
+    EXPECT_EQ(platform::AttrAt(21, 18), 0x4F);
+    EXPECT_NE(platform::RowBytes(22).find(" Press any key... "), std::string::npos);
+    EXPECT_EQ(platform::RowBytes(25), std::string(80, ' '));
+    EXPECT_EQ(toolkit::WindowCount(), 1);
+  }));
+  fe.Add(Char(' '));
+  bool mayStart = true;
+  EXPECT_EQ(platform::RunHeadless([&] { mayStart = prefixedit::DeletionMayStart(1000); return 0; }, fe), 0);
+  EXPECT_FALSE(mayStart);
+  EXPECT_EQ(toolkit::WindowCount(), 0);
+  EXPECT_EQ(fe.Remaining(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,622 @@
+// The prefix record editor driven by key scripts on small prefix files.
+#include "prefixedit/record_editor.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "prefixedit/actions.h"
+#include "prefixedit/browser.h"
+#include "prefixedit/menus.h"
+#include "prefixedit/prefix_file.h"
+#include "prefixedit/search_file.h"
+#include "toolkit/helpline.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/line_editor.h"
+
+namespace {
+
+namespace key = platform::key;
+using namespace prefixedit;
+using prefixedit_test::Image;
+using prefixedit_test::ReadFile;
+using prefixedit_test::WriteFile;
+
+const std::string kDL = Image("DL", "Fed. Rep. of Germany", "EU-14", "28", "", "", "JO40");
+const std::string kPA = Image("PA", "NETHERLANDS", "EU-14", "27", "", "", "JO22");
+const std::string kPA0 = Image("PA0", "NETHERLANDS ZERO", "EU-14", "27", "", "", "JO21");
+const std::string kG = Image("G", "ENGLAND", "EU-14", "27", "", "", "IO91");
+
+// The help line as shown: carets gone, padded to the row.
+std::string Shown(const std::string& text) {
+  std::string s;
+  for (char c : text)
+    if (c != '^') s += c;
+  s.resize(80, ' ');
+  return s;
+}
+
+class RecordEditorFlow : public prefixedit_test::InDirectory {
+ protected:
+  void SetUp() override {
+    InDirectory::SetUp();
+    toolkit::ResetLineEditor();
+    ReadFieldTable();
+  }
+
+  // A prefix file of these records and a search file built over it.
+  void Files(const std::vector<std::string>& records, bool withSearchFile = true) {
+    std::string bytes;
+    for (const std::string& r : records) bytes += r;
+    WriteFile("meridan.prf", bytes);
+    if (!withSearchFile) return;
+    OpenPrefixFile();
+    OpenSearchFile();
+    CountPrefixRecords();
+    RebuildSearchFile(0);
+    CloseSearchFile();
+    ClosePrefixFile();
+  }
+  void StandardFiles() { Files({kDL, kPA, kPA0, kG}); }
+
+  std::string Record(int n) { return ReadFile("meridan.prf").substr(size_t(n - 1) * 46, 46); }
+
+  // Record numbers the search file gives for text.
+  std::vector<int32_t> Find(const std::string& text) {
+    OpenPrefixFile();
+    OpenSearchFile();
+    CountPrefixRecords();
+    Editor().MatchCount = 0;
+    FindPrefix(text);
+    std::vector<int32_t> found(Editor().MatchList.begin() + 1,
+                               Editor().MatchList.begin() + 1 + Editor().MatchCount);
+    CloseSearchFile();
+    ClosePrefixFile();
+    return found;
+  }
+
+  int Run(platform::HeadlessFrontEnd& fe, void (*action)()) {
+    int code = platform::RunHeadless(
+        [&] {
+          action();
+          return 0;
+        },
+        fe);
+    EXPECT_EQ(fe.Remaining(), 0u) << "keys left over";
+    return code;
+  }
+
+  static std::function<void()> CursorAt(int row, int col) {
+    return [row, col] {
+      int r, c;
+      toolkit::GetCursor(r, c);
+      EXPECT_EQ(r, row) << "cursor row";
+      EXPECT_EQ(c, col) << "cursor column";
+    };
+  }
+  static std::function<void()> HelpIs(const std::string& text) {
+    return [text] { EXPECT_EQ(platform::RowBytes(25), Shown(text)); };
+  }
+  static std::function<void()> SavePromptShown() {
+    return [] {
+      EXPECT_EQ(platform::TextAt(11, 4, 11), "Save    Y/n");
+      EXPECT_EQ(platform::AttrAt(11, 4), 0x4F);
+      EXPECT_EQ(platform::RowBytes(25),
+                Shown(" ^ENTER, Y, y^ = Continue    ^Other key^ = DO NOT save  "));
+    };
+  }
+};
+
+const char* const kEditPrefixHelp = " ^ESC^-Menu  ^Letter (Number) + ENTER^ = Search ";
+const char* const kEditFieldHelp = " ^ESC^-Menu  ^F1^-Prefix  ^F2^-Save    ";
+const char* const kAddPrefixHelp =
+    " ^ESC^-Menu  ^New Prefix + ENTER^ = Input     ^F2^-Show Prefix list      ";
+const char* const kAddFieldHelp = " ^ESC^-Menu  ^F1^-Prefix  ^ENTER after Dist^-Add and save         ";
+
+// ---------------------------------------------------------------------- Edit
+
+TEST_F(RecordEditorFlow, EditScreenAndOneMatchLoadsTheRecordIntoTheForm) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Add([] {
+    EXPECT_EQ(platform::TextAt(2, 32, 18), " Edit prefix data ");
+    EXPECT_EQ(platform::AttrAt(2, 32), 0x1F);
+    EXPECT_EQ(platform::AttrAt(3, 2), 0x17);
+    // The form window, its labels and its blank fields.
+    EXPECT_EQ(platform::TextAt(14, 2, 1), "\xDA");
+    EXPECT_EQ(platform::TextAt(22, 35, 1), "\xD9");
+    const char* labels[] = {"Prefix  : ", "Country : ", "CQ-ZONE : ", "ITU     : ",
+                            "Azimuth : ", "Distance: ", "Locator : "};
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_EQ(platform::TextAt(15 + i, 4, 10), labels[i]);
+      EXPECT_EQ(platform::AttrAt(15 + i, 4), 0x4F);
+    }
+    EXPECT_EQ(platform::TextAt(16, 14, 20), std::string(20, ' '));
+    EXPECT_EQ(platform::AttrAt(16, 14), 0x47);
+    EXPECT_EQ(platform::AttrAt(15, 14), 0x70);  // Prefix is being edited
+  });
+  fe.Add(CursorAt(15, 14));
+  fe.Add(HelpIs(kEditPrefixHelp));
+  fe.Type("dl");
+  fe.Add(key::Enter);
+  fe.Add([] {
+    EXPECT_EQ(platform::TextAt(15, 14, 5), "DL   ");
+    EXPECT_EQ(platform::TextAt(16, 14, 20), "Fed. Rep. of Germany");
+    EXPECT_EQ(platform::TextAt(17, 14, 5), "EU-14");
+    EXPECT_EQ(platform::TextAt(18, 14, 2), "28");
+    EXPECT_EQ(platform::TextAt(21, 14, 6), "JO40  ");
+    EXPECT_EQ(Editor().CurrentRecord, 1);
+  });
+  fe.Add(CursorAt(16, 14));
+  fe.Add(HelpIs(kEditFieldHelp));
+  fe.Add(key::Up);  // from Country to Locator
+  fe.Add(CursorAt(21, 14));
+  fe.Add(key::Down);  // and round again to Country
+  fe.Add(CursorAt(16, 14));
+  fe.Add(key::PgUp);
+  fe.Add(CursorAt(21, 14));
+  fe.Add(key::Enter);  // ENTER wraps from Locator to Country, never to Prefix
+  fe.Add(CursorAt(16, 14));
+  fe.Add(key::Esc);  // nothing changed: no prompt
+  ASSERT_EQ(Run(fe, EditPrefixData), 0);
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
+  EXPECT_EQ(toolkit::WindowCount(), 0);
+  EXPECT_EQ(platform::RowBytes(25), Shown(" ^ESC^-Previous Menu "));
+  EXPECT_FALSE(dos::IsOpen(kPrefixFileNumber));
+  EXPECT_FALSE(dos::IsOpen(kSearchFileNumber));
+}
+
+TEST_F(RecordEditorFlow, EditEscWithAChangeAsksAndOnlyEnterOrYSaves) {
+  struct Case {
+    uint16_t answer;
+    bool saved;
+  } cases[] = {
+      {key::Enter, true}, {key::Char('y'), true}, {key::Char('Y'), true},
+      {key::Char('n'), false}, {key::Esc, false}, {key::F2, false}, {key::Char(' '), false},
+  };
+  for (const Case& c : cases) {
+    StandardFiles();
+    platform::HeadlessFrontEnd fe;
+    fe.Type("dl");
+    fe.Add(key::Enter);
+    fe.Add(key::CtrlY);
+    fe.Type("germany");
+    fe.Add(key::Esc);
+    fe.Add(SavePromptShown());
+    fe.Add(c.answer);
+    ASSERT_EQ(Run(fe, EditPrefixData), 0) << std::hex << c.answer;
+    EXPECT_EQ(Record(1), c.saved ? Image("DL", "GERMANY", "EU-14", "28", "", "", "JO40") : kDL)
+        << std::hex << c.answer;
+    EXPECT_EQ(Record(2), kPA);
+    EXPECT_EQ(toolkit::WindowCount(), 0);
+  }
+}
+
+TEST_F(RecordEditorFlow, EditLeavingAFieldUnchangedAsksNothing) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Type("g");
+  fe.Add(key::Enter);
+  fe.Type("x");
+  fe.Add(key::Backspace);  // back to the text it had
+  fe.Add(key::Down);
+  fe.Add(key::Down);
+  fe.Add(key::Esc);
+  ASSERT_EQ(Run(fe, EditPrefixData), 0);
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
+}
+
+TEST_F(RecordEditorFlow, EditF1AfterAChangeAsksThenClearsTheForm) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Type("g");
+  fe.Add(key::Enter);
+  fe.Add(key::Down);
+  fe.Add(key::CtrlY);
+  fe.Type("na15");
+  fe.Add(key::F1);
+  fe.Add(SavePromptShown());
+  fe.Add(key::Char('y'));
+  fe.Add([] {
+    for (int r = 15; r <= 21; ++r) EXPECT_EQ(platform::TextAt(r, 14, 5), "     ") << r;
+    EXPECT_EQ(Editor().CurrentRecord, 0);
+  });
+  fe.Add(CursorAt(15, 14));
+  fe.Add(HelpIs(kEditPrefixHelp));
+  fe.Add(key::Esc);
+  ASSERT_EQ(Run(fe, EditPrefixData), 0);
+  EXPECT_EQ(Record(4), Image("G", "ENGLAND", "NA-15", "27", "", "", "IO91"));
+}
+
+TEST_F(RecordEditorFlow, EditF2SavesInPlaceAndKeepsEditing) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Add(key::F2);  // in Prefix: nothing
+  fe.Type("dl");
+  fe.Add(key::Enter);
+  fe.Add(key::F2);  // loaded, unchanged: written back as it is
+  fe.Add(key::Up);
+  fe.Add(key::CtrlY);
+  fe.Type("jo33aa");
+  fe.Add(key::F2);
+  fe.Add(CursorAt(21, 19));  // the same field, where the cursor was
+  fe.Add(key::Esc);          // saved: no prompt
+  ASSERT_EQ(Run(fe, EditPrefixData), 0);
+  EXPECT_EQ(Record(1), Image("DL", "Fed. Rep. of Germany", "EU-14", "28", "", "", "JO33AA"));
+  EXPECT_EQ(ReadFile("meridan.prf").size(), 4u * 46u);
+}
+
+TEST_F(RecordEditorFlow, EditUnknownPrefixShowsTheTextAndLoadsNothing) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Type("zz");
+  fe.Add(key::Enter);
+  fe.Add([] {
+    EXPECT_EQ(platform::TextAt(15, 14, 5), "ZZ   ");
+    EXPECT_EQ(platform::TextAt(16, 14, 20), "***** UNKNOWN ******");
+    EXPECT_EQ(Editor().CurrentRecord, 0);
+  });
+  fe.Add(CursorAt(15, 16));  // still in Prefix, where the cursor was
+  fe.Add(key::F2);    // nothing loaded: nothing written
+  fe.Add(key::Down);  // Prefix does not move
+  fe.Add(CursorAt(15, 16));
+  fe.Add(key::Enter);  // the same unknown prefix again
+  fe.Add(CursorAt(15, 16));
+  fe.Add(key::CtrlY);
+  fe.Add(key::Enter);  // an empty prefix clears the form
+  fe.Add([] { EXPECT_EQ(platform::TextAt(16, 14, 20), std::string(20, ' ')); });
+  fe.Add(key::Esc);
+  ASSERT_EQ(Run(fe, EditPrefixData), 0);
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
+}
+
+TEST_F(RecordEditorFlow, EditSeveralMatchesOpenThePicker) {
+  // ENTER in the picker loads the chosen record.
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Type("pa");
+  fe.Add(key::Enter);
+  fe.Add([] {
+    EXPECT_EQ(platform::TextAt(4, 40, 16), "PA     NETHERLAN");
+    EXPECT_EQ(platform::TextAt(5, 40, 21), "PA0    NETHERLANDS ZE");
+    EXPECT_EQ(platform::RowBytes(25),
+              Shown(" ^ESC^-Menu  ^F1^-Prefix  ^ENTER^-Edit  ^PgUp/PgDn^-Previous/Next page  ^\x18+\x19^-Menuline "));
+  });
+  fe.Add(key::Down);
+  fe.Add(key::Enter);
+  fe.Add([] {
+    EXPECT_EQ(Editor().CurrentRecord, 3);
+    EXPECT_EQ(platform::TextAt(15, 14, 5), "PA0  ");
+    EXPECT_EQ(platform::TextAt(16, 14, 20), "NETHERLANDS ZERO    ");
+    EXPECT_EQ(platform::TextAt(21, 14, 6), "JO21  ");
+    EXPECT_EQ(platform::TextAt(5, 40, 3), "   ");  // the picker is closed
+  });
+  fe.Add(CursorAt(16, 14));
+  fe.Add(key::Esc);
+  ASSERT_EQ(Run(fe, EditPrefixData), 0);
+
+  // F1 in the picker clears the form and goes back to Prefix.
+  platform::HeadlessFrontEnd f1;
+  f1.Type("pa");
+  f1.Add(key::Enter);
+  f1.Add(key::F1);
+  f1.Add([] {
+    EXPECT_EQ(Editor().CurrentRecord, 0);
+    EXPECT_EQ(platform::TextAt(15, 14, 5), "     ");
+    EXPECT_EQ(platform::TextAt(16, 14, 20), std::string(20, ' '));
+  });
+  f1.Add(HelpIs(kEditPrefixHelp));
+  f1.Add(key::Esc);
+  ASSERT_EQ(Run(f1, EditPrefixData), 0);
+
+  // ESC in the picker ends the editor run.
+  platform::HeadlessFrontEnd esc;
+  esc.Type("pa");
+  esc.Add(key::Enter);
+  esc.Add(key::Esc);
+  ASSERT_EQ(Run(esc, EditPrefixData), 0);
+  EXPECT_EQ(toolkit::WindowCount(), 0);
+  EXPECT_EQ(platform::RowBytes(25), Shown(" ^ESC^-Previous Menu "));
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
+}
+
+TEST_F(RecordEditorFlow, EditEndsAtOnceWithoutRecordsOrSearchFile) {
+  for (int variant = 0; variant < 3; ++variant) {
+    if (variant == 0) Files({});                  // no records
+    if (variant == 1) Files({kDL, kPA}, false);   // no search file
+    if (variant == 2) {
+      Files({kDL, kPA}, false);
+      WriteFile("meridan.pri", "");               // an empty one
+    }
+    Editor().CurrentRecord = 7;
+    platform::HeadlessFrontEnd fe;  // not a single key is read
+    ASSERT_EQ(Run(fe, EditPrefixData), 0) << variant;
+    EXPECT_EQ(Editor().CurrentRecord, 0);
+    EXPECT_EQ(toolkit::WindowCount(), 0);
+    EXPECT_EQ(platform::RowBytes(25), Shown(" ^ESC^-Previous Menu "));
+    EXPECT_FALSE(dos::IsOpen(kPrefixFileNumber));
+    std::filesystem::remove("meridan.pri");
+  }
+}
+
+TEST_F(RecordEditorFlow, AFailedWriteIsReportedAndRetryWritesIt) {
+  StandardFiles();
+  int reports = 0, reported = 0;
+  platform::ArmErrorHandler([&](int number, int) {
+    ++reports;
+    reported = number;
+    return true;  // Retry
+  });
+  platform::HeadlessFrontEnd fe;
+  fe.Type("g");
+  fe.Add(key::Enter);
+  fe.Add(key::CtrlY);
+  fe.Type("scotland");
+  fe.Add(key::Esc);
+  fe.Add([] { dos::InjectFault(dos::Op::Write, ENOSPC, 0, 1, "meridan.prf"); });
+  fe.Add(key::Char('y'));
+  ASSERT_EQ(Run(fe, EditPrefixData), 0);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(reported, 61);
+  EXPECT_EQ(Record(4), Image("G", "SCOTLAND", "EU-14", "27", "", "", "IO91"));
+}
+
+// ----------------------------------------------------------------------- Add
+
+TEST_F(RecordEditorFlow, AddTypesANewRecordAppendsItAndEntersItInTheSearchFile) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Add([] { EXPECT_EQ(platform::TextAt(2, 33, 17), " Add prefix data "); });
+  fe.Add(HelpIs(kAddPrefixHelp));
+  fe.Add(key::Enter);  // an empty prefix goes nowhere
+  fe.Add(CursorAt(15, 14));
+  fe.Type("9a");
+  fe.Add(key::Enter);
+  fe.Add(CursorAt(16, 14));
+  fe.Add(HelpIs(kAddFieldHelp));
+  fe.Type("croatia");
+  fe.Add(key::Enter);
+  fe.Type("eu15");
+  fe.Add(key::Enter);
+  fe.Type("15");
+  fe.Add(key::Enter);
+  fe.Add(key::Enter);  // Azimuth and Distance stay blank
+  fe.Add(key::Enter);
+  fe.Add(CursorAt(21, 14));
+  fe.Type("jn75");
+  fe.Add(key::Enter);  // ENTER in Locator: the prompt
+  fe.Add(SavePromptShown());
+  fe.Add(key::Char('Y'));
+  fe.Add([] {
+    for (int r = 15; r <= 21; ++r) EXPECT_EQ(platform::TextAt(r, 14, 5), "     ") << r;
+    EXPECT_EQ(Editor().RecordCount, 5);
+  });
+  fe.Add(CursorAt(15, 14));  // ready for the next new record
+  fe.Add(key::Esc);
+  ASSERT_EQ(Run(fe, AddPrefixData), 0);
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + Image("9A", "CROATIA", "EU-15", "15", "", "", "JN75"));
+  EXPECT_EQ(Find("9A"), std::vector<int32_t>({5}));
+  EXPECT_EQ(Find("DL"), std::vector<int32_t>({1}));
+  EXPECT_EQ(std::filesystem::file_size("meridan.pri"), (677u + 5u) * 14u);
+  EXPECT_EQ(toolkit::WindowCount(), 0);
+}
+
+TEST_F(RecordEditorFlow, AddEnterInLocatorAsksEvenForBlankFieldsAndNoKeepsEditing) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Type("k");
+  for (int i = 0; i < 7; ++i) fe.Add(key::Enter);
+  fe.Add(SavePromptShown());
+  fe.Add(key::Char('n'));    // not saved: back to Country
+  fe.Add(CursorAt(16, 14));
+  fe.Add(key::Up);
+  fe.Add(key::Enter);        // Locator again
+  fe.Add(SavePromptShown());
+  fe.Add(key::Enter);        // saved, blank fields and all
+  fe.Type("k");
+  fe.Add(key::Esc);          // only a prefix typed: no prompt
+  ASSERT_EQ(Run(fe, AddPrefixData), 0);
+  // The literal of CQ-ZONE came in when the field was passed through.
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + Image("K", "", "  -  "));
+  EXPECT_EQ(Find("K"), std::vector<int32_t>({5}));
+}
+
+TEST_F(RecordEditorFlow, AddEscWithTypedFieldsAsksAndSaves) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Type("oh");
+  fe.Add(key::Enter);
+  fe.Type("finland");
+  fe.Add(key::Esc);
+  fe.Add(SavePromptShown());
+  fe.Add(key::Char('y'));
+  ASSERT_EQ(Run(fe, AddPrefixData), 0);
+  EXPECT_EQ(Record(5), Image("OH", "FINLAND"));
+  EXPECT_EQ(Find("OH2ABC"), std::vector<int32_t>({5}));
+}
+
+TEST_F(RecordEditorFlow, AddF2PreviewShowsWhatTheFileHoldsForThePrefix) {
+  StandardFiles();
+  const std::string header = platform::Utf8ToCp437("Prefix─Country──────────────CQZONE─ITU");
+  platform::HeadlessFrontEnd fe;
+  fe.Type("zz");
+  fe.Add(key::F2);
+  fe.Add([&] {
+    EXPECT_EQ(platform::TextAt(3, 40, 38), header);
+    EXPECT_EQ(platform::AttrAt(3, 40), 0x4F);
+    EXPECT_EQ(platform::TextAt(3, 38, 1), "\xDA");
+    EXPECT_EQ(platform::TextAt(4, 39, 40), " ZZ     ***** UNKNOWN ******" + std::string(12, ' '));
+    EXPECT_EQ(platform::AttrAt(4, 39), 0x70);
+    EXPECT_EQ(platform::AttrAt(4, 78), 0x70);
+  });
+  fe.Add(key::Char(' '));
+  fe.Add([] {
+    // Blank again except for the typed prefix, still in Prefix.
+    EXPECT_EQ(platform::TextAt(15, 14, 5), "ZZ   ");
+    EXPECT_EQ(platform::TextAt(16, 14, 20), std::string(20, ' '));
+    // The preview window is gone.
+    EXPECT_EQ(platform::TextAt(4, 39, 40), std::string(40, ' '));
+    EXPECT_EQ(platform::AttrAt(4, 39), 0x17);
+  });
+  fe.Add(CursorAt(15, 16));
+  fe.Add(key::CtrlY);
+  fe.Type("dl");
+  fe.Add(key::F2);
+  fe.Add([] { EXPECT_EQ(platform::TextAt(4, 39, 40), " DL     Fed. Rep. of Germany EU-14  28  "); });
+  fe.Add(key::Esc);
+  fe.Add([] { EXPECT_EQ(platform::TextAt(16, 14, 20), std::string(20, ' ')); });
+  fe.Add(key::Esc);
+  ASSERT_EQ(Run(fe, AddPrefixData), 0);
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
+}
+
+TEST_F(RecordEditorFlow, AddF2WithSeveralMatchesShowsThePickerAndDiscardsTheChoice) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Type("pa");
+  fe.Add(key::F2);
+  fe.Add([] { EXPECT_EQ(platform::TextAt(5, 40, 3), "PA0"); });
+  fe.Add(key::Down);
+  fe.Add(key::Enter);
+  fe.Add([] {
+    EXPECT_EQ(platform::TextAt(15, 14, 5), "PA   ");
+    EXPECT_EQ(platform::TextAt(16, 14, 20), std::string(20, ' '));
+    EXPECT_EQ(platform::TextAt(21, 14, 6), std::string(6, ' '));
+  });
+  fe.Add(key::Esc);
+  ASSERT_EQ(Run(fe, AddPrefixData), 0);
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
+}
+
+// A search file without its bucket heads is built from the prefix file
+// before Add writes to it, so every record is found afterwards.
+TEST_F(RecordEditorFlow, AddBuildsAMissingOrShortSearchFileFirst) {
+  for (int variant = 0; variant < 3; ++variant) {
+    StandardFiles();
+    if (variant == 0) std::filesystem::remove("meridan.pri");
+    if (variant == 1) WriteFile("meridan.pri", "");
+    if (variant == 2) WriteFile("meridan.pri", ReadFile("meridan.pri").substr(0, 300 * 14));
+    platform::HeadlessFrontEnd fe;
+    fe.Type("9a");
+    for (int i = 0; i < 7; ++i) fe.Add(key::Enter);
+    fe.Add(key::Char('y'));
+    fe.Add(key::Esc);
+    ASSERT_EQ(Run(fe, AddPrefixData), 0) << variant;
+    EXPECT_EQ(Find("9A"), std::vector<int32_t>({5})) << variant;
+    EXPECT_EQ(Find("DL"), std::vector<int32_t>({1})) << variant;
+    EXPECT_EQ(Find("PA"), std::vector<int32_t>({2, 3})) << variant;
+    EXPECT_EQ(Find("G"), std::vector<int32_t>({4})) << variant;
+    EXPECT_EQ(std::filesystem::file_size("meridan.pri"), (677u + 5u) * 14u) << variant;
+  }
+}
+
+// ---------------------------------------------------------- All prefix data
+
+class BrowsedRecord : public RecordEditorFlow {
+ protected:
+  static void Edit() {
+    OpenPrefixFile();
+    CountPrefixRecords();
+    Editor().CurrentRecord = 2;
+    Editor().CurrentField = 2;
+    toolkit::HelpLine(25, " ^ESC^-Quit editing prefix (prompted for saving if changed)", 0x70, 0x74);
+    EditBrowsedRecord();
+    ClosePrefixFile();
+  }
+};
+
+TEST_F(BrowsedRecord, EnterF1AndF2MoveOnAndEscReturns) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Add([] {
+    EXPECT_EQ(platform::TextAt(15, 14, 5), "PA   ");
+    EXPECT_EQ(platform::TextAt(16, 14, 20), "NETHERLANDS         ");
+    EXPECT_EQ(platform::TextAt(15, 4, 10), "Prefix  : ");
+  });
+  fe.Add(CursorAt(16, 14));
+  fe.Add(HelpIs(" ^ESC^-Quit editing prefix (prompted for saving if changed)"));
+  fe.Add(key::Enter);
+  fe.Add(CursorAt(17, 14));
+  fe.Add(key::F1);
+  fe.Add(CursorAt(18, 14));
+  fe.Add(key::F2);
+  fe.Add(CursorAt(19, 14));
+  fe.Add(key::PgDn);
+  fe.Add(key::Enter);
+  fe.Add(key::Enter);
+  fe.Add(CursorAt(16, 14));  // from Locator round to Country
+  fe.Add(key::Up);
+  fe.Add(CursorAt(21, 14));
+  fe.Add(HelpIs(" ^ESC^-Quit editing prefix (prompted for saving if changed)"));
+  fe.Add(key::Esc);
+  ASSERT_EQ(Run(fe, Edit), 0);
+  EXPECT_EQ(toolkit::WindowCount(), 0);
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
+  EXPECT_EQ(RecordImage(), kPA);
+}
+
+TEST_F(BrowsedRecord, EscWithAChangeAsksAndTheBufferHoldsWhatTheFileHolds) {
+  for (bool save : {true, false}) {
+    StandardFiles();
+    platform::HeadlessFrontEnd fe;
+    fe.Add(key::CtrlY);
+    fe.Type("holland");
+    fe.Add(key::Enter);
+    fe.Type("as25");
+    fe.Add(key::Esc);
+    fe.Add(SavePromptShown());
+    fe.Add(key::Char(save ? 'y' : 'n'));
+    ASSERT_EQ(Run(fe, Edit), 0);
+    const std::string changed = Image("PA", "HOLLAND", "AS-25", "27", "", "", "JO22");
+    EXPECT_EQ(Record(2), save ? changed : kPA);
+    EXPECT_EQ(RecordImage(), save ? changed : kPA);
+    EXPECT_EQ(ReadFile("meridan.prf").size(), 4u * 46u);
+    EXPECT_EQ(toolkit::WindowCount(), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The whole way through the browser: ENTER opens the form on the
+// highlighted record, ESC returns to the list, which shows the record as
+// the file now holds it.
+TEST_F(BrowsedRecord, TheBrowserShowsTheNewValuesAfterSaving) {
+  for (bool save : {true, false}) {
+    StandardFiles();
+    platform::HeadlessFrontEnd fe;
+    fe.Add(key::Down);
+    fe.Add(key::Enter);
+    fe.Add([] { EXPECT_EQ(platform::TextAt(16, 14, 11), "NETHERLANDS"); });
+    fe.Add(key::CtrlY);
+    fe.Type("holland");
+    fe.Add(key::Esc);
+    fe.Add(SavePromptShown());
+    fe.Add(key::Char(save ? 'y' : 'n'));
+    fe.Add([save] {
+      // The form is gone; the list line of record 2 (the cursor line).
+      EXPECT_EQ(platform::TextAt(5, 11, 27), save ? "PA     HOLLAND             " : "PA     NETHERLANDS         ");
+      EXPECT_EQ(platform::AttrAt(5, 11), 0x70);
+      EXPECT_EQ(platform::TextAt(15, 4, 10), std::string(10, ' '));
+    });
+    fe.Add(key::Esc);
+    ASSERT_EQ(platform::RunHeadless(
+                  [] {
+                    PrefixBrowser(3);
+                    return 0;
+                  },
+                  fe),
+              0);
+    EXPECT_EQ(fe.Remaining(), 0u);
+    EXPECT_EQ(Record(2), save ? Image("PA", "HOLLAND", "EU-14", "27", "", "", "JO22") : kPA);
+    EXPECT_EQ(toolkit::WindowCount(), 0);
+  }
+}
+
+}  // namespace
