@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <iterator>
 #include <string>
 
+#include "../toolkit/fixture.h"  // Picture(): the screen as readable text
 #include "common/errorreport.h"
 #include "common/state.h"
 #include "manual/document.h"
@@ -34,6 +37,24 @@ inline std::string ReadFile(const std::string& path) {
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Compares the screen with tests/manual/pictures/<name>.txt.
+// MRDN_UPDATE_PICTURES=1 writes the picture instead (look at it before
+// committing).
+inline void ExpectPicture(const std::string& name) {
+  std::string now = toolkit_test::Picture();
+  auto path = std::filesystem::path(__FILE__).parent_path() / "pictures" / (name + ".txt");
+  if (std::getenv("MRDN_UPDATE_PICTURES")) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << now;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "no picture " << path << "; the screen is:\n" << now;
+  std::stringstream stored;
+  stored << in.rdbuf();
+  EXPECT_EQ(stored.str(), now) << "picture " << name;
 }
 
 // Each test runs in its own empty directory with a fresh machine.

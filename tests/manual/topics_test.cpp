@@ -10,6 +10,7 @@
 #include "common/handover.h"
 #include "common/startup.h"
 #include "headless_run.h"
+#include "manual_fixture.h"
 #include "manual/chapters.h"
 #include "manual/state.h"
 #include "manual/viewer_main.h"
@@ -220,6 +221,20 @@ TEST_F(ViewerProgramTest, EveryChapterOpensOnItsHeading) {
   script.push_back(key::Esc);
   EXPECT_EQ(Start(3, 4, script), 0);
   EXPECT_EQ(opened, 26);
+}
+
+// Whole screens as a user sees them, kept as readable pictures.
+TEST_F(ViewerProgramTest, PicturesOfTheMenusAndTheViewer) {
+  manual::SetManualStore(manual_test::StoredText({
+      "< 11>Preface", "", " A first text line, with a box:", " \xDA\xC4\xC4\xBF", " \xC0\xC4\xC4\xD9",
+      "< 13>Credits", " Thanks.",
+  }));
+  int code = Start(6, 1,
+                   {key::Char('g'), [] { manual_test::ExpectPicture("manual_chapter_menu_under_info"); },
+                    key::Enter, key::Down, [] { manual_test::ExpectPicture("manual_viewer_preface"); }, key::Esc,
+                    key::Esc, key::Esc});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(fe_.Remaining(), 0u);
 }
 
 }  // namespace
