@@ -6,7 +6,9 @@
 // Writes 1,000,000 records of 46 bytes (the prefix record) one at a time,
 // reads them back one at a time in file order and in a random order, and
 // prints each time with its ratio to the plain write; also one write(2)
-// per record, which is what access without a cache would cost.
+// per record, which is what access without a cache would cost. The last
+// line is random work on a file that fits the cache (the largest prefix
+// list), scaled to the same number of records.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -111,6 +113,33 @@ int main(int argc, char** argv) {
   dos::Close(1);
   double tPutRandom = Seconds(t);
 
+  // Random pread(2) per record: random access without a cache.
+  t = std::chrono::steady_clock::now();
+  fd = ::open(cached.c_str(), O_RDONLY);
+  for (int64_t r : order) {
+    if (::pread(fd, rec, kRec, (r - 1) * kRec) != kRec) return 1;
+    check += uint8_t(rec[r % kRec]);
+  }
+  ::close(fd);
+  double tPreadRandom = Seconds(t);
+
+  // A prefix list of the largest size the editor handles fits the cache:
+  // random access at memory speed.
+  const int64_t small = std::min<int64_t>(records, 32767);
+  std::vector<int64_t> smallOrder;
+  for (int64_t r : order)
+    if (r <= small) smallOrder.push_back(r);
+  t = std::chrono::steady_clock::now();
+  dos::Open(cached, dos::Mode::Random, 1, kRec);
+  for (int pass = 0; pass < 30; ++pass) {
+    for (int64_t r : smallOrder) {
+      dos::GetRecord(1, r, rec);
+      dos::PutRecord(1, r, rec);
+    }
+  }
+  dos::Close(1);
+  double tSmall = Seconds(t) * double(records) / double(30 * smallOrder.size());
+
   // The file must be what was written.
   dos::Open(cached, dos::Mode::BinaryRead, 1);
   bool same = dos::Length(1) == int64_t(all.size());
@@ -132,6 +161,8 @@ int main(int argc, char** argv) {
   line("GetRecord, file order", tGetSeq);
   line("GetRecord, random order", tGetRandom);
   line("PutRecord, random order (incl. Close)", tPutRandom);
+  line("pread(2) per record, random order (no cache)", tPreadRandom);
+  line("Get+PutRecord, random, 32767-record file", tSmall);
   std::printf("peak memory growth during the dos runs: %ld KiB (cache: %zu pages of %zu bytes)\n",
               rssAfter - rssBefore, dos::kCachePages, dos::kCachePageSize);
   ::unlink(plain.c_str());

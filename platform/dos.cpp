@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos_devices.h"
@@ -26,7 +27,7 @@ namespace {
 // gap, a partial last record) stay as they lie.
 struct Page {
   int64_t number = -1;  // -1: slot unused
-  uint64_t lastUse = 0;
+  bool referenced = false;  // used since the clock hand last passed
   size_t dirtyLo = 0, dirtyHi = 0;  // changed span; empty when clean
   std::unique_ptr<char[]> bytes;
   bool dirty() const { return dirtyHi > dirtyLo; }
@@ -46,7 +47,8 @@ struct OpenFile {
   int64_t diskLength = 0;  // what the disk holds
   // Random, binary and input files: the page cache.
   std::vector<Page> pages;
-  uint64_t clock = 0;
+  std::unordered_map<int64_t, size_t> slotOf;  // page number -> index in pages
+  size_t hand = 0;                             // the clock's next candidate
   size_t lastSlot = 0;
   // Sequential output: bytes not yet written.
   std::string out;
@@ -183,20 +185,20 @@ void Flush(OpenFile& f) {
 }
 
 // The page holding page number `number`, read from the disk unless the
-// caller is about to overwrite all of it.
-Page& Fetch(OpenFile& f, int64_t number, bool whole) {
+// caller is about to overwrite all of it. A full cache gives up a page not
+// used for the longest while, as a clock sweep finds it, never the page in
+// slot `keep`.
+size_t Fetch(OpenFile& f, int64_t number, bool whole, size_t keep = SIZE_MAX) {
   if (f.lastSlot < f.pages.size() && f.pages[f.lastSlot].number == number) {
-    Page& p = f.pages[f.lastSlot];
-    p.lastUse = ++f.clock;
-    return p;
+    f.pages[f.lastSlot].referenced = true;
+    return f.lastSlot;
   }
-  size_t slot = f.pages.size();
-  for (size_t i = 0; i < f.pages.size(); ++i)
-    if (f.pages[i].number == number) {
-      f.lastSlot = i;
-      f.pages[i].lastUse = ++f.clock;
-      return f.pages[i];
-    }
+  if (auto it = f.slotOf.find(number); it != f.slotOf.end()) {
+    f.lastSlot = it->second;
+    f.pages[it->second].referenced = true;
+    return it->second;
+  }
+  size_t slot;
   if (f.pages.size() < kCachePages) {
     f.pages.emplace_back();
     try {
@@ -205,14 +207,25 @@ Page& Fetch(OpenFile& f, int64_t number, bool whole) {
       f.pages.pop_back();
       platform::RaiseError(7);
     }
+    slot = f.pages.size() - 1;
   } else {
-    slot = 0;
-    for (size_t i = 1; i < f.pages.size(); ++i)
-      if (f.pages[i].lastUse < f.pages[slot].lastUse) slot = i;
-    WriteBack(f, f.pages[slot]);
+    for (;;) {
+      size_t i = f.hand;
+      f.hand = (f.hand + 1) % f.pages.size();
+      if (i == keep) continue;
+      if (f.pages[i].referenced) {
+        f.pages[i].referenced = false;
+        continue;
+      }
+      slot = i;
+      break;
+    }
+    Page& victim = f.pages[slot];
+    WriteBack(f, victim);  // on failure the victim stays, changes and all
+    if (victim.number >= 0) f.slotOf.erase(victim.number);
+    victim.number = -1;
   }
   Page& p = f.pages[slot];
-  p.number = -1;
   int64_t start = number * int64_t(kCachePageSize);
   size_t got = 0;
   if (!whole && start < f.diskLength) {
@@ -229,10 +242,11 @@ Page& Fetch(OpenFile& f, int64_t number, bool whole) {
   }
   if (!whole) std::memset(p.bytes.get() + got, 0, kCachePageSize - got);
   p.number = number;
-  p.lastUse = ++f.clock;
+  p.referenced = true;
   p.dirtyLo = p.dirtyHi = 0;
+  f.slotOf[number] = slot;
   f.lastSlot = slot;
-  return p;
+  return slot;
 }
 
 // Copies bytes offset..offset+len (all inside the file) out of the cache.
@@ -241,7 +255,7 @@ void CopyOut(OpenFile& f, int64_t offset, char* buf, size_t len) {
     int64_t number = offset / int64_t(kCachePageSize);
     size_t in = size_t(offset % int64_t(kCachePageSize));
     size_t n = std::min(len, kCachePageSize - in);
-    Page& p = Fetch(f, number, false);
+    Page& p = f.pages[Fetch(f, number, false)];
     std::memcpy(buf, p.bytes.get() + in, n);
     buf += n;
     len -= n;
@@ -258,14 +272,13 @@ void CopyIn(OpenFile& f, int64_t offset, const char* buf, size_t len) {
   int64_t last = (offset + int64_t(len) - 1) / int64_t(kCachePageSize);
   if (last == first + 1 && kCachePages > 1) {
     // (read whole: a page left unread by a failure here must not stay)
-    Fetch(f, first, false);
-    Fetch(f, last, false);
+    Fetch(f, last, false, Fetch(f, first, false));
   }
   while (len > 0) {
     int64_t number = offset / int64_t(kCachePageSize);
     size_t in = size_t(offset % int64_t(kCachePageSize));
     size_t n = std::min(len, kCachePageSize - in);
-    Page& p = Fetch(f, number, n == kCachePageSize);
+    Page& p = f.pages[Fetch(f, number, n == kCachePageSize)];
     std::memcpy(p.bytes.get() + in, buf, n);
     if (!p.dirty()) {
       p.dirtyLo = in;
@@ -285,7 +298,11 @@ void WriteBytes(OpenFile& f, int64_t offset, const char* buf, size_t len) {
   if (!Writable(f)) platform::RaiseError(54);  // bad file mode
   Check(Op::Write, f.path);
   if (Sequential(f)) {
-    f.out.append(buf, len);
+    try {
+      f.out.append(buf, len);
+    } catch (const std::bad_alloc&) {
+      platform::RaiseError(7);
+    }
     f.length += int64_t(len);
     if (f.out.size() >= kCachePageSize * 16) WriteOut(f);
     return;
@@ -303,15 +320,18 @@ size_t ReadBytes(OpenFile& f, int64_t offset, char* buf, size_t len) {
   return n;
 }
 
-// Hands the changes of every other open file on the same disk file to the
-// system first, and forgets their pages, so that what this file number
-// reads is what they wrote.
-void FlushOthers(const OpenFile& self) {
+// Hands the changes of every other open file number on the same disk file
+// to the system and forgets their pages, so that a new file number on it
+// reads what they wrote (and they read what it writes until they cache it
+// again, as two DOS handles with buffers of their own would).
+void FlushOthers(const OpenFile* self, dev_t device, ino_t inode) {
   for (auto& slot : Table().files) {
-    if (!slot || slot.get() == &self || slot->fd < 0) continue;
-    if (slot->device != self.device || slot->inode != self.inode) continue;
+    if (!slot || slot.get() == self || slot->fd < 0) continue;
+    if (slot->device != device || slot->inode != inode) continue;
     Flush(*slot);
     slot->pages.clear();
+    slot->slotOf.clear();
+    slot->hand = 0;
   }
 }
 
@@ -326,32 +346,42 @@ int Release(int n) {
   return 0;
 }
 
-bool WildMatch(const char* pat, const char* s) {
-  for (; *pat; ++pat, ++s) {
-    if (*pat == '*') {
-      for (const char* t = s;; ++t) {
-        if (WildMatch(pat + 1, t)) return true;
-        if (!*t) return false;
-      }
-    }
-    if (!*s) return false;
-    if (*pat != '?' && std::tolower(static_cast<unsigned char>(*pat)) !=
-                           std::tolower(static_cast<unsigned char>(*s)))
-      return false;
-  }
-  return *s == 0;
+bool SameLetter(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
 
-// As DOS matches: "*.*" and "NAME.*" also take names without an extension.
-bool DosMatch(const std::string& pat, const std::string& name) {
-  if (WildMatch(pat.c_str(), name.c_str())) return true;
-  if (pat.size() >= 2 && pat.compare(pat.size() - 2, 2, ".*") == 0 &&
-      name.find('.') == std::string::npos)
-    return WildMatch(pat.substr(0, pat.size() - 2).c_str(), name.c_str());
-  return false;
+// * and ? wildcards, letters in either case. Greedy with one way back to
+// the last star: linear in practice, never exponential however many stars.
+bool WildMatch(std::string_view pat, std::string_view s) {
+  size_t p = 0, i = 0, star = std::string_view::npos, mark = 0;
+  while (i < s.size()) {
+    if (p < pat.size() && pat[p] == '*') {
+      star = p++;
+      mark = i;
+    } else if (p < pat.size() && (pat[p] == '?' || SameLetter(pat[p], s[i]))) {
+      ++p;
+      ++i;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      i = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == '*') ++p;
+  return p == pat.size();
 }
 
 }  // namespace
+
+bool NameMatches(std::string_view pat, std::string_view name) {
+  if (WildMatch(pat, name)) return true;
+  // As DOS matches: "*.*" and "NAME.*" also take names without an extension.
+  if (pat.size() >= 2 && pat.substr(pat.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos)
+    return WildMatch(pat.substr(0, pat.size() - 2), name);
+  return false;
+}
 
 std::string ResolveName(std::string_view name) {
   std::string path = LinuxPath(name);
@@ -416,7 +446,12 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
     case Mode::BinaryRead: flags = O_RDONLY; break;
   }
   struct stat st;
-  if (::stat(f->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) platform::RaiseError(75);
+  if (::stat(f->path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) platform::RaiseError(75);
+    // Before an output open empties it, whatever another number still
+    // caches of the file goes out (and then is emptied with it).
+    FlushOthers(nullptr, st.st_dev, st.st_ino);
+  }
   f->fd = ::open(f->path.c_str(), flags | O_CLOEXEC, 0644);
   if (f->fd < 0) RaisePathErrno(errno, f->path);
   if (::fstat(f->fd, &st) != 0) {
@@ -426,19 +461,12 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
   }
   f->device = st.st_dev;
   f->inode = st.st_ino;
-  try {
-    FlushOthers(*f);
-  } catch (...) {
-    ::close(f->fd);
-    throw;
+  f->diskLength = f->length = int64_t(st.st_size);
+  if (mode == Mode::Output) {
+    for (auto& slot : Table().files)
+      if (slot && slot->fd >= 0 && slot->device == st.st_dev && slot->inode == st.st_ino)
+        slot->length = slot->diskLength = slot->position = 0;
   }
-  if (::fstat(f->fd, &st) != 0) {
-    int err = errno;
-    ::close(f->fd);
-    RaiseErrno(err);
-  }
-  // An emptied file is empty for the others too.
-  f->diskLength = f->length = mode == Mode::Output ? 0 : int64_t(st.st_size);
   Table().files[size_t(n)] = std::move(f);
 }
 
@@ -618,7 +646,7 @@ bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found) {
   while (dirent* e = ::readdir(d)) {
     std::string nm = e->d_name;
     if (nm == "." || nm == "..") continue;
-    if (!DosMatch(pat, nm)) continue;
+    if (!NameMatches(pat, nm)) continue;
     struct stat st;
     std::string full = dir + "/" + nm;
     if (::stat(full.c_str(), &st) != 0) continue;

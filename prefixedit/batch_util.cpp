@@ -40,9 +40,9 @@ void OpenEmptied(const std::string& name, int n, int recordLength) {
 }
 
 void CommitAndReplace(int n, const std::string& scratch, std::string_view target) {
-  RT(dos::Commit(n));
   RT(dos::Close(n));
-  RT(dos::Rename(scratch, target));
+  // Data on disk first, then the one rename (and the directory on disk).
+  RT(dos::ReplaceWith(scratch, target));
 }
 
 }  // namespace prefixedit

@@ -32,9 +32,9 @@ int FreeFileNumber();
 // emptied first.
 void OpenEmptied(const std::string& name, int n, int recordLength = 0);
 
-// The finished scratch file replaces target: its data is put on disk, it
-// is closed, and one rename puts it in place of the old file. Until the
-// rename the old file stands unchanged.
+// The finished scratch file (open as n) replaces target: it is closed, its
+// data is put on disk, and one rename puts it in place of the old file.
+// Until the rename the old file stands unchanged.
 void CommitAndReplace(int n, const std::string& scratch, std::string_view target);
 
 }  // namespace prefixedit

@@ -1,5 +1,9 @@
 #include "prefixedit/sort.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -23,27 +27,64 @@ namespace {
 // divisor, and the record layout it was given.
 struct SortRun {
   int file = 0;
+  int readFile = 0;  // where the next range is read from: the old file for the first
+                     // range (its records then go straight to the copy), then file
   float pct = 1.0f;
+  float figure = -1.0f;  // the sorting figure on the screen now
   int32_t recordLength = 0;
   int32_t keyStart = 1;
   int32_t keyLength = 0;
   std::vector<char> record;  // one record as read for a comparison
   std::vector<char> first, second;  // the two records of an exchange
+  std::vector<char> window;  // a range small enough to sort in memory
 };
 SortRun g_run;
+int64_t g_windowBytes = kSortWindowBytes;
+// Below this many records a stretch is not worth it: records one by one.
+constexpr int32_t kLeastStretch = 64;
+
+// The figure of the "Sorting prefixfile" line for a range starting at lo;
+// written only when it changes, which leaves the same screen.
+void SortingFigure(int32_t lo) {
+  SortRun& s = g_run;
+  const float figure = std::floor(float(lo) / s.pct);
+  if (figure == s.figure) return;
+  s.figure = figure;
+  ProgressFigure(19, lo, s.pct);
+}
+
+// Two keys of n bytes compared as unsigned bytes, as memcmp does, eight
+// bytes at a time (read most significant first).
+inline int CompareKeys(const char* a, const char* b, size_t n) {
+  for (; n >= 8; a += 8, b += 8, n -= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap64(x);
+        y = __builtin_bswap64(y);
+      }
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; n > 0; ++a, ++b, --n)
+    if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
+  return 0;
+}
 
 // Reads record k into the comparison buffer and compares its key with the
 // pivot, byte by byte as unsigned values.
 int CompareWithPivot(int32_t k, const std::string& pivot) {
   SortRun& s = g_run;
   RT(dos::ReadAt(s.file, int64_t(k) * s.recordLength, s.record.data(), size_t(s.recordLength)));
-  return std::memcmp(s.record.data() + (s.keyStart - 1), pivot.data(), size_t(s.keyLength));
+  return CompareKeys(s.record.data() + (s.keyStart - 1), pivot.data(), size_t(s.keyLength));
 }
 
 // Hoare-style partition of lo..hi around the middle record's key; returns
 // the two halves still to sort through i and j.
 void Partition(int32_t lo, int32_t hi, int32_t& i, int32_t& j) {
-  ProgressFigure(19, lo, g_run.pct);
+  SortingFigure(lo);
   i = lo;
   j = hi;
   const std::string pivot = ReadSortKey(int32_t((int64_t(lo) + hi) / 2));
@@ -56,6 +97,163 @@ void Partition(int32_t lo, int32_t hi, int32_t& i, int32_t& j) {
       --j;
     }
   } while (i <= j);
+}
+
+// A stretch of consecutive records held in memory while a partition too
+// large for the window streams through it.
+struct Stretch {
+  char* data = nullptr;
+  int32_t first = 0;
+  int32_t count = 0;
+  bool Holds(int32_t k) const { return k >= first && k - first < count; }
+};
+
+void WriteBack(Stretch& b) {
+  SortRun& s = g_run;
+  if (b.count > 0)
+    RT(dos::WriteAt(s.file, int64_t(b.first) * s.recordLength, b.data,
+                    size_t(b.count) * size_t(s.recordLength)));
+  b.count = 0;
+}
+
+void ReadIn(Stretch& b, int32_t first, int32_t count) {
+  SortRun& s = g_run;
+  b.first = first;
+  b.count = count;
+  RT(dos::ReadAt(s.readFile, int64_t(first) * s.recordLength, b.data, size_t(count) * size_t(s.recordLength)));
+}
+
+// Records of lo..hi through two stretches: the low one follows i upwards,
+// the high one j downwards. The stretches never overlap, and every record
+// is read from whichever stretch holds it, so each comparison and exchange
+// sees and changes exactly the bytes the file would hold.
+struct TwoEnds {
+  int32_t lo, hi, capacity;
+  Stretch low, high;
+
+  char* Low(int32_t k) {
+    if (low.Holds(k)) return Place(low, k);
+    if (high.Holds(k)) return Place(high, k);
+    WriteBack(low);
+    int32_t count = std::min<int32_t>(capacity, hi - k + 1);
+    if (high.count > 0 && high.first > k) count = std::min(count, high.first - k);
+    ReadIn(low, k, count);
+    return Place(low, k);
+  }
+  char* High(int32_t k) {
+    if (high.Holds(k)) return Place(high, k);
+    if (low.Holds(k)) return Place(low, k);
+    WriteBack(high);
+    int32_t first = std::max<int32_t>(lo, k - capacity + 1);
+    if (low.count > 0 && low.first + low.count - 1 < k) first = std::max(first, low.first + low.count);
+    ReadIn(high, first, k - first + 1);
+    return Place(high, k);
+  }
+  static char* Place(Stretch& b, int32_t k) {
+    return b.data + size_t(k - b.first) * size_t(g_run.recordLength);
+  }
+};
+
+// The partition of a range larger than the window, with the window split
+// into the two stretches: the same comparisons and exchanges, in bulk.
+void PartitionStreamed(int32_t lo, int32_t hi, int32_t& i, int32_t& j, int32_t capacity) {
+  SortRun& s = g_run;
+  SortingFigure(lo);
+  const size_t len = size_t(s.recordLength), keyAt = size_t(s.keyStart - 1), keyLen = size_t(s.keyLength);
+  const std::string pivot = ReadSortKey(int32_t((int64_t(lo) + hi) / 2));
+  TwoEnds ends{lo, hi, capacity, {}, {}};
+  ends.low.data = s.window.data();
+  ends.high.data = s.window.data() + size_t(capacity) * len;
+  i = lo;
+  j = hi;
+  do {
+    while (CompareKeys(ends.Low(i) + keyAt, pivot.data(), keyLen) < 0 && i < hi) ++i;
+    while (CompareKeys(ends.High(j) + keyAt, pivot.data(), keyLen) > 0 && j > lo) --j;
+    if (i <= j) {
+      if (i != j) {
+        char* a = ends.Low(i);
+        char* b = ends.High(j);
+        std::memcpy(s.second.data(), a, len);
+        std::memcpy(a, b, len);
+        std::memcpy(b, s.second.data(), len);
+      }
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  WriteBack(ends.low);
+  WriteBack(ends.high);
+}
+
+// The same partition on records base.. held in the window.
+void PartitionInMemory(int32_t base, int32_t lo, int32_t hi, int32_t& i, int32_t& j) {
+  SortRun& s = g_run;
+  SortingFigure(lo);
+  const size_t len = size_t(s.recordLength), keyAt = size_t(s.keyStart - 1), keyLen = size_t(s.keyLength);
+  char* const records = s.window.data() - size_t(base) * len;
+  const auto key = [&](int32_t k) { return records + size_t(k) * len + keyAt; };
+  i = lo;
+  j = hi;
+  std::memcpy(s.first.data(), key(int32_t((int64_t(lo) + hi) / 2)), keyLen);
+  const char* const pivot = s.first.data();
+  do {
+    while (CompareKeys(key(i), pivot, keyLen) < 0 && i < hi) ++i;
+    while (CompareKeys(key(j), pivot, keyLen) > 0 && j > lo) --j;
+    if (i <= j) {
+      if (i != j) {
+        char* a = records + size_t(i) * len;
+        char* b = records + size_t(j) * len;
+        std::memcpy(s.second.data(), a, len);
+        std::memcpy(a, b, len);
+        std::memcpy(b, s.second.data(), len);
+      }
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+}
+
+// Sorts lo..hi with the steps of QuickSortRange in the given order; each
+// range that fits the window is read in whole, sorted there by the same
+// steps and written back, so the file ends in exactly the same order.
+void SortRanges(int32_t lo, int32_t hi, bool inWindow, int32_t base) {
+  // The left half is sorted first, then the right half, exactly as two
+  // recursive calls would; the right halves wait on a list on the heap, so
+  // a file in the worst order for this pivot cannot exhaust the stack.
+  SortRun& s = g_run;
+  std::vector<std::pair<int32_t, int32_t>> pending;
+  pending.emplace_back(lo, hi);
+  while (!pending.empty()) {
+    auto [l, h] = pending.back();
+    pending.pop_back();
+    for (;;) {
+      const int64_t bytes = (int64_t(h) - l + 1) * s.recordLength;
+      if (!inWindow && bytes <= g_windowBytes) {
+        s.window.resize(size_t(bytes));
+        const int64_t at = int64_t(l) * s.recordLength;
+        RT(dos::ReadAt(s.readFile, at, s.window.data(), size_t(bytes)));
+        s.readFile = s.file;
+        SortRanges(l, h, true, l);
+        RT(dos::WriteAt(s.file, at, s.window.data(), size_t(bytes)));
+        break;
+      }
+      int32_t i, j;
+      const int32_t capacity = int32_t(std::min<int64_t>(g_windowBytes / 2 / s.recordLength, INT32_MAX));
+      if (inWindow) {
+        PartitionInMemory(base, l, h, i, j);
+      } else if (capacity >= kLeastStretch) {
+        s.window.resize(size_t(capacity) * 2 * size_t(s.recordLength));
+        PartitionStreamed(l, h, i, j, capacity);
+        s.readFile = s.file;
+      } else {
+        Partition(l, h, i, j);
+      }
+      const bool left = l < j, right = i < h;
+      if (right) pending.emplace_back(i, h);
+      if (!left) break;
+      h = j;
+    }
+  }
 }
 
 // Removes the scratch copy when a sort is abandoned (Stop in the error
@@ -78,7 +276,7 @@ struct ScratchGuard {
 
 std::string ReadSortKey(int32_t k) {
   SortRun& s = g_run;
-  RT(dos::ReadAt(s.file, int64_t(k) * s.recordLength, s.record.data(), size_t(s.recordLength)));
+  RT(dos::ReadAt(s.readFile, int64_t(k) * s.recordLength, s.record.data(), size_t(s.recordLength)));
   return std::string(s.record.data() + (s.keyStart - 1), size_t(s.keyLength));
 }
 
@@ -92,46 +290,19 @@ void SwapRecords(int32_t i, int32_t j) {
   RT(dos::WriteAt(s.file, bt, s.first.data(), len));
 }
 
-void QuickSortRange(int32_t lo, int32_t hi) {
-  // The left half is sorted first, then the right half, exactly as two
-  // recursive calls would; the right halves wait on a list on the heap, so
-  // a file in the worst order for this pivot cannot exhaust the stack.
-  std::vector<std::pair<int32_t, int32_t>> pending;
-  pending.emplace_back(lo, hi);
-  while (!pending.empty()) {
-    auto [l, h] = pending.back();
-    pending.pop_back();
-    for (;;) {
-      int32_t i, j;
-      Partition(l, h, i, j);
-      const bool left = l < j, right = i < h;
-      if (right) pending.emplace_back(i, h);
-      if (!left) break;
-      h = j;
-    }
-  }
-}
+void QuickSortRange(int32_t lo, int32_t hi) { SortRanges(lo, hi, false, 0); }
+
+void SetSortWindowBytes(int64_t bytes) { g_windowBytes = bytes; }
 
 void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStart,
               int16_t keyLength) {
   const std::string scratch = ScratchNameBeside(fileName);
-  // The copy: the old file is only read.
+  // The old file is only read; the sort works on a copy beside it.
   const int source = RT(FreeFileNumber());
   RT(dos::Open(fileName, dos::Mode::BinaryRead, source));
   const int file = RT(FreeFileNumber());
   OpenEmptied(scratch, file);
   ScratchGuard guard{scratch, file};
-  {
-    const int64_t length = RT(dos::Length(source));
-    std::vector<char> block(size_t(1) << 16);
-    for (int64_t at = 0; at < length;) {
-      const size_t n = size_t(std::min<int64_t>(int64_t(block.size()), length - at));
-      RT(dos::ReadAt(source, at, block.data(), n));
-      RT(dos::WriteAt(file, at, block.data(), n));
-      at += int64_t(n);
-    }
-    RT(dos::Close(source));
-  }
 
   SortRun& s = g_run;
   s.file = file;
@@ -141,9 +312,31 @@ void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStar
   s.record.assign(size_t(recordLength), ' ');
   s.first.assign(size_t(recordLength), ' ');
   s.second.assign(size_t(recordLength), ' ');
-  const int32_t count = int32_t(RT(dos::Length(file)) / recordLength);
+  const int64_t length = RT(dos::Length(source));
+  const int32_t count = int32_t(length / recordLength);
   s.pct = float(count) / 100.0f;
+  s.figure = -1.0f;
+
+  // When the first range is read in bulk (whole into the window, or through
+  // the two stretches of a partition), it is read from the old file and
+  // written to the copy, which makes a separate copy of the records
+  // unnecessary: only the bytes of a partial last record are copied.
+  const int64_t records = int64_t(count) * recordLength;
+  const bool direct = count > 0 && (records <= g_windowBytes ||
+                                    g_windowBytes / 2 / recordLength >= kLeastStretch);
+  std::vector<char> block(size_t(1) << 16);
+  for (int64_t at = direct ? records : 0; at < length;) {
+    const size_t n = size_t(std::min<int64_t>(int64_t(block.size()), length - at));
+    RT(dos::ReadAt(source, at, block.data(), n));
+    RT(dos::WriteAt(file, at, block.data(), n));
+    at += int64_t(n);
+  }
+  std::vector<char>().swap(block);
+  s.readFile = direct ? source : file;
   if (count > 0) QuickSortRange(0, count - 1);
+  s.readFile = file;
+  RT(dos::Close(source));
+  std::vector<char>().swap(s.window);
   PrintProgressDone(19);
   CommitAndReplace(file, scratch, fileName);
   guard.done = true;

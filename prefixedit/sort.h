@@ -18,9 +18,15 @@ void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStar
               int16_t keyLength);
 
 // The steps of SortFile, on the file it has open; records are counted from
-// 0 here.
+// 0 here. A range of at most the window's size is read into memory whole,
+// sorted there by the very same steps and written back: the same order,
+// the same figures, in a bounded amount of memory.
 void QuickSortRange(int32_t lo, int32_t hi);
 std::string ReadSortKey(int32_t k);
 void SwapRecords(int32_t i, int32_t j);
+
+constexpr int64_t kSortWindowBytes = int64_t(12) << 20;
+// The window size (tests: 0 sorts every range on the file itself).
+void SetSortWindowBytes(int64_t bytes);
 
 }  // namespace prefixedit

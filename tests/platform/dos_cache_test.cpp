@@ -261,6 +261,18 @@ TEST_F(DosCache, SecondFileNumberOnTheSameFileSeesTheFirstOnesWrites) {
   EXPECT_EQ(std::string(b, kRec), RecordOf(2));
 }
 
+TEST_F(DosCache, OutputOpenEmptiesTheFileForGoodWhileAnotherNumberCachesIt) {
+  dos::Open("x.dat", dos::Mode::Random, 1, kRec);
+  for (int r = 1; r <= 300; ++r) Put(1, r, RecordOf(r));  // still cached
+  dos::Open("X.DAT", dos::Mode::Output, 2);
+  EXPECT_EQ(dos::Length(1), 0);
+  EXPECT_EQ(Get(1, 1), std::string(kRec, ' '));
+  dos::Write(2, "new text\r\n");
+  dos::Close(2);
+  dos::Close(1);  // nothing of the old records comes back
+  EXPECT_EQ(ReadFile("x.dat"), "new text\r\n");
+}
+
 TEST_F(DosCache, ReplaceWithSwapsInTheNewFileWhole) {
   WriteFile("meridan.prf", RecordOf(1) + RecordOf(2) + RecordOf(3));
   // The new contents, still partly in the cache of an open file number.
@@ -315,5 +327,43 @@ TEST_F(DosCache, KilledWhileWritingKeepsEverythingCommitted) {
       EXPECT_EQ(disk.size(), size_t(total * kRec));
     }
     ::unlink("crash.prf");
+  }
+}
+
+// A file rewritten beside the old one and swapped in: a kill at any moment
+// leaves the old version or the new one, whole, never a mix or a short one.
+TEST_F(DosCache, KilledWhileReplacingLeavesOneWholeVersion) {
+  const int records = 5000;
+  auto writeVersion = [&](const char* name, char version) {
+    dos::Open(name, dos::Mode::Random, 7, kRec);
+    for (int r = 1; r <= records; ++r) Put(7, r, RecordOf(r, version));
+    dos::Close(7);
+  };
+  writeVersion("meridan.prf", 'a');
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 5; ++round) {
+    int delayMs = 10 + int(rng() % 150);
+    SCOPED_TRACE("kill after " + std::to_string(delayMs) + " ms");
+    auto end = RunAndKill(
+        [&](const Report& report) {
+          for (int v = 0;; ++v) {
+            char version = char('b' + v % 25);
+            writeVersion("meridan.new", version);
+            dos::ReplaceWith("meridan.new", "meridan.prf");
+            report(version);
+          }
+        },
+        std::chrono::milliseconds(delayMs));
+    ASSERT_TRUE(end.killed);
+    std::string disk = ReadFile("meridan.prf");
+    ASSERT_EQ(disk.size(), size_t(records * kRec));
+    char version = disk[kRec - 1];
+    if (!end.reports.empty()) {
+      char reported = char(end.reports.back());
+      // the last one vouched for, or the one after it if the rename landed
+      EXPECT_TRUE(version == reported || version == char('b' + (reported - 'b' + 1) % 25)) << version;
+    }
+    for (int r = 1; r <= records; ++r)
+      ASSERT_EQ(disk.substr(size_t((r - 1) * kRec), kRec), RecordOf(r, version)) << "record " << r;
   }
 }

@@ -19,6 +19,7 @@
 #include "prefixedit/actions.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/prefix_file.h"
+#include "prefixedit/sort.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
@@ -113,7 +114,18 @@ class Crash : public Batch {
   }
 };
 
-TEST_F(Crash, KilledSortLeavesTheOldOrTheSortedFile) {
+class CrashSort : public Crash, public ::testing::WithParamInterface<int64_t> {
+ protected:
+  void TearDown() override {
+    prefixedit::SetSortWindowBytes(prefixedit::kSortWindowBytes);
+    Crash::TearDown();
+  }
+};
+
+// Window 0: every exchange goes to the file; the default window: ranges
+// are sorted in memory and written back whole.
+TEST_P(CrashSort, KilledSortLeavesTheOldOrTheSortedFile) {
+  prefixedit::SetSortWindowBytes(GetParam());
   const auto in = Mixed(kRecords, 99);
   const std::string before = Join(in);
   // The undisturbed result is checked to be a permutation of the records.
@@ -129,6 +141,9 @@ TEST_F(Crash, KilledSortLeavesTheOldOrTheSortedFile) {
   ASSERT_NE(after, before);
   KillRepeatedly(SortOnCountry, before, after);
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, CrashSort,
+                         ::testing::Values(int64_t(0), int64_t(46 * 500), prefixedit::kSortWindowBytes));
 
 TEST_F(Crash, KilledDeletionLeavesTheOldOrTheNewFile) {
   const auto in = Mixed(kRecords, 98);

@@ -16,6 +16,7 @@
 #include "prefixedit/actions.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/prefix_file.h"
+#include "prefixedit/sort.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
@@ -46,6 +47,7 @@ struct Fault {
   const char* file;
   const char* message;  // as the report shows it
   bool early = false;   // fails before the question is asked
+  int64_t window = 0;   // sort window: 0 = every range sorted on the file
 };
 
 const Fault kFaults[] = {
@@ -55,6 +57,17 @@ const Fault kFaults[] = {
     {Operation::SortOnCountry, dos::Op::Open, EROFS, 0, "meridan.$$$", "Error 70 : File acces denied !!."},
     {Operation::SortOnCountry, dos::Op::Commit, EIO, 0, "meridan.$$$", "Error 57 : Error occured during read of write operations."},
     {Operation::SortOnCountry, dos::Op::Rename, EACCES, 0, "", "Error 70 : File acces denied !!."},
+    // With the default window the sort reads the records whole from the old
+    // file, sorts them in memory and writes them to the copy whole.
+    {Operation::SortOnCountry, dos::Op::Read, EIO, 0, "meridan.prf", "Error 57 : Error occured during read of write operations.", false, prefixedit::kSortWindowBytes},
+    {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk.", false, prefixedit::kSortWindowBytes},
+    // A window of 128 records: the first partition streams from the old
+    // file to the copy through two stretches of 64, the rest is sorted in
+    // memory.
+    {Operation::SortOnCountry, dos::Op::Read, EIO, 1, "meridan.prf", "Error 57 : Error occured during read of write operations.", false, 46 * 128},
+    {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 1, "meridan.$$$", "Error 61 : No more space on harddisk.", false, 46 * 128},
+    {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 4, "meridan.$$$", "Error 61 : No more space on harddisk.", false, 46 * 128},
+    {Operation::SortOnCountry, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk.", false, prefixedit::kSortWindowBytes},
     {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 300, "meridan.pri", "Error 61 : No more space on harddisk."},
     {Operation::Delete, dos::Op::Write, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk."},
     {Operation::Delete, dos::Op::Write, ENOSPC, 30, "meridan.$$$", "Error 61 : No more space on harddisk."},
@@ -64,13 +77,16 @@ const Fault kFaults[] = {
     {Operation::Delete, dos::Op::Rename, EROFS, 0, "", "Error 70 : File acces denied !!."},
     {Operation::Delete, dos::Op::Delete, EACCES, 0, "meridan.pri", "Error 70 : File acces denied !!."},
     {Operation::Delete, dos::Op::Write, ENOSPC, 700, "meridan.pri", "Error 61 : No more space on harddisk."},
+    {Operation::SortOnCountry, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk."},
+    {Operation::Delete, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk."},
+    {Operation::Pass, dos::Op::Flush, ENOSPC, 0, "meridan.prf", "Error 61 : No more space on harddisk."},
     {Operation::Pass, dos::Op::Write, ENOSPC, 17, "meridan.prf", "Error 61 : No more space on harddisk."},
     {Operation::Pass, dos::Op::Read, ENOMEDIUM, 3, "meridan.prf", "Error 71 : No disk in drive or drive not closed."},
     {Operation::Pass, dos::Op::Open, EROFS, 0, "meridan.prf", "Error 70 : File acces denied !!.", true},
     {Operation::SortOnCountry, dos::Op::Open, EACCES, 0, "meridan.pri", "Error 70 : File acces denied !!.", true},
 };
 
-constexpr int kRecords = 60;
+constexpr int kRecords = 200;
 const std::vector<size_t> kMarked = {2, 3, 30, 60};
 
 class Faults : public Batch {
@@ -85,6 +101,7 @@ class Faults : public Batch {
   }
   void TearDown() override {
     ::unsetenv("MERIDAN_FREEMEM");
+    prefixedit::SetSortWindowBytes(prefixedit::kSortWindowBytes);
     Batch::TearDown();
   }
 
@@ -170,6 +187,7 @@ TEST_F(Faults, RetryCarriesOnToTheUndisturbedResult) {
   for (const Fault& f : kFaults) {
     SCOPED_TRACE(std::string(Name(f.op)) + " " + f.message + " skip " + std::to_string(f.skip));
     const std::string want = Undisturbed(f.op, before);
+    prefixedit::SetSortWindowBytes(f.window);
     dos::InjectFault(f.what, f.err, f.skip, 1, f.file);
     bool reported = false;
     EXPECT_EQ(Run(f.op, 'r', f.message, f.early, &reported), 0);
@@ -190,6 +208,7 @@ TEST_F(Faults, StopLeavesTheOldFileOrTheCompleteNewOne) {
   for (const Fault& f : kFaults) {
     SCOPED_TRACE(std::string(Name(f.op)) + " " + f.message + " skip " + std::to_string(f.skip));
     const std::string want = Undisturbed(f.op, before);
+    prefixedit::SetSortWindowBytes(f.window);
     dos::InjectFault(f.what, f.err, f.skip, 0, f.file);  // fails for ever
     bool reported = false;
     EXPECT_EQ(Run(f.op, 's', f.message, f.early, &reported), 0);

@@ -366,6 +366,32 @@ TEST_F(RecordEditorFlow, AFailedWriteIsReportedAndRetryWritesIt) {
   EXPECT_EQ(Record(4), Image("G", "SCOTLAND", "EU-14", "27", "", "", "IO91"));
 }
 
+// An append that fails on either file is reported and written again on
+// Retry: the record is in the prefix file once and found through the index.
+TEST_F(RecordEditorFlow, AFailedAppendIsRetriedOnBothFiles) {
+  for (const char* file : {"meridan.prf", "meridan.pri"}) {
+    StandardFiles();
+    int reports = 0;
+    platform::ArmErrorHandler([&](int number, int) {
+      ++reports;
+      EXPECT_EQ(number, 57);
+      return true;
+    });
+    platform::HeadlessFrontEnd fe;
+    fe.Type("oh");
+    for (int i = 0; i < 7; ++i) fe.Add(key::Enter);
+    fe.Add([file] { dos::InjectFault(dos::Op::Write, EIO, 0, 1, file); });
+    fe.Add(key::Char('y'));
+    fe.Add(key::Esc);
+    ASSERT_EQ(Run(fe, AddPrefixData), 0) << file;
+    EXPECT_EQ(reports, 1) << file;
+    EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + Image("OH", "", "  -  ")) << file;
+    EXPECT_EQ(Find("OH"), std::vector<int32_t>({5})) << file;
+    EXPECT_EQ(std::filesystem::file_size("meridan.pri"), (677u + 5u) * 14u) << file;
+    platform::DisarmErrorHandler();
+  }
+}
+
 // ----------------------------------------------------------------------- Add
 
 TEST_F(RecordEditorFlow, AddTypesANewRecordAppendsItAndEntersItInTheSearchFile) {
@@ -617,6 +643,84 @@ TEST_F(BrowsedRecord, TheBrowserShowsTheNewValuesAfterSaving) {
     EXPECT_EQ(Record(2), save ? Image("PA", "HOLLAND", "EU-14", "27", "", "", "JO22") : kPA);
     EXPECT_EQ(toolkit::WindowCount(), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The main menu's dispatcher reaches the editor for actions 1, 2 and 3.
+TEST_F(RecordEditorFlow, RunActionOpensTheEditorInEachMode) {
+  StandardFiles();
+  struct Case {
+    int16_t action;
+    const char* title;
+    int col;
+  } cases[] = {{1, " Edit prefix data ", 32}, {2, " Add prefix data ", 33}, {3, " All Prefix data ", 33}};
+  for (const Case& c : cases) {
+    platform::HeadlessFrontEnd fe;
+    if (c.action == 3) fe.Add(key::Enter);  // the list's ENTER opens the form
+    fe.Add([&c] {
+      EXPECT_EQ(platform::TextAt(2, c.col, int(std::string(c.title).size())), c.title);
+      EXPECT_EQ(platform::TextAt(15, 4, 10), "Prefix  : ");
+    });
+    fe.Add(key::Esc);
+    if (c.action == 3) fe.Add(key::Esc);  // and the list's ESC leaves
+    ASSERT_EQ(platform::RunHeadless(
+                  [&c] {
+                    RunAction(c.action);
+                    return 0;
+                  },
+                  fe),
+              0)
+        << c.action;
+    EXPECT_EQ(fe.Remaining(), 0u) << c.action;
+    EXPECT_EQ(toolkit::WindowCount(), 0) << c.action;
+  }
+}
+
+}  // namespace
+
+#include "../toolkit/fixture.h"
+
+namespace {
+
+// Whole screens where the layout as a whole matters: the form with a record
+// loaded, the save prompt over it, the F2 preview of Add.
+void ExpectEditorPicture(const std::string& name) {
+  const std::string now = toolkit_test::Picture();
+  const auto path = std::filesystem::path(__FILE__).parent_path() / "pictures" / (name + ".txt");
+  if (std::getenv("MRDN_UPDATE_PICTURES")) {
+    std::ofstream(path, std::ios::binary) << now;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "no picture " << path << "; the screen is:\n" << now;
+  std::stringstream stored;
+  stored << in.rdbuf();
+  EXPECT_EQ(stored.str(), now) << "picture " << name;
+}
+
+TEST_F(RecordEditorFlow, WholeScreens) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Type("dl");
+  fe.Add(key::Enter);
+  fe.Add([] { ExpectEditorPicture("edit_record_loaded"); });
+  fe.Add(key::CtrlY);
+  fe.Type("germany");
+  fe.Add(key::Esc);
+  fe.Add([] { ExpectEditorPicture("edit_save_prompt"); });
+  fe.Add(key::Char('n'));
+  ASSERT_EQ(Run(fe, EditPrefixData), 0);
+
+  platform::HeadlessFrontEnd add;
+  add.Type("zz");
+  add.Add(key::F2);
+  add.Add([] { ExpectEditorPicture("add_preview_unknown"); });
+  add.Add(key::Esc);
+  add.Add(key::Esc);
+  ASSERT_EQ(Run(add, AddPrefixData), 0);
 }
 
 }  // namespace

@@ -105,6 +105,22 @@ TEST_F(Sort, OrderIsThatOfTheInPlaceQuicksort) {
   }
 }
 
+// Ranges sorted on the file, in a window in memory, or partly each: always
+// the same order.
+TEST_F(Sort, WindowSizeChangesNothing) {
+  const auto in = Mixed(2000, 5);
+  const auto want = Modelled(in, true);
+  for (int64_t window : {int64_t(0), int64_t(46), int64_t(46 * 7), int64_t(46 * 150), int64_t(46 * 1999),
+                         prefixedit::kSortWindowBytes}) {
+    prefixedit::SetSortWindowBytes(window);
+    WriteFile("meridan.prf", Join(in));
+    SortYes(2);
+    EXPECT_EQ(ReadRecords(), want) << "window " << window;
+    ExpectIndexes(want);
+  }
+  prefixedit::SetSortWindowBytes(prefixedit::kSortWindowBytes);
+}
+
 TEST_F(Sort, SortFileOnAnyRecordLayout) {
   // Records of 10 bytes, key at 3..4; a partial last record stays behind
   // the sorted ones, untouched.
@@ -150,6 +166,7 @@ TEST_F(Sort, EmptyFileAndRefusalChangeNothing) {
 // figure climbs by halves to 100 and the line ends on " 100".
 TEST_F(Sort, WindowsAndProgressLines) {
   for (int16_t key : {1, 2}) {
+    prefixedit::SetSortWindowBytes(key == 1 ? 0 : prefixedit::kSortWindowBytes);
     WriteFile("meridan.prf", Join(Mixed(200)));
     ProgressFrontEnd fe({18, 19, 20});
     fe.Add(std::function<void()>([] {
@@ -186,6 +203,7 @@ TEST_F(Sort, WindowsAndProgressLines) {
     EXPECT_LT(std::stoi(sorting[sorting.size() - 2]), 100);
     EXPECT_EQ(toolkit::WindowCount(), 0);
   }
+  prefixedit::SetSortWindowBytes(prefixedit::kSortWindowBytes);
 }
 
 }  // namespace

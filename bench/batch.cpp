@@ -1,0 +1,295 @@
+// The batch operations of the prefix-list editor beside their peers, each
+// pair in one run:
+//
+//   build/bin/bench_batch [directory] [records]
+//
+//   geometry  LocatorDistanceAzimuth (from locator texts) against an exact
+//             geodesic inverse and a spherical distance and bearing, pairs
+//             per second on the same locator centres
+//   pass      the distance/angle pass over the prefix file against the same
+//             number of bare LocatorDistanceAzimuth calls
+//   sort      SortFile on Country against an in-memory sort of the same
+//             records and against GNU sort on the same keys
+//   memory    peak resident memory of the sort and of the deletion run at
+//             10,000 and at the given number of records (each in a fresh
+//             process)
+//
+// directory defaults to /tmp, records to 1,000,000.
+#include <fcntl.h>
+#include <hamlib/rig.h>
+#include <hamlib/rotator.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <GeographicLib/Geodesic.hpp>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/headless.h"
+#include "platform/machine.h"
+#include "prefixedit/actions.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/locator.h"
+#include "prefixedit/prefix_file.h"
+#include "prefixedit/sort.h"
+#include "toolkit/screen.h"
+
+namespace {
+
+constexpr int kRec = 46;
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+std::string RandomLocator(std::mt19937& rng) {
+  return {char('A' + rng() % 18), char('A' + rng() % 18), char('0' + rng() % 10),
+          char('0' + rng() % 10), char('A' + rng() % 24), char('A' + rng() % 24)};
+}
+
+// Record n of a benchmark prefix file: varied prefixes, countries drawn
+// from 50,000 names (so many are shared, as in a real list), valid
+// locators.
+std::string MakeRecord(std::mt19937& rng) {
+  char rec[kRec + 1];
+  char country[21];
+  std::snprintf(country, sizeof country, "%c%c%cLAND %05u", char('A' + rng() % 26),
+                char('A' + rng() % 26), char('a' + rng() % 26), unsigned(rng() % 50000));
+  std::snprintf(rec, sizeof rec, "%c%c%-3u%-20s%-5s%2u%3s%5s%-6s", char('A' + rng() % 26),
+                char('A' + rng() % 26), unsigned(rng() % 100), country, "EU-14",
+                unsigned(rng() % 90), "", "", RandomLocator(rng).c_str());
+  return std::string(rec, kRec);
+}
+
+void WritePrefixFile(const std::string& path, long records, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (long i = 0; i < records; ++i) out << MakeRecord(rng);
+}
+
+int Headless(const std::function<void()>& work, std::vector<platform::ScriptStep> keys) {
+  platform::HeadlessFrontEnd fe(std::move(keys));
+  return platform::RunHeadless([&] { work(); return 0; }, fe);
+}
+
+void Fresh() {
+  platform::ResetMachine();
+  toolkit::InitToolkit();
+  prefixedit::ResetEditorState();
+}
+
+volatile double g_sink;
+
+void Geometry() {
+  rig_set_debug(RIG_DEBUG_NONE);  // its distance routine traces every call otherwise
+  const int pairs = 1000000;
+  std::mt19937 rng(17);
+  std::vector<std::string> from(pairs), to(pairs);
+  std::vector<double> lon1(pairs), lat1(pairs), lon2(pairs), lat2(pairs);
+  for (int i = 0; i < pairs; ++i) {
+    from[size_t(i)] = RandomLocator(rng);
+    to[size_t(i)] = RandomLocator(rng);
+    float a, b, c, d;
+    prefixedit::ParseLocator(from[size_t(i)], a, b);
+    prefixedit::ParseLocator(to[size_t(i)], c, d);
+    lon1[size_t(i)] = a, lat1[size_t(i)] = b, lon2[size_t(i)] = c, lat2[size_t(i)] = d;
+  }
+  double best[3] = {1e9, 1e9, 1e9};
+  for (int round = 0; round < 3; ++round) {
+    auto t = std::chrono::steady_clock::now();
+    long sum = 0;
+    for (int i = 0; i < pairs; ++i) {
+      int16_t dist = 0, az = 0, e = 0;
+      prefixedit::LocatorDistanceAzimuth(from[size_t(i)], to[size_t(i)], dist, az, e);
+      sum += dist + az;
+    }
+    best[0] = std::min(best[0], Seconds(t));
+    g_sink = double(sum);
+
+    const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
+    t = std::chrono::steady_clock::now();
+    double s = 0;
+    for (int i = 0; i < pairs; ++i) {
+      double s12, a1, a2;
+      g.Inverse(lat1[size_t(i)], lon1[size_t(i)], lat2[size_t(i)], lon2[size_t(i)], s12, a1, a2);
+      s += s12 + a1;
+    }
+    best[1] = std::min(best[1], Seconds(t));
+    g_sink = s;
+
+    t = std::chrono::steady_clock::now();
+    s = 0;
+    for (int i = 0; i < pairs; ++i) {
+      double d, az;
+      qrb(lon1[size_t(i)], lat1[size_t(i)], lon2[size_t(i)], lat2[size_t(i)], &d, &az);
+      s += d + az;
+    }
+    best[2] = std::min(best[2], Seconds(t));
+    g_sink = s;
+  }
+  std::printf("geometry, %d pairs (best of 3)\n", pairs);
+  std::printf("  %-40s %12.0f pairs/s\n", "LocatorDistanceAzimuth (texts)", pairs / best[0]);
+  std::printf("  %-40s %12.0f pairs/s  (ours %.2fx)\n", "GeographicLib Geodesic::Inverse", pairs / best[1],
+              best[1] / best[0]);
+  std::printf("  %-40s %12.0f pairs/s  (ours %.2fx)\n", "hamlib qrb", pairs / best[2], best[2] / best[0]);
+}
+
+void Pass(const std::string& dir, long records) {
+  const std::string path = dir + "/meridan.prf";
+  WritePrefixFile(path, records, 5);
+  std::filesystem::current_path(dir);
+  Fresh();
+  prefixedit::Editor().Station[10] = "JO22MM";
+  // Bare calls on the same locators, read into memory first.
+  std::vector<std::string> locators;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::string rec(kRec, ' ');
+    while (in.read(rec.data(), kRec)) locators.push_back(rec.substr(40, 6));
+  }
+  auto t = std::chrono::steady_clock::now();
+  long sum = 0;
+  for (const std::string& loc : locators) {
+    int16_t d = 0, a = 0, e = 0;
+    prefixedit::LocatorDistanceAzimuth(prefixedit::Editor().Station[10], loc, d, a, e);
+    sum += d + a;
+  }
+  const double bare = Seconds(t);
+  g_sink = double(sum);
+  t = std::chrono::steady_clock::now();
+  Headless([] { prefixedit::DistanceAnglePass(1); },
+           {platform::key::Char('y'), platform::key::Char(' ')});
+  const double pass = Seconds(t);
+  std::printf("distance/angle pass, %ld records\n", records);
+  std::printf("  %-40s %8.3f s\n", "bare LocatorDistanceAzimuth calls", bare);
+  std::printf("  %-40s %8.3f s  (%.2fx the bare calls)\n", "DistanceAnglePass (calculate)", pass,
+              pass / bare);
+  std::filesystem::remove(path);
+}
+
+struct Record {
+  char bytes[kRec];
+};
+
+void Sort(const std::string& dir, long records) {
+  const std::string path = dir + "/meridan.prf";
+  WritePrefixFile(path, records, 9);
+  // In memory: the same records, sorted on the same 20 bytes.
+  std::vector<Record> all(static_cast<size_t>(records));
+  {
+    std::ifstream in(path, std::ios::binary);
+    in.read(all[0].bytes, std::streamsize(records * kRec));
+  }
+  auto t = std::chrono::steady_clock::now();
+  std::sort(all.begin(), all.end(),
+            [](const Record& a, const Record& b) { return std::memcmp(a.bytes + 5, b.bytes + 5, 20) < 0; });
+  const double memory = Seconds(t);
+  // GNU sort: one line per record, key characters 6 to 25, bytes as they are.
+  const std::string lines = dir + "/bench_batch_lines.txt";
+  {
+    std::ofstream out(lines, std::ios::binary | std::ios::trunc);
+    std::ifstream in(path, std::ios::binary);
+    std::string rec(kRec, ' ');
+    while (in.read(rec.data(), kRec)) out << rec << '\n';
+  }
+  const std::string command = "LC_ALL=C sort -t '\x01' -k1.6,1.25 -o " + dir + "/bench_batch_sorted.txt " + lines;
+  t = std::chrono::steady_clock::now();
+  const int rc = std::system(command.c_str());
+  const double gnu = Seconds(t);
+
+  std::filesystem::current_path(dir);
+  Fresh();
+  t = std::chrono::steady_clock::now();
+  Headless([] { prefixedit::SortFile("meridan.prf", kRec, 6, 20); }, {});
+  const double ours = Seconds(t);
+
+  std::printf("sort on Country, %ld records\n", records);
+  std::printf("  %-40s %8.3f s\n", "in-memory std::sort of the records", memory);
+  std::printf("  %-40s %8.3f s%s\n", "GNU sort -k1.6,1.25 (LC_ALL=C)", gnu, rc == 0 ? "" : "  (failed)");
+  std::printf("  %-40s %8.3f s  (%.2fx in-memory, %.2fx GNU sort)\n", "SortFile (scratch copy, on disk)", ours,
+              ours / memory, ours / gnu);
+  std::filesystem::remove(lines);
+  std::filesystem::remove(dir + "/bench_batch_sorted.txt");
+  std::filesystem::remove(path);
+}
+
+// One measurement in a fresh process: the child runs the work and the
+// parent reads its peak resident set.
+long PeakKb(const char* self, const std::string& what, const std::string& dir, long records) {
+  const std::string path = dir + "/meridan.prf";
+  WritePrefixFile(path, records, 3);
+  std::filesystem::remove(dir + "/meridan.pri");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const std::string n = std::to_string(records);
+    ::execl(self, self, "--child", what.c_str(), dir.c_str(), n.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  std::filesystem::remove(path);
+  std::filesystem::remove(dir + "/meridan.pri");
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+}
+
+int Child(const std::string& what, const std::string& dir, long records) {
+  std::filesystem::current_path(dir);
+  ::setenv("MERIDAN_FREEMEM", "100000000000", 1);
+  Fresh();
+  if (what == "sort") {
+    Headless([] { prefixedit::SortPrefixFile(2); }, {platform::key::Char('y'), platform::key::Char(' ')});
+  } else if (what == "delete") {
+    Headless(
+        [&] {
+          toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
+          toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
+          prefixedit::OpenPrefixFile();
+          prefixedit::CountPrefixRecords();
+          prefixedit::MarkTable mark(size_t(records) + 1, 0);
+          for (long n = 1; n <= records; n += 10) mark[size_t(n)] = 1;
+          prefixedit::DeleteMarked(mark);
+        },
+        {platform::key::Char('y'), platform::key::Char(' ')});
+  } else if (what == "idle") {
+    Headless([] {}, {});
+  }
+  return 0;
+}
+
+void Memory(const char* self, const std::string& dir, long records) {
+  std::printf("peak resident memory (fresh process each)\n");
+  const long idle = PeakKb(self, "idle", dir, 0);
+  std::printf("  %-40s %8ld KB\n", "program start, no work", idle);
+  for (const char* what : {"sort", "delete"}) {
+    const long small = PeakKb(self, what, dir, 10000);
+    const long large = PeakKb(self, what, dir, records);
+    std::printf("  %-10s %9d records %8ld KB   %9ld records %8ld KB  (+%.1f MB)\n", what, 10000, small,
+                records, large, double(large - small) / 1024.0);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--child") return Child(argv[2], argv[3], std::atol(argv[4]));
+  const std::string dir = std::filesystem::absolute(argc > 1 ? argv[1] : "/tmp").string() + "/bench_batch";
+  const long records = argc > 2 ? std::atol(argv[2]) : 1000000;
+  std::filesystem::create_directories(dir);
+  Geometry();
+  Pass(dir, records);
+  Sort(dir, records);
+  Memory("/proc/self/exe", dir, records);
+  std::filesystem::remove_all(dir);
+  return 0;
+}
