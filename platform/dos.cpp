@@ -298,7 +298,11 @@ void WriteBytes(OpenFile& f, int64_t offset, const char* buf, size_t len) {
   if (!Writable(f)) platform::RaiseError(54);  // bad file mode
   Check(Op::Write, f.path);
   if (Sequential(f)) {
-    f.out.append(buf, len);
+    try {
+      f.out.append(buf, len);
+    } catch (const std::bad_alloc&) {
+      platform::RaiseError(7);
+    }
     f.length += int64_t(len);
     if (f.out.size() >= kCachePageSize * 16) WriteOut(f);
     return;
@@ -316,13 +320,14 @@ size_t ReadBytes(OpenFile& f, int64_t offset, char* buf, size_t len) {
   return n;
 }
 
-// Hands the changes of every other open file on the same disk file to the
-// system first, and forgets their pages, so that what this file number
-// reads is what they wrote.
-void FlushOthers(const OpenFile& self) {
+// Hands the changes of every other open file number on the same disk file
+// to the system and forgets their pages, so that a new file number on it
+// reads what they wrote (and they read what it writes until they cache it
+// again, as two DOS handles with buffers of their own would).
+void FlushOthers(const OpenFile* self, dev_t device, ino_t inode) {
   for (auto& slot : Table().files) {
-    if (!slot || slot.get() == &self || slot->fd < 0) continue;
-    if (slot->device != self.device || slot->inode != self.inode) continue;
+    if (!slot || slot.get() == self || slot->fd < 0) continue;
+    if (slot->device != device || slot->inode != inode) continue;
     Flush(*slot);
     slot->pages.clear();
     slot->slotOf.clear();
@@ -341,32 +346,42 @@ int Release(int n) {
   return 0;
 }
 
-bool WildMatch(const char* pat, const char* s) {
-  for (; *pat; ++pat, ++s) {
-    if (*pat == '*') {
-      for (const char* t = s;; ++t) {
-        if (WildMatch(pat + 1, t)) return true;
-        if (!*t) return false;
-      }
-    }
-    if (!*s) return false;
-    if (*pat != '?' && std::tolower(static_cast<unsigned char>(*pat)) !=
-                           std::tolower(static_cast<unsigned char>(*s)))
-      return false;
-  }
-  return *s == 0;
+bool SameLetter(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
 }
 
-// As DOS matches: "*.*" and "NAME.*" also take names without an extension.
-bool DosMatch(const std::string& pat, const std::string& name) {
-  if (WildMatch(pat.c_str(), name.c_str())) return true;
-  if (pat.size() >= 2 && pat.compare(pat.size() - 2, 2, ".*") == 0 &&
-      name.find('.') == std::string::npos)
-    return WildMatch(pat.substr(0, pat.size() - 2).c_str(), name.c_str());
-  return false;
+// * and ? wildcards, letters in either case. Greedy with one way back to
+// the last star: linear in practice, never exponential however many stars.
+bool WildMatch(std::string_view pat, std::string_view s) {
+  size_t p = 0, i = 0, star = std::string_view::npos, mark = 0;
+  while (i < s.size()) {
+    if (p < pat.size() && pat[p] == '*') {
+      star = p++;
+      mark = i;
+    } else if (p < pat.size() && (pat[p] == '?' || SameLetter(pat[p], s[i]))) {
+      ++p;
+      ++i;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      i = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pat.size() && pat[p] == '*') ++p;
+  return p == pat.size();
 }
 
 }  // namespace
+
+bool NameMatches(std::string_view pat, std::string_view name) {
+  if (WildMatch(pat, name)) return true;
+  // As DOS matches: "*.*" and "NAME.*" also take names without an extension.
+  if (pat.size() >= 2 && pat.substr(pat.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos)
+    return WildMatch(pat.substr(0, pat.size() - 2), name);
+  return false;
+}
 
 std::string ResolveName(std::string_view name) {
   std::string path = LinuxPath(name);
@@ -431,7 +446,12 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
     case Mode::BinaryRead: flags = O_RDONLY; break;
   }
   struct stat st;
-  if (::stat(f->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) platform::RaiseError(75);
+  if (::stat(f->path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) platform::RaiseError(75);
+    // Before an output open empties it, whatever another number still
+    // caches of the file goes out (and then is emptied with it).
+    FlushOthers(nullptr, st.st_dev, st.st_ino);
+  }
   f->fd = ::open(f->path.c_str(), flags | O_CLOEXEC, 0644);
   if (f->fd < 0) RaisePathErrno(errno, f->path);
   if (::fstat(f->fd, &st) != 0) {
@@ -441,19 +461,12 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
   }
   f->device = st.st_dev;
   f->inode = st.st_ino;
-  try {
-    FlushOthers(*f);
-  } catch (...) {
-    ::close(f->fd);
-    throw;
+  f->diskLength = f->length = int64_t(st.st_size);
+  if (mode == Mode::Output) {
+    for (auto& slot : Table().files)
+      if (slot && slot->fd >= 0 && slot->device == st.st_dev && slot->inode == st.st_ino)
+        slot->length = slot->diskLength = slot->position = 0;
   }
-  if (::fstat(f->fd, &st) != 0) {
-    int err = errno;
-    ::close(f->fd);
-    RaiseErrno(err);
-  }
-  // An emptied file is empty for the others too.
-  f->diskLength = f->length = mode == Mode::Output ? 0 : int64_t(st.st_size);
   Table().files[size_t(n)] = std::move(f);
 }
 
@@ -633,7 +646,7 @@ bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found) {
   while (dirent* e = ::readdir(d)) {
     std::string nm = e->d_name;
     if (nm == "." || nm == "..") continue;
-    if (!DosMatch(pat, nm)) continue;
+    if (!NameMatches(pat, nm)) continue;
     struct stat st;
     std::string full = dir + "/" + nm;
     if (::stat(full.c_str(), &st) != 0) continue;

@@ -18,7 +18,9 @@
 // the program is killed: every byte written before the last Commit (or
 // Close) that returned, exactly; of later writes, any part or none, never
 // other bytes (a byte not yet on disk reads as it was, or as zero past the
-// old end).
+// old end). A file open under two numbers at once: opening the second
+// hands the first one's changes to the disk; after that each number caches
+// on its own, as two DOS handles with buffers of their own do.
 #pragma once
 
 #include <cstddef>
@@ -108,6 +110,10 @@ struct DirEntry {
 // hidden, system and directory entries only when their bit is in the mask
 // (a file whose name starts with '.' counts as hidden).
 bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found = nullptr);
+// The match of a name against the last part of a find-first spec: * any
+// run of characters, ? one character, letters in either case; a pattern
+// ending in ".*" also takes a name without a dot ("*.*" takes every name).
+bool NameMatches(std::string_view pattern, std::string_view name);
 
 // Printer ports 1..3: what MERIDAN_LPTn says (unset: not attached; a path:
 // a file appended to; "|command": a command fed through a pipe, run by

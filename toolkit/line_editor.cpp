@@ -268,7 +268,8 @@ bool SegmentKey(Field& f, uint16_t word, uint16_t& ret) {
       int p = f.pos, n = int(t.size());
       while (p < n && t[size_t(p)] != ' ') ++p;
       while (p < n && t[size_t(p)] == ' ') ++p;
-      p = std::min(p, TextLength(f));
+      // Not beyond the end of the text, and never backwards.
+      p = std::max(f.pos, std::min(p, TextLength(f)));
       f.pos = std::min(p, s.length - 1);
       return false;
     }

@@ -179,7 +179,8 @@ void DrawBox(int row, int col, int height, int width, int attr, int style, int s
       for (int i = 1; i <= width - 2; ++i) PutCell(g, r, col + i, ' ', a);
     if (width >= 2) PutCell(g, r, col + width - 1, f.right, a);
   }
-  if (height >= 2) FrameLine(g, row + height - 1, col, width, f.bottomLeft, f.bottom, f.bottomRight, a);
+  // A one-row box gets its bottom line over the top line.
+  if (height >= 1) FrameLine(g, row + height - 1, col, width, f.bottomLeft, f.bottom, f.bottomRight, a);
 
   // The shadow darkens what lies under it; its characters stay visible.
   constexpr uint8_t kShadowAttr = 0x07;

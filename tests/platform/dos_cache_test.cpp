@@ -261,6 +261,18 @@ TEST_F(DosCache, SecondFileNumberOnTheSameFileSeesTheFirstOnesWrites) {
   EXPECT_EQ(std::string(b, kRec), RecordOf(2));
 }
 
+TEST_F(DosCache, OutputOpenEmptiesTheFileForGoodWhileAnotherNumberCachesIt) {
+  dos::Open("x.dat", dos::Mode::Random, 1, kRec);
+  for (int r = 1; r <= 300; ++r) Put(1, r, RecordOf(r));  // still cached
+  dos::Open("X.DAT", dos::Mode::Output, 2);
+  EXPECT_EQ(dos::Length(1), 0);
+  EXPECT_EQ(Get(1, 1), std::string(kRec, ' '));
+  dos::Write(2, "new text\r\n");
+  dos::Close(2);
+  dos::Close(1);  // nothing of the old records comes back
+  EXPECT_EQ(ReadFile("x.dat"), "new text\r\n");
+}
+
 TEST_F(DosCache, ReplaceWithSwapsInTheNewFileWhole) {
   WriteFile("meridan.prf", RecordOf(1) + RecordOf(2) + RecordOf(3));
   // The new contents, still partly in the cache of an open file number.

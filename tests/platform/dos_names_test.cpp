@@ -91,3 +91,23 @@ TEST_F(DosNames, KillAndRenameWorkOnExistingNamesWhateverTheirCase) {
   dos::Kill("Old.Prf");
   EXPECT_FALSE(Exists("OLD.PRF"));
 }
+
+TEST(NameMatches, WildcardsAsFindFirstUsesThem) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "MERIDAN.PRF", true},   {"*.*", "README", true},      {"*.PRF", "meridan.prf", true},
+      {"*.PRF", "meridan.pri", false}, {"MERIDAN.PR?", "MERIDAN.PRI", true},
+      {"MERIDAN.PR?", "MERIDAN.PR", false}, {"$", "$", true},       {"$", "$$", false},
+      {"*", "", true},                {"?", "", false},             {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXbYY", false},     {"*a", "banana", true},       {"*an*an*", "banana", true},
+      {"*an*an*an*", "banana", false}, {"FILE.*", "FILE", true},    {"FILE.*", "FILEX", false},
+      {"**", "x", true},              {"", "", true},               {"", "x", false},
+      // many stars against a long name: answered at once, not by trying every split
+      {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dos::NameMatches(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+}

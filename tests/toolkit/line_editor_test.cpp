@@ -256,6 +256,7 @@ TEST(LineEditorKeys, SegmentEditingKeys) {
       {m, "ab cd  ef", std::vector<uint16_t>{CR, N}, "ab cd  ef ", 3},
       {m, "ab cd  ef", std::vector<uint16_t>{CR, CR, N}, "ab cd  ef ", 7},
       {m, "ab cd  ef", std::vector<uint16_t>{CR, CR, CR, N}, "ab cd  ef ", 9},  // end of the text
+      {m, "ab", std::vector<uint16_t>{R, R, R, R, CR, N}, "ab        ", 4},  // past the text: stays
       {m, "ab cd  ef", std::vector<uint16_t>{E, CL, N}, "ab cd  ef ", 7},
       {m, "ab cd  ef", std::vector<uint16_t>{E, CL, CL, N}, "ab cd  ef ", 3},
       {m, "ab cd  ef", std::vector<uint16_t>{R, CL, N}, "ab cd  ef ", 0},  // start of the current word
@@ -495,6 +496,53 @@ TEST_F(LineEditorScreen, F1ExitKeepsTheResumePositionForTheSameField) {
   });
   other.Add(key::Esc);
   ASSERT_EQ(Run(other, [&] { toolkit::EditForm(3, current, f.row, f.col, f.mask, f.value, 0x70); }), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Any key on any mask: the buffer keeps the mask's length and its
+// literals, and the cursor stays inside the current segment.
+TEST(LineEditorKeys, RandomKeysKeepTheBufferSound) {
+  const char* masks[] = {"LL-##", "###", "?", "(###) ###-####", "@@/@@/@@@@", "Cc Rr Xx $$", "l",
+                         "#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#", "LLLLLLLLLLLLLLLLLLLL", "--##--"};
+  const uint16_t special[] = {key::Left, key::Right, key::Home, key::End, key::Del, key::Backspace,
+                              key::Ins, key::CtrlLeft, key::CtrlRight, key::CtrlR, key::CtrlY};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (const char* mask : masks) {
+    const std::string m = mask;
+    for (int round = 0; round < 200; ++round) {
+      Field f;
+      std::string value;
+      for (size_t i = 0; i < m.size(); ++i) value += char(' ' + next() % 95);
+      toolkit::lineedit::Begin(f, m, value, int(next() % (m.size() + 1)));
+      for (int k = 0; k < 60; ++k) {
+        uint16_t word;
+        switch (next() % 3) {
+          case 0: word = special[next() % (sizeof special / sizeof special[0])]; break;
+          case 1: word = key::Char(uint8_t(' ' + next() % 95)); break;
+          default: word = uint16_t(next() % 256);  // any character, scan code 0
+        }
+        toolkit::lineedit::Key(f, word);
+        ASSERT_EQ(f.buffer.size(), m.size()) << m;
+        for (size_t i = 0; i < m.size(); ++i) {
+          if (!toolkit::lineedit::IsEditPosition(m[i])) {
+            ASSERT_EQ(f.buffer[i], m[i]) << m;
+          }
+        }
+        ASSERT_FALSE(f.segments.empty());
+        ASSERT_GE(f.segment, 0);
+        ASSERT_LT(f.segment, int(f.segments.size()));
+        ASSERT_GE(f.pos, 0);
+        ASSERT_LT(f.pos, f.segments[size_t(f.segment)].length) << m;
+      }
+    }
+  }
 }
 
 }  // namespace

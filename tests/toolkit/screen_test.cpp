@@ -72,6 +72,16 @@ TEST_F(Windows, DrawBoxFillClearsTheInteriorInTheBoxAttribute) {
   for (int c = 4; c <= 13; ++c) EXPECT_EQ(AttrAt(5, c), 0x17) << c;
 }
 
+// A box one row high has no inner rows: its bottom line is drawn over its
+// top line, on the same row.
+TEST_F(Windows, AOneRowBoxShowsItsBottomLine) {
+  DrawBox(6, 10, 1, 6, 0x1F, 2, 0, 1);
+  EXPECT_EQ(TextAt(6, 10, 6), Cp437("╚════╝"));
+  EXPECT_EQ(TextAt(7, 10, 6), "      ") << "nothing below the row";
+  DrawBox(8, 10, 1, 6, 0x1F, 5, 0, 1);
+  EXPECT_EQ(TextAt(8, 10, 6), Cp437("█▀▀▀▀█"));
+}
+
 TEST_F(Windows, DrawBoxWithAttributeZeroTakesTheTopLeftCell) {
   PrintAt(8, 20, "a", 0x5E);
   DrawBox(8, 20, 3, 6, 0, 1, 0, 1);
