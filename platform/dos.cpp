@@ -141,6 +141,27 @@ void PwriteAll(int fd, const char* buf, size_t len, int64_t offset) {
   }
 }
 
+// Pages are read from the disk in sectors of kSector bytes, as far as the
+// work needs them: reading a record here and there costs a sector, not a
+// page, writing one costs no read at all, and work in file order reads
+// whole pages.
+constexpr size_t kSector = 512;
+constexpr size_t kSectors = kCachePageSize / kSector;
+static_assert(kSectors <= 32 && kCachePageSize % kSector == 0);
+constexpr uint32_t kAllSectors = kSectors == 32 ? 0xFFFFFFFFu : (1u << kSectors) - 1;
+
+// Sectors touched by bytes lo..hi of a page (hi exclusive, lo < hi).
+uint32_t SectorsOf(size_t lo, size_t hi) {
+  size_t a = lo / kSector, b = (hi - 1) / kSector;
+  return (b - a + 1 == 32 ? 0xFFFFFFFFu : ((1u << (b - a + 1)) - 1)) << a;
+}
+// Sectors that bytes lo..hi cover completely.
+uint32_t SectorsWithin(size_t lo, size_t hi) {
+  size_t a = (lo + kSector - 1) / kSector, b = hi / kSector;
+  if (b <= a) return 0;
+  return (b - a == 32 ? 0xFFFFFFFFu : ((1u << (b - a)) - 1)) << a;
+}
+
 // Writes a page's changed span back. On failure the page stays changed,
 // so that a retry (or the next flush) writes it again.
 void WriteBack(OpenFile& f, Page& p) {
@@ -149,6 +170,9 @@ void WriteBack(OpenFile& f, Page& p) {
   int64_t start = p.number * int64_t(kCachePageSize);
   PwriteAll(f.fd, p.bytes.get() + p.dirtyLo, p.dirtyHi - p.dirtyLo, start + int64_t(p.dirtyLo));
   f.diskLength = std::max(f.diskLength, start + int64_t(p.dirtyHi));
+  // Sectors the span filled are now the disk's bytes; the bytes of the
+  // span in a sector never read are read again when needed.
+  p.valid |= SectorsWithin(p.dirtyLo, p.dirtyHi);
   p.dirtyLo = p.dirtyHi = 0;
 }
 
@@ -184,26 +208,6 @@ void Flush(OpenFile& f) {
     if (p.dirty()) dirty.push_back(&p);
   std::sort(dirty.begin(), dirty.end(), [](Page* a, Page* b) { return a->number < b->number; });
   for (Page* p : dirty) WriteBack(f, *p);
-}
-
-// Pages are read from the disk in sectors of kSector bytes, as far as the
-// work needs them: a record here and there costs a sector, not a page,
-// while work in file order reads whole pages.
-constexpr size_t kSector = 512;
-constexpr size_t kSectors = kCachePageSize / kSector;
-static_assert(kSectors <= 32 && kCachePageSize % kSector == 0);
-constexpr uint32_t kAllSectors = kSectors == 32 ? 0xFFFFFFFFu : (1u << kSectors) - 1;
-
-// Sectors touched by bytes lo..hi of a page (hi exclusive, lo < hi).
-uint32_t SectorsOf(size_t lo, size_t hi) {
-  size_t a = lo / kSector, b = (hi - 1) / kSector;
-  return (b - a + 1 == 32 ? 0xFFFFFFFFu : ((1u << (b - a + 1)) - 1)) << a;
-}
-// Sectors that bytes lo..hi cover completely.
-uint32_t SectorsWithin(size_t lo, size_t hi) {
-  size_t a = (lo + kSector - 1) / kSector, b = hi / kSector;
-  if (b <= a) return 0;
-  return (b - a == 32 ? 0xFFFFFFFFu : ((1u << (b - a)) - 1)) << a;
 }
 
 // A cache slot for page `number` (its sectors not read yet when it is
@@ -256,31 +260,21 @@ size_t Fetch(OpenFile& f, int64_t number, size_t keep = SIZE_MAX) {
   return slot;
 }
 
-// Makes the sectors of `want` hold the file's bytes; sectors already held
-// (changed ones among them) stay as they are. Past the end of what the
+// Makes the sectors of `want` hold the file's bytes. Changed bytes (the
+// page's changed span) stay as they are, whether their sector was read
+// before or not: a write never waits for a read. Past the end of what the
 // disk holds a sector reads as zeros.
 void Load(OpenFile& f, Page& p, uint32_t want) {
   uint32_t missing = want & ~p.valid;
   if (missing == 0) return;
   int64_t start = p.number * int64_t(kCachePageSize);
-  uint32_t fromDisk = 0;
-  for (size_t s = 0; s < kSectors; ++s) {
-    if (!(missing & (1u << s))) continue;
-    if (start + int64_t(s * kSector) >= f.diskLength) {
-      std::memset(p.bytes.get() + s * kSector, 0, kSector);
-      p.valid |= 1u << s;
-    } else {
-      fromDisk |= 1u << s;
-    }
-  }
-  if (fromDisk == 0) return;
-  size_t s0 = size_t(__builtin_ctz(fromDisk)), s1 = 31 - size_t(__builtin_clz(fromDisk));
-  static char scratch[kCachePageSize];
+  size_t s0 = size_t(__builtin_ctz(missing)), s1 = 31 - size_t(__builtin_clz(missing));
   size_t lo = s0 * kSector, hi = (s1 + 1) * kSector;
-  size_t count = size_t(std::min<int64_t>(int64_t(hi - lo), f.diskLength - (start + int64_t(lo))));
+  static char scratch[kCachePageSize];
+  size_t onDisk = size_t(std::clamp<int64_t>(f.diskLength - (start + int64_t(lo)), 0, int64_t(hi - lo)));
   size_t got = 0;
-  while (got < count) {
-    ssize_t r = ::pread(f.fd, scratch + got, count - got, start + int64_t(lo + got));
+  while (got < onDisk) {
+    ssize_t r = ::pread(f.fd, scratch + got, onDisk - got, start + int64_t(lo + got));
     if (r < 0) {
       if (errno == EINTR) continue;
       RaiseErrno(errno);
@@ -289,29 +283,35 @@ void Load(OpenFile& f, Page& p, uint32_t want) {
     got += size_t(r);
   }
   std::memset(scratch + got, 0, (hi - lo) - got);
-  for (size_t s = s0; s <= s1; ++s) {
-    if (!(fromDisk & (1u << s))) continue;
-    std::memcpy(p.bytes.get() + s * kSector, scratch + (s - s0) * kSector, kSector);
-    p.valid |= 1u << s;
+  for (size_t sec = s0; sec <= s1; ++sec) {
+    if (!(missing & (1u << sec))) continue;
+    size_t a = sec * kSector, b = a + kSector;
+    // Around the changed span: [a, b) minus [dirtyLo, dirtyHi).
+    size_t cutLo = p.dirty() ? std::clamp(p.dirtyLo, a, b) : b;
+    size_t cutHi = p.dirty() ? std::clamp(p.dirtyHi, a, b) : b;
+    std::memcpy(p.bytes.get() + a, scratch + (a - lo), cutLo - a);
+    std::memcpy(p.bytes.get() + cutHi, scratch + (cutHi - lo), b - cutHi);
+    p.valid |= 1u << sec;
   }
 }
 
-// The slot of page `number` ready for bytes lo..hi: held from the disk for
-// a read; for a write every sector of its changed span held except those
-// the write covers whole, so that writing the span back puts out no byte
-// that was never read. In file order the whole page comes in one read.
+// The slot of page `number` ready for bytes lo..hi. A read needs them
+// from the disk (in file order the whole page, in one read). A write needs
+// nothing read unless it would leave a gap between the page's changed span
+// and itself: that gap is read first, so that writing the span back puts
+// out no byte that was never read.
 size_t Prepare(OpenFile& f, int64_t number, size_t lo, size_t hi, bool write, bool inOrder,
                size_t keep = SIZE_MAX) {
   size_t slot = Fetch(f, number, keep);
   Page& p = f.pages[slot];
-  uint32_t covered = write ? SectorsWithin(lo, hi) : 0;
-  uint32_t want;
-  if (write && p.dirty())
-    want = SectorsOf(std::min(lo, p.dirtyLo), std::max(hi, p.dirtyHi));
-  else
-    want = SectorsOf(lo, hi);
-  if (inOrder) want = kAllSectors;
-  Load(f, p, want & ~covered);
+  uint32_t want = 0;
+  if (!write)
+    want = inOrder ? kAllSectors : SectorsOf(lo, hi);
+  else if (p.dirty() && lo > p.dirtyHi)
+    want = SectorsOf(p.dirtyHi, lo);
+  else if (p.dirty() && hi < p.dirtyLo)
+    want = SectorsOf(hi, p.dirtyLo);
+  Load(f, p, want);
   return slot;
 }
 
