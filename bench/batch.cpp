@@ -1,7 +1,7 @@
 // The batch operations of the prefix-list editor beside their peers, each
 // pair in one run:
 //
-//   build/bin/bench_batch [directory] [records]
+//   build/bin/bench_batch [directory] [records] [geometry|pass|sort|memory]
 //
 //   geometry  LocatorDistanceAzimuth (from locator texts) against an exact
 //             geodesic inverse and a spherical distance and bearing, pairs
@@ -19,8 +19,6 @@
 #include <hamlib/rig.h>
 #include <hamlib/rotator.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <GeographicLib/Geodesic.hpp>
@@ -223,24 +221,31 @@ void Sort(const std::string& dir, long records) {
   std::filesystem::remove(path);
 }
 
-// One measurement in a fresh process: the child runs the work and the
-// parent reads its peak resident set.
+// One measurement in a fresh process: the child runs the work and reports
+// the peak resident set of its own image (VmHWM), which a parent's
+// figures do not inflate.
 long PeakKb(const char* self, const std::string& what, const std::string& dir, long records) {
   const std::string path = dir + "/meridan.prf";
   WritePrefixFile(path, records, 3);
   std::filesystem::remove(dir + "/meridan.pri");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const std::string n = std::to_string(records);
-    ::execl(self, self, "--child", what.c_str(), dir.c_str(), n.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+  const std::string command =
+      std::string(self) + " --child " + what + " " + dir + " " + std::to_string(records);
+  long kb = -1;
+  if (FILE* out = ::popen(command.c_str(), "r")) {
+    if (std::fscanf(out, "%ld", &kb) != 1) kb = -1;
+    ::pclose(out);
   }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
   std::filesystem::remove(path);
   std::filesystem::remove(dir + "/meridan.pri");
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+  return kb;
+}
+
+long OwnPeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
 }
 
 int Child(const std::string& what, const std::string& dir, long records) {
@@ -264,6 +269,7 @@ int Child(const std::string& what, const std::string& dir, long records) {
   } else if (what == "idle") {
     Headless([] {}, {});
   }
+  std::printf("%ld\n", OwnPeakKb());
   return 0;
 }
 
@@ -274,7 +280,7 @@ void Memory(const char* self, const std::string& dir, long records) {
   for (const char* what : {"sort", "delete"}) {
     const long small = PeakKb(self, what, dir, 10000);
     const long large = PeakKb(self, what, dir, records);
-    std::printf("  %-10s %9d records %8ld KB   %9ld records %8ld KB  (+%.1f MB)\n", what, 10000, small,
+    std::printf("  %-8s %8d records %8ld KB   %8ld records %8ld KB   (+%.1f MB)\n", what, 10000, small,
                 records, large, double(large - small) / 1024.0);
   }
 }
@@ -285,11 +291,13 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--child") return Child(argv[2], argv[3], std::atol(argv[4]));
   const std::string dir = std::filesystem::absolute(argc > 1 ? argv[1] : "/tmp").string() + "/bench_batch";
   const long records = argc > 2 ? std::atol(argv[2]) : 1000000;
+  const std::string only = argc > 3 ? argv[3] : "";
   std::filesystem::create_directories(dir);
-  Geometry();
-  Pass(dir, records);
-  Sort(dir, records);
-  Memory("/proc/self/exe", dir, records);
+  if (only.empty() || only == "geometry") Geometry();
+  if (only.empty() || only == "pass") Pass(dir, records);
+  if (only.empty() || only == "sort") Sort(dir, records);
+  if (only.empty() || only == "memory")
+    Memory(std::filesystem::read_symlink("/proc/self/exe").c_str(), dir, records);
   std::filesystem::remove_all(dir);
   return 0;
 }

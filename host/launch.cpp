@@ -72,7 +72,14 @@ LaunchResult LaunchOption(const std::string& program, int title, int row, bool i
     return result;
   }
 
-  const std::string handOver = common::FormatHandOver(HandOverFor(title, row));
+  const common::HandOver items = HandOverFor(title, row);
+  // A quoted item ends at a quote or a line end: such a directory cannot
+  // be handed over.
+  if (items.DataFile.find_first_of("\"\r\n") != std::string::npos) {
+    result.Messages = "the current directory's name holds a quote or a line end; the options cannot be told it";
+    return result;
+  }
+  const std::string handOver = common::FormatHandOver(items);
   {
     std::ofstream out(common::kHandOverName, std::ios::binary | std::ios::trunc);
     out << handOver;

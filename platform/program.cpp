@@ -1,19 +1,100 @@
 #include "platform/program.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "platform/frontend.h"
+#include "platform/headless.h"
+#include "platform/keyscript.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"
+#include "platform/terminal.h"
 
 namespace platform {
+namespace {
 
-// First cut without a terminal: programs run until they wait for a key.
-// The terminal front end replaces this.
+TerminalFrontEnd* g_terminal = nullptr;
+char g_imagePath[PATH_MAX] = {};
+
+// The screen image as SaveScreenImage writes it, with plain system calls
+// only, for a program ended by a signal.
+void WriteImageInSignal() {
+  if (g_imagePath[0] == 0) return;
+  int fd = ::open(g_imagePath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return;
+  int row, col;
+  CursorPosition(row, col);
+  uint16_t shape = PeekW(kBiosDataSeg, bda::kCursorShape);
+  uint8_t head[15] = {'M', 'R', 'D', 'N', 'S', 'C', 'R', '1',
+                      uint8_t(ScreenColumns()), uint8_t(ScreenRows()), uint8_t(row), uint8_t(col),
+                      uint8_t(shape & 0xFF), uint8_t(shape >> 8), uint8_t(BlinkEnabled() ? 1 : 0)};
+  const uint8_t* cells = MemoryAt(VideoSegment(), PeekW(kBiosDataSeg, bda::kPageStart));
+  size_t size = size_t(ScreenColumns()) * ScreenRows() * 2;
+  if (::write(fd, head, sizeof head) == ssize_t(sizeof head)) {
+    size_t done = 0;
+    while (done < size) {
+      ssize_t w = ::write(fd, cells + done, size - done);
+      if (w <= 0) break;
+      done += size_t(w);
+    }
+  }
+  ::close(fd);
+}
+
+int RunOnHeadless(const std::function<int()>& programMain) {
+  std::vector<uint16_t> keys;
+  std::string error;
+  if (!ParseKeyScript(Setting("KEYS"), keys, error)) {
+    std::fprintf(stderr, "MERIDAN_KEYS: %s\n", error.c_str());
+    return 2;
+  }
+  std::vector<ScriptStep> script(keys.begin(), keys.end());
+  HeadlessFrontEnd frontEnd(std::move(script));
+  int code = RunHeadless(programMain, frontEnd);
+  std::string pagePath = Setting("PAGE");
+  if (!pagePath.empty()) {
+    std::ofstream out(pagePath, std::ios::binary | std::ios::trunc);
+    out << ScreenText();
+  }
+  return code < 0 ? 0 : code;  // the script ran out: as if the keyboard went away
+}
+
+int RunOnTerminal(const std::function<int()>& programMain) {
+  CatchEndSignals();
+  TerminalFrontEnd terminal;
+  g_terminal = &terminal;
+  AttachFrontEnd(&terminal);
+  auto giveBack = [&] {
+    terminal.Restore();
+    ReleaseEndSignals();
+    AttachFrontEnd(nullptr);
+    g_terminal = nullptr;
+  };
+  int code = 0;
+  try {
+    code = programMain();
+  } catch (const ProgramEnd& end) {
+    code = end.code;
+  } catch (const KeyboardGone&) {
+    code = 0;
+  } catch (...) {
+    giveBack();
+    throw;
+  }
+  giveBack();
+  if (!terminal.Problem().empty()) std::fprintf(stderr, "%s\n", terminal.Problem().c_str());
+  return code;
+}
+
+}  // namespace
+
 int RunProgram(int, char**, const std::function<int()>& programMain) {
   ResetMachine();
   char exe[PATH_MAX];
@@ -24,19 +105,37 @@ int RunProgram(int, char**, const std::function<int()>& programMain) {
   }
   std::string screen = Setting("SCREEN");
   if (!screen.empty()) LoadScreenImage(screen);
+  std::snprintf(g_imagePath, sizeof g_imagePath, "%s", screen.c_str());
+  SetSignalExitHook(WriteImageInSignal);
+
+  std::string frontEnd = Setting("FRONTEND");
   int code;
   try {
-    code = programMain();
-  } catch (const ProgramEnd& end) {
-    code = end.code;
-  } catch (const KeyboardGone&) {
-    code = 0;
+    if (frontEnd == "headless") {
+      code = RunOnHeadless(programMain);
+    } else {
+      if (!frontEnd.empty() && frontEnd != "terminal")
+        std::fprintf(stderr, "MERIDAN_FRONTEND: unknown front end \"%s\", using the terminal\n",
+                     frontEnd.c_str());
+      code = RunOnTerminal(programMain);
+    }
+  } catch (...) {
+    if (!screen.empty()) SaveScreenImage(screen);
+    SetSignalExitHook(nullptr);
+    throw;
   }
   if (!screen.empty()) SaveScreenImage(screen);
+  SetSignalExitHook(nullptr);
+  g_imagePath[0] = 0;
   return code;
 }
 
-void SuspendTerminal() {}
-void ResumeTerminal() {}
+void SuspendTerminal() {
+  if (g_terminal) g_terminal->Suspend();
+}
+
+void ResumeTerminal() {
+  if (g_terminal) g_terminal->Resume();
+}
 
 }  // namespace platform

@@ -1,13 +1,26 @@
 #include "prefixedit/batch_util.h"
 
+#include <cmath>
+
 #include "platform/dos.h"
 #include "platform/frontend.h"
 #include "platform/runerror.h"
 #include "prefixedit/prefix_file.h"
+#include "toolkit/screen.h"
 
 namespace prefixedit {
 
 void ProgressFigure(int row, double done, double step) {
+  // A figure that stands on the screen already is not written again: the
+  // screen is the same, and a long pass need not format each record's.
+  static int lastRow = 0;
+  static float lastFigure = -1.0f;
+  const float figure = std::floor(float(done) / float(step));
+  if (row == lastRow && figure == lastFigure && figure >= 0.0f && figure <= 9999.0f &&
+      toolkit::CharAt(row, 52) >= '0' && toolkit::CharAt(row, 52) <= '9')
+    return;
+  lastRow = row;
+  lastFigure = figure;
   PrintProgress(row, done, step);
   platform::Tick();
 }

@@ -1,6 +1,7 @@
 // The distance/angle pass: fills (or blanks) the Azimuth and Distance
 // fields of every prefix record from the own locator, one record at a time
 // and in place.
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -23,9 +24,19 @@ constexpr int16_t kCalculate = 1;
 // The number as the run-time prints it (a blank in the sign place), after
 // width blanks, cut to its last width characters: 0 becomes "  0" in a
 // field of 3, 20004 fills a field of 5.
-std::string FieldText(int value, int width) {
-  const std::string text = std::string(size_t(width), ' ') + " " + std::to_string(value);
-  return text.substr(text.size() - size_t(width));
+void FieldText(int value, int width, std::string& field) {
+  char text[16];
+  char* p = text + sizeof text;
+  unsigned v = static_cast<unsigned>(value < 0 ? -value : value);
+  do {
+    *--p = char('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  *--p = value < 0 ? '-' : ' ';
+  const size_t digits = size_t(text + sizeof text - p);
+  field.assign(size_t(width), ' ');
+  const size_t n = std::min(digits, size_t(width));
+  field.replace(size_t(width) - n, n, p + (digits - n), n);
 }
 
 }  // namespace
@@ -79,8 +90,8 @@ void DistanceAnglePass(int16_t mode) {
       int16_t distance = 0, azimuth = 0, error = 0;
       LocatorDistanceAzimuth(own, e.Locator, distance, azimuth, error);
       if (error == 0) {
-        e.Azimuth = FieldText(azimuth, kAzimuthWidth);
-        e.Distance = FieldText(distance, kDistanceWidth);
+        FieldText(azimuth, kAzimuthWidth, e.Azimuth);
+        FieldText(distance, kDistanceWidth, e.Distance);
       }
     }
     PutPrefixRecord();

@@ -6,6 +6,7 @@
 #include "prefixedit/locator.h"
 
 #include <cmath>
+#include <string>
 
 namespace prefixedit {
 namespace {
@@ -52,7 +53,7 @@ const Constants kC = MakeConstants();
 
 // Arc cosine through the arc tangent; x is clamped to -1..1 in place, and
 // the clamped value is what the caller tests afterwards.
-float ClampedArcCos(float& x) {
+[[gnu::always_inline]] inline float ClampedArcCos(float& x) {
   if (x >= 1.0f) {
     x = 1.0f;
     return 0.0f;
@@ -65,13 +66,16 @@ float ClampedArcCos(float& x) {
   return kC.halfPi - std::atan(x / root);
 }
 
+constexpr int kFieldRows = 18, kSquareRows = 180, kSubsquareRows = 4320;
+constexpr int kLatitudeRows = kFieldRows + kSquareRows + kSubsquareRows;
+
 bool InRange(unsigned char ch, char first, char last) {
   return ch >= static_cast<unsigned char>(first) && ch <= static_cast<unsigned char>(last);
 }
 
-}  // namespace
-
-int ParseLocator(std::string_view locator, float& longitude, float& latitude) {
+// A locator as its centre, and the number of its latitude row among all
+// the latitudes a locator can stand for (fields, squares, subsquares).
+int ParseLocator(std::string_view locator, float& longitude, float& latitude, int& row) {
   size_t length = locator.size();
   while (length > 0 && locator[length - 1] == ' ') --length;
   if (length != 2 && length != 4 && length != 6) return 1;
@@ -82,31 +86,71 @@ int ParseLocator(std::string_view locator, float& longitude, float& latitude) {
   if (length == 2) {
     longitude = lon + 10.0f;
     latitude = lat + 5.0f;
+    row = ch(1) - 'A';
     return 0;
   }
   if (!InRange(ch(2), '0', '9') || !InRange(ch(3), '0', '9')) return 2;
   lon = lon + static_cast<float>(2 * (ch(2) - '0'));
   lat = lat + static_cast<float>(ch(3) - '0');
+  const int square = (ch(1) - 'A') * 10 + (ch(3) - '0');
   if (length == 4) {
     longitude = lon + 1.0f;
     latitude = lat + 0.5f;
+    row = kFieldRows + square;
     return 0;
   }
   if (!InRange(ch(4), 'A', 'X') || !InRange(ch(5), 'A', 'X')) return 3;
   longitude = lon + (static_cast<float>(ch(4) - 'A') + 0.5f) / 12.0f;
   latitude = lat + (static_cast<float>(ch(5) - 'A') + 0.5f) / 24.0f;
+  row = kFieldRows + kSquareRows + square * 24 + (ch(5) - 'A');
   return 0;
+}
+
+// Sine and cosine of every latitude a locator can stand for, worked out
+// once with the same operations as on each call.
+struct LatitudeRows {
+  float sine[kLatitudeRows];
+  float cosine[kLatitudeRows];
+};
+
+LatitudeRows MakeLatitudeRows() {
+  LatitudeRows t{};
+  for (char f = 'A'; f <= 'R'; ++f)
+    for (int sq = 0; sq < 10; ++sq)
+      for (char sub = 'A'; sub <= 'X'; ++sub) {
+        const std::string forms[] = {std::string{'A', f}, std::string{'A', f, '0', char('0' + sq)},
+                                     std::string{'A', f, '0', char('0' + sq), 'A', sub}};
+        for (const std::string& loc : forms) {
+          float lon, lat;
+          int row;
+          ParseLocator(loc, lon, lat, row);
+          const float phi = lat * kC.rad;
+          t.sine[row] = std::sin(phi);
+          t.cosine[row] = std::cos(phi);
+        }
+      }
+  return t;
+}
+
+const LatitudeRows kRows = MakeLatitudeRows();
+
+}  // namespace
+
+int ParseLocator(std::string_view locator, float& longitude, float& latitude) {
+  int row;
+  return ParseLocator(locator, longitude, latitude, row);
 }
 
 void LocatorDistanceAzimuth(std::string_view fromLocator, std::string_view toLocator,
                             int16_t& distance, int16_t& azimuth, int16_t& errorCode) {
   errorCode = 0;
   float lon1 = 0, lat1 = 0, lon2 = 0, lat2 = 0;
-  if (int e = ParseLocator(fromLocator, lon1, lat1); e != 0) {
+  int row1 = 0, row2 = 0;
+  if (int e = ParseLocator(fromLocator, lon1, lat1, row1); e != 0) {
     errorCode = static_cast<int16_t>(e);
     return;
   }
-  if (int e = ParseLocator(toLocator, lon2, lat2); e != 0) {
+  if (int e = ParseLocator(toLocator, lon2, lat2, row2); e != 0) {
     errorCode = static_cast<int16_t>(e + 3);
     return;
   }
@@ -117,13 +161,14 @@ void LocatorDistanceAzimuth(std::string_view fromLocator, std::string_view toLoc
     azimuth = 0;
     return;
   }
-  const float lambda1 = lon1 * kC.rad, phi1 = lat1 * kC.rad;
-  const float lambda2 = lon2 * kC.rad, phi2 = lat2 * kC.rad;
+  const float lambda1 = lon1 * kC.rad;
+  const float lambda2 = lon2 * kC.rad;
 
   // Angular distance and heading on the sphere.
   const float dLambda = lambda2 - lambda1;
-  const float s1 = std::sin(phi1), s2 = std::sin(phi2);
-  const float c1 = std::cos(phi1), c2 = std::cos(phi2);
+  // sin and cos of phi1 = lat1 * rad and phi2 = lat2 * rad, from the rows.
+  const float s1 = kRows.sine[row1], s2 = kRows.sine[row2];
+  const float c1 = kRows.cosine[row1], c2 = kRows.cosine[row2];
   const float cDelta = std::cos(dLambda);
   float x = s2 * s1 + c1 * c2 * cDelta;
   const float d = ClampedArcCos(x);
@@ -132,22 +177,31 @@ void LocatorDistanceAzimuth(std::string_view fromLocator, std::string_view toLoc
   float alpha = ClampedArcCos(cAlpha);
 
   // Path radius: the mean of four points, one in the middle of each quarter.
+  // The four points are independent of each other, so each step is taken
+  // for all four before the next: the same operations on the same values,
+  // in an order that lets them overlap. Only the sum runs in point order.
   const float h = d / kN;
-  float s = -h / 2.0f;
-  float sum = 0.0f;
+  float s[4];
+  s[0] = -h / 2.0f + h;
+  for (int k = 1; k < 4; ++k) s[k] = s[k - 1] + h;
+  float theta[4], alphaK[4];
+  for (int k = 0; k < 4; ++k) {
+    float y = s1 * std::cos(s[k]) + c1 * std::sin(s[k]) * cAlpha;
+    theta[k] = ClampedArcCos(y);
+  }
   const float sinAlpha = std::sin(alpha);
-  for (int k = 1; k <= 4; ++k) {
-    s = s + h;
-    float y = s1 * std::cos(s) + c1 * std::sin(s) * cAlpha;
-    const float theta = ClampedArcCos(y);
+  for (int k = 0; k < 4; ++k) {
     float sk = 0.0f;
-    if (theta != 0.0f) sk = sinAlpha * c1 / std::sin(theta);
-    float alphaK = kC.halfPi * sk;
-    if (std::fabs(sk) < 1.0f) alphaK = std::atan(sk / std::sqrt(1.0f - sk * sk));
-    const float q = std::cos(2.0f * theta);
+    if (theta[k] != 0.0f) sk = sinAlpha * c1 / std::sin(theta[k]);
+    alphaK[k] = kC.halfPi * sk;
+    if (std::fabs(sk) < 1.0f) alphaK[k] = std::atan(sk / std::sqrt(1.0f - sk * sk));
+  }
+  float sum = 0.0f;
+  for (int k = 0; k < 4; ++k) {
+    const float q = std::cos(2.0f * theta[k]);
     const float m = q * kC.cR + kC.r;
     const float n = q * kC.dN + kC.mN;
-    sum = sum + (n + m) / 2.0f + ((m - n) / 2.0f) * std::cos(2.0f * alphaK);
+    sum = sum + (n + m) / 2.0f + ((m - n) / 2.0f) * std::cos(2.0f * alphaK[k]);
   }
   const float rBar = sum / kN;
 

@@ -1,9 +1,11 @@
 #include "prefixedit/search_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
@@ -18,6 +20,11 @@ namespace prefixedit {
 const char* const kSearchFileName = "meridan.pri";
 
 namespace {
+
+// Lookups keep the chains in memory (below); every write forgets them.
+void ForgetChains();
+// Entry writes of a rebuild still held back (below).
+void FlushRebuildWrites();
 
 void PutLong(char* out, int32_t value) {
   const uint32_t v = uint32_t(value);
@@ -35,12 +42,6 @@ std::string TrimRight(std::string text) {
   return text;
 }
 
-// x begins with y: x is not empty and either y is empty or x starts with y.
-bool BeginsWith(const std::string& x, const std::string& y) {
-  if (x.empty()) return false;
-  return y.empty() || x.compare(0, y.size(), y) == 0;
-}
-
 SearchNode EntryNode(const std::string& prefix, int32_t next, int32_t record) {
   SearchNode node;
   node.Flag = 'J';
@@ -53,10 +54,20 @@ SearchNode EntryNode(const std::string& prefix, int32_t next, int32_t record) {
 
 // Chain ends of a rebuild in progress: node number of each bucket's empty
 // end node, and the node count as the rebuild has made it.
+// The entry writes of a rebuild land on the old end nodes of their chains,
+// all over the file; they are gathered and written in file order, a batch
+// at a time, so each page of the file is visited once per batch instead of
+// once per entry. Memory stays the same whatever the file size.
+constexpr size_t kPendingWrites = 32768;
+struct PendingWrite {
+  int32_t node;
+  char bytes[kNodeLength];
+};
 struct RebuildState {
   bool active = false;
   std::array<int32_t, kBucketCount + 1> end{};
   int32_t nodes = 0;
+  std::vector<PendingWrite> pending;
 };
 RebuildState& Rebuild() {
   static RebuildState state;
@@ -85,11 +96,16 @@ SearchNode DecodeNode(const char* bytes) {
 }
 
 void OpenSearchFile() {
+  ForgetChains();
   RT(dos::Open(kSearchFileName, dos::Mode::Random, kSearchFileNumber, kNodeLength));
   Editor().NodeCount = SearchNodeCount();
 }
 
-void CloseSearchFile() { RT(dos::Close(kSearchFileNumber)); }
+void CloseSearchFile() {
+  FlushRebuildWrites();
+  ForgetChains();
+  RT(dos::Close(kSearchFileNumber));
+}
 
 int32_t SearchNodeCount() {
   const int64_t length = RT(dos::Length(kSearchFileNumber));
@@ -97,12 +113,15 @@ int32_t SearchNodeCount() {
 }
 
 void ReadNode(int32_t number, SearchNode& node) {
+  FlushRebuildWrites();
   char bytes[kNodeLength];
   RT(dos::GetRecord(kSearchFileNumber, number, bytes));
   node = DecodeNode(bytes);
 }
 
 void WriteNode(int32_t number, const SearchNode& node) {
+  FlushRebuildWrites();
+  ForgetChains();
   const std::string bytes = EncodeNode(node);
   RT(dos::PutRecord(kSearchFileNumber, number, bytes.data()));
 }
@@ -160,9 +179,23 @@ void AddToSearchFile(const std::string& prefix, int32_t record) {
   Editor().NodeCount = m;
 }
 
+namespace {
+void FlushRebuildWrites() {
+  RebuildState& r = Rebuild();
+  if (r.pending.empty()) return;
+  std::stable_sort(r.pending.begin(), r.pending.end(),
+                   [](const PendingWrite& a, const PendingWrite& b) { return a.node < b.node; });
+  for (const PendingWrite& w : r.pending) RT(dos::PutRecord(kSearchFileNumber, w.node, w.bytes));
+  r.pending.clear();
+}
+
+}  // namespace
+
 void BeginSearchRebuild() {
   RebuildState& r = Rebuild();
   r.active = true;
+  r.pending.clear();
+  r.pending.reserve(kPendingWrites);
   for (int32_t b = 1; b <= kBucketCount; ++b) r.end[size_t(b)] = b;
   r.nodes = std::max(SearchNodeCount(), kBucketCount);
 }
@@ -175,14 +208,26 @@ void AddToSearchRebuild(const std::string& prefix, int32_t record) {
   }
   const int32_t b = BucketOf(prefix);
   const int32_t m = r.nodes + 1;
-  WriteNode(r.end[size_t(b)], EntryNode(prefix, m, record));
-  WriteNode(m, SearchNode{});
+  ForgetChains();
+  PendingWrite w;
+  w.node = r.end[size_t(b)];
+  const std::string bytes = EncodeNode(EntryNode(prefix, m, record));
+  std::memcpy(w.bytes, bytes.data(), kNodeLength);
+  r.pending.push_back(w);
+  // The new end node extends the file now, in order; its entry, if one
+  // comes, is a later pending write.
+  const std::string empty = EncodeNode(SearchNode{});
+  RT(dos::PutRecord(kSearchFileNumber, m, empty.data()));
+  if (r.pending.size() >= kPendingWrites) FlushRebuildWrites();
   r.end[size_t(b)] = m;
   r.nodes = m;
   Editor().NodeCount = m;
 }
 
-void EndSearchRebuild() { Rebuild().active = false; }
+void EndSearchRebuild() {
+  FlushRebuildWrites();
+  Rebuild().active = false;
+}
 
 void RebuildSearchFile(int selector, RebuildProgress progress, void* context) {
   EditorState& e = Editor();
@@ -203,9 +248,144 @@ void RebuildSearchFile(int selector, RebuildProgress progress, void* context) {
   EndSearchRebuild();
 }
 
-void FindPrefix(const std::string& search) {
+namespace {
+
+// Lookups read the chains of the open search file once and keep them in
+// memory, in chain order, until the file is written, closed or opened
+// again: the editor looks up prefix after prefix on an index that only
+// changes when a record is appended, and the other bucket holds a few
+// thousand entries that every call sign starting with a digit walks.
+struct ChainEntry {
+  char prefix[5];
+  uint8_t length;  // without trailing blanks
+  int32_t record;
+};
+struct Chain {
+  bool direct = false;  // damaged: a lookup walks the file itself
+  bool blank = false;   // holds an all-blank prefix
+  std::vector<ChainEntry> entries;
+  // For long chains without a blank entry: the positions of the entries
+  // by their first character, in chain order.
+  std::vector<std::vector<uint32_t>> byFirst;
+};
+struct ChainCache {
+  bool loaded = false;
+  int32_t nodes = 0;
+  std::vector<Chain> chain;  // by bucket, 1..677
+};
+ChainCache& Chains() {
+  static ChainCache cache;
+  return cache;
+}
+void ForgetChains() {
+  ChainCache& c = Chains();
+  if (!c.loaded && c.chain.empty()) return;
+  c.loaded = false;
+  std::vector<Chain>().swap(c.chain);
+}
+
+constexpr size_t kIndexedChain = 64;
+
+void LoadChains() {
+  ChainCache& c = Chains();
+  c.nodes = SearchNodeCount();
+  c.chain.assign(size_t(kBucketCount) + 1, Chain{});
+  for (int32_t b = 1; b <= kBucketCount; ++b) {
+    Chain& ch = c.chain[size_t(b)];
+    int32_t node = b;
+    int32_t steps = 0;
+    for (; node >= 1 && node <= c.nodes && steps < c.nodes; ++steps) {
+      SearchNode n;
+      ReadNode(node, n);
+      if (n.Next == 0) break;
+      ChainEntry entry;
+      std::memcpy(entry.prefix, n.Prefix.data(), 5);
+      uint8_t len = 5;
+      while (len > 0 && entry.prefix[len - 1] == ' ') --len;
+      entry.length = len;
+      entry.record = n.Record;
+      ch.blank = ch.blank || len == 0;
+      ch.entries.push_back(entry);
+      node = n.Next;
+    }
+    if (steps >= c.nodes && steps > 0) {
+      // A chain that leads back into itself: the walk repeats entries up to
+      // the step limit; leave that to the direct walk rather than hold it.
+      ch.direct = true;
+      std::vector<ChainEntry>().swap(ch.entries);
+      continue;
+    }
+    if (ch.entries.size() > kIndexedChain && !ch.blank) {
+      ch.byFirst.assign(256, {});
+      for (uint32_t i = 0; i < ch.entries.size(); ++i)
+        ch.byFirst[uint8_t(ch.entries[i].prefix[0])].push_back(i);
+    }
+  }
+  c.loaded = true;
+}
+
+// One entry against the search text: the entry's prefix p and q begin one
+// with the other (neither counts as beginning with an empty text).
+inline bool Matches(const ChainEntry& entry, const std::string& q) {
+  const size_t n = std::min<size_t>(entry.length, q.size());
+  return entry.length + q.size() > 0 && std::memcmp(entry.prefix, q.data(), n) == 0;
+}
+
+// Adds a found record; false when the match list is full (the search ends).
+inline bool Found(EditorState& e, int32_t record) {
+  // An entry of a damaged file that names no record of the prefix file is
+  // not a finding: loading it would read, and saving it write, far past
+  // the end of the prefix file.
+  if (record < 1 || record > e.RecordCount) return true;
+  if (++e.MatchCount == kMaxMatches + 1) {
+    e.MatchCount = kMaxMatches;
+    return false;
+  }
+  e.MatchList[size_t(e.MatchCount)] = record;
+  return true;
+}
+
+// The walk of one chain on the file itself; stops at the first node outside
+// the file, or after as many steps as the file has nodes.
+bool WalkChain(int32_t bucket, const std::string& q) {
   EditorState& e = Editor();
-  const int32_t count = SearchNodeCount();
+  const int32_t count = Chains().nodes;
+  int32_t node = bucket;
+  for (int32_t steps = 0; node >= 1 && node <= count && steps < count; ++steps) {
+    SearchNode current;
+    ReadNode(node, current);
+    if (current.Next == 0) break;
+    ChainEntry entry;
+    std::memcpy(entry.prefix, current.Prefix.data(), 5);
+    entry.length = 5;
+    while (entry.length > 0 && entry.prefix[entry.length - 1] == ' ') --entry.length;
+    if (Matches(entry, q) && !Found(e, current.Record)) return false;
+    node = current.Next;
+  }
+  return true;
+}
+
+// Every match of q in one bucket, in chain order; false when the match
+// list is full.
+bool SearchChain(int32_t bucket, const std::string& q) {
+  const Chain& ch = Chains().chain[size_t(bucket)];
+  if (ch.direct) return WalkChain(bucket, q);
+  EditorState& e = Editor();
+  if (!ch.byFirst.empty() && !q.empty()) {
+    // No blank entry here, so only entries with q's first character match.
+    for (uint32_t i : ch.byFirst[uint8_t(q[0])])
+      if (Matches(ch.entries[i], q) && !Found(e, ch.entries[i].record)) return false;
+    return true;
+  }
+  for (const ChainEntry& entry : ch.entries)
+    if (Matches(entry, q) && !Found(e, entry.record)) return false;
+  return true;
+}
+
+}  // namespace
+
+void FindPrefix(const std::string& search) {
+  if (!Chains().loaded) LoadChains();
   std::string q = TrimRight(search);
   if (q.empty())
     q = "  ";
@@ -216,27 +396,7 @@ void FindPrefix(const std::string& search) {
     const int32_t bucket = BucketOf(q);
     q = TrimRight(q);
     if (q.size() == 1 && q[0] >= 'A' && q[0] <= 'Z') letterScan = 64;
-    // Walk the chain; on a damaged file stop at the first node outside the
-    // file, or after as many steps as the file has nodes.
-    int32_t node = bucket;
-    for (int32_t steps = 0; node >= 1 && node <= count && steps < count; ++steps) {
-      SearchNode current;
-      ReadNode(node, current);
-      if (current.Next == 0) break;
-      const std::string p = TrimRight(current.Prefix);
-      // An entry of a damaged file that names no record of the prefix file
-      // is not a finding: loading it would read, and saving it write, far
-      // past the end of the prefix file.
-      const bool names = current.Record >= 1 && current.Record <= e.RecordCount;
-      if (names && (BeginsWith(q, p) || BeginsWith(p, q))) {
-        if (++e.MatchCount == kMaxMatches + 1) {
-          e.MatchCount = kMaxMatches;
-          return;
-        }
-        e.MatchList[size_t(e.MatchCount)] = current.Record;
-      }
-      node = current.Next;
-    }
+    if (!SearchChain(bucket, q)) return;
     if (letterScan == 0) return;
     if (++letterScan == 91) return;
     if (q.size() == 1)

@@ -208,3 +208,107 @@ TEST_F(Delete, MemoryCheck) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole of "Delete records" from the main menu's action: marks set in
+// the list belong to their records, survive scrolling, and the confirmed
+// run removes exactly them.
+class DeleteFromList : public Batch {
+ protected:
+  void SetUp() override {
+    Batch::SetUp();
+    ::setenv("MERIDAN_FREEMEM", "100000000", 1);
+  }
+  void TearDown() override {
+    ::unsetenv("MERIDAN_FREEMEM");
+    Batch::TearDown();
+  }
+};
+
+// The screen row (4..23) showing the record with this prefix, or 0.
+int RowOf(const std::string& prefix) {
+  for (int row = 4; row <= 23; ++row)
+    if (platform::RowBytes(row).find(" " + prefix + " ") != std::string::npos) return row;
+  return 0;
+}
+
+TEST_F(DeleteFromList, MarksBelongToRecordsAcrossScrolling) {
+  std::vector<std::string> in;
+  for (int i = 1; i <= 60; ++i) {
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "P%02d", i);
+    in.push_back(Rec(prefix, std::string("Country ") + prefix));
+  }
+  WriteFile("meridan.prf", Join(in));
+  using platform::key::Down;
+  using platform::key::PgDn;
+  using platform::key::PgUp;
+  const auto star = [](const std::string& prefix) {
+    const int row = RowOf(prefix);
+    return row != 0 && platform::TextAt(row, 70, 1) == "*";
+  };
+  platform::HeadlessFrontEnd fe;
+  fe.Add(Down);
+  fe.Add(Char('+'));  // record 2
+  fe.Add(Down);
+  fe.Add(Char('+'));  // record 3
+  fe.Add(Down);
+  fe.Add(Down);
+  fe.Add(Char('+'));  // record 5, then taken back
+  fe.Add(std::function<void()>([&] {
+    EXPECT_TRUE(star("P02"));
+    EXPECT_TRUE(star("P03"));
+    EXPECT_TRUE(star("P05"));
+    EXPECT_FALSE(star("P04"));
+  }));
+  fe.Add(Char('-'));
+  fe.Add(std::function<void()>([&] { EXPECT_FALSE(star("P05")); }));
+  fe.Add(PgDn);
+  fe.Add(PgDn);
+  fe.Add(std::function<void()>([&] {
+    EXPECT_EQ(RowOf("P02"), 0) << "scrolled out of view";
+    for (int row = 4; row <= 23; ++row) EXPECT_NE(platform::TextAt(row, 70, 1), "*") << row;
+  }));
+  fe.Add(PgUp);
+  fe.Add(PgUp);
+  for (int i = 0; i < 25; ++i) fe.Add(platform::key::Up);  // back to the first line
+  fe.Add(std::function<void()>([&] {
+    EXPECT_TRUE(star("P02"));
+    EXPECT_TRUE(star("P03"));
+    EXPECT_FALSE(star("P05"));
+  }));
+  fe.Add(platform::key::Esc);
+  fe.Add(std::function<void()>([] {
+    EXPECT_EQ(platform::TextAt(21, 23, 28), "Delete marked records? (y/N)");
+  }));
+  fe.Add(Char('y'));
+  fe.Add(Char(' '));
+  EXPECT_EQ(platform::RunHeadless([] { prefixedit::RunAction(5); return 0; }, fe), 0);
+  EXPECT_EQ(fe.Remaining(), 0u);
+  std::vector<std::string> kept = in;
+  kept.erase(kept.begin() + 1, kept.begin() + 3);
+  EXPECT_EQ(ReadRecords(), kept);
+  ExpectIndexes(kept);
+  EXPECT_EQ(toolkit::WindowCount(), 0);
+  EXPECT_FALSE(dos::IsOpen(1));
+}
+
+// Too little memory: the message, and nothing else happens.
+TEST_F(DeleteFromList, NoMemoryMessageChangesNothing) {
+  const auto in = Mixed(1000);
+  WriteFile("meridan.prf", Join(in));
+  ::setenv("MERIDAN_FREEMEM", "145999", 1);
+  platform::HeadlessFrontEnd fe;
+  fe.Add(std::function<void()>([] {
+    EXPECT_EQ(platform::TextAt(21, 18, 27), "No memory to delete records");
+  }));
+  fe.Add(Char(' '));
+  EXPECT_EQ(platform::RunHeadless([] { prefixedit::RunAction(5); return 0; }, fe), 0);
+  EXPECT_EQ(ReadRecords(), in);
+  EXPECT_EQ(toolkit::WindowCount(), 0);
+  EXPECT_FALSE(dos::IsOpen(1));
+  EXPECT_EQ(platform::TextAt(25, 1, 20), " ESC-Previous Menu  ");
+}
+
+}  // namespace

@@ -118,6 +118,34 @@ TEST_F(SearchFile, RebuildWritesTheSameBytesAsAddingEachRecordInTurn) {
   EXPECT_TRUE(ReadFile("meridan.pri") == byAdding) << "the rebuilt index differs";
 }
 
+TEST_F(SearchFile, LargeRebuildHasEveryEntryWhereItsChainPutIt) {
+  // More records than the rebuild holds back at a time.
+  std::mt19937 rng(11);
+  std::vector<std::string> prefixes;
+  for (int i = 0; i < 70000; ++i) {
+    std::string p(1, char('A' + rng() % 26));
+    if (rng() % 3) p += char('A' + rng() % 26);
+    else p += char('0' + rng() % 10);
+    prefixes.push_back(p);
+  }
+  WritePrefixFile(prefixes);
+  Rebuild();
+  CloseBoth();
+  // The file as the chains must make it, worked out in memory.
+  std::string expected;
+  for (int i = 0; i < 677; ++i) expected += EmptyNode();
+  std::vector<int32_t> end(678);
+  for (int b = 1; b <= 677; ++b) end[size_t(b)] = b;
+  for (int32_t r = 1; r <= 70000; ++r) {
+    const int32_t b = BucketOf(prefixes[size_t(r - 1)]);
+    const int32_t m = 677 + r;
+    expected.replace(size_t(end[size_t(b)] - 1) * 14, 14, EntryNode(prefixes[size_t(r - 1)], m, r));
+    expected += EmptyNode();
+    end[size_t(b)] = m;
+  }
+  EXPECT_TRUE(ReadFile("meridan.pri") == expected) << "the rebuilt index differs";
+}
+
 TEST_F(SearchFile, FindPrefixListsTheEntriesThatBeginOneWithTheOther) {
   //                 1     2      3     4    5     6    7     8      9     10    11
   WritePrefixFile({"PA", "PA3", "PB", "P", "K", "KA", "KB1", "KH6", "PA0", "3A", "     ",
@@ -145,6 +173,64 @@ TEST_F(SearchFile, FindPrefixListsTheEntriesThatBeginOneWithTheOther) {
   };
   for (const auto& c : cases) EXPECT_EQ(Find(c.search), c.found) << '"' << c.search << '"';
   CloseBoth();
+}
+
+// What a lookup must give on a sound index: the buckets in the order the
+// search visits them, each listing its records in file order.
+std::vector<int32_t> Reference(const std::vector<std::string>& prefixes, std::string q) {
+  auto trim = [](std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  };
+  auto begins = [](const std::string& x, const std::string& y) {
+    return !x.empty() && (y.empty() || x.compare(0, y.size(), y) == 0);
+  };
+  std::vector<int32_t> out;
+  q = trim(q);
+  if (q.empty()) q = "  ";
+  else if (q.size() == 1) q += ' ';
+  int scan = 0;
+  for (;;) {
+    const int32_t b = BucketOf(q);
+    q = trim(q);
+    if (q.size() == 1 && q[0] >= 'A' && q[0] <= 'Z') scan = 64;
+    for (size_t r = 0; r < prefixes.size(); ++r) {
+      std::string p = prefixes[r].substr(0, 5);
+      if (BucketOf(p) != b) continue;
+      p = trim(p);
+      if ((begins(q, p) || begins(p, q)) && out.size() < 500) out.push_back(int32_t(r + 1));
+    }
+    if (scan == 0 || ++scan == 91) return out;
+    if (q.size() == 1) q += char(scan);
+    else q[1] = char(scan);
+  }
+}
+
+TEST_F(SearchFile, LookupsAgreeWithAPlainReadingOfThePrefixFile) {
+  // Long chains (the other bucket above all), lower case, digits, blanks.
+  std::mt19937 rng(3);
+  const std::string alphabet = "KKKWWNNPA0123456789Zzk /";
+  for (bool withBlank : {false, true}) {
+    std::vector<std::string> prefixes;
+    for (int i = 0; i < 4000; ++i) {
+      std::string p;
+      const size_t n = 1 + rng() % 5;
+      for (size_t k = 0; k < n; ++k) p += alphabet[rng() % (alphabet.size() - 2)];
+      prefixes.push_back(p);
+    }
+    if (withBlank) prefixes[1234] = "";
+    WritePrefixFile(prefixes);
+    Rebuild();
+    for (const char* q : {"K", "K1ABC", "KA9XY", "W", "3A", "0", "", "k", "PA3XYZ", "P", "Z", "zz", "N5"}) {
+      ASSERT_EQ(Find(q), Reference(prefixes, q)) << '"' << q << "\" blank " << withBlank;
+    }
+    // An append is seen by the next lookup.
+    AddToSearchFile("K1", 4000);
+    std::vector<int32_t> found = Find("K1ABC");
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found.back(), 4000);
+    CloseBoth();
+  }
 }
 
 TEST_F(SearchFile, FindPrefixStopsAtFiveHundredMatches) {
@@ -254,6 +340,25 @@ TEST_F(SearchFile, ClearShowsItsFiguresOnTheSelectedRow) {
   ClearSearchFile(0);
   CloseSearchFile();
   EXPECT_EQ(std::filesystem::file_size("meridan.pri"), 9478u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SearchFile, CreateSearchFileOnAnEmptyPrefixFileShowsNothingAndKeepsTheIndex) {
+  WriteFile("meridan.prf", "");
+  WriteFile("meridan.pri", "an old index");
+  const std::string page = platform::ScreenText();
+  platform::HeadlessFrontEnd fe;
+  platform::RunHeadless([] {
+    CreateSearchFileCommand();
+    return 0;
+  }, fe);
+  EXPECT_EQ(platform::ScreenText(), page);
+  EXPECT_EQ(ReadFile("meridan.pri"), "an old index");
+  EXPECT_FALSE(dos::IsOpen(kPrefixFileNumber));
+  EXPECT_FALSE(dos::IsOpen(kSearchFileNumber));
 }
 
 }  // namespace

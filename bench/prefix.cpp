@@ -1,0 +1,211 @@
+// Search-file benchmarks: the rebuild over synthetic prefix files of
+// 100,000 and 1,000,000 records (prefixes drawn from the real country list,
+// so the buckets are as skewed as in real use), beside a plain sequential
+// write of a file of the same size; and lookups over the real-data file.
+// Each rebuild runs in its own child process so its peak memory is its own.
+//
+//   build/bin/bench_prefix [cty.dat]
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/runerror.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/prefix_file.h"
+#include "prefixedit/search_file.h"
+#include "tools/country_file.h"
+
+namespace fs = std::filesystem;
+using namespace prefixedit;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+std::vector<tools::CountryPrefix> RealPrefixes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  tools::ImportSummary summary;
+  try {
+    return tools::ParseCtyDat(s.str(), path, summary);
+  } catch (const tools::CountryFileError& e) {
+    std::fprintf(stderr, "%s\n", e.message.c_str());
+    return {};
+  }
+}
+
+std::string Image(const tools::CountryPrefix& p) {
+  ResetEditorState();
+  EditorState& e = Editor();
+  e.Prefix = p.Prefix;
+  e.Country = p.Country;
+  e.CqZone = p.CqZone;
+  e.ItuZone = p.ItuZone;
+  e.Locator = p.Locator;
+  return RecordImage();
+}
+
+// A prefix file of n records drawn at random from the real list.
+void WriteSynthetic(const std::vector<tools::CountryPrefix>& real, int32_t n) {
+  std::mt19937 rng(12345);
+  std::vector<std::string> images;
+  for (const auto& p : real) images.push_back(Image(p));
+  std::ofstream out("meridan.prf", std::ios::binary | std::ios::trunc);
+  for (int32_t i = 0; i < n; ++i) out << images[rng() % images.size()];
+}
+
+struct Result {
+  double seconds = 0;
+  long peakKb = 0;
+};
+
+// Runs work in a child process; returns its time and peak memory.
+template <class F>
+Result InChild(F&& work) {
+  int fds[2];
+  if (::pipe(fds) != 0) std::abort();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    const double s = work();
+    if (::write(fds[1], &s, sizeof s) != sizeof s) _exit(1);
+    _exit(0);
+  }
+  ::close(fds[1]);
+  Result r;
+  if (::read(fds[0], &r.seconds, sizeof r.seconds) != sizeof r.seconds) r.seconds = -1;
+  ::close(fds[0]);
+  int status = 0;
+  struct rusage ru {};
+  ::wait4(pid, &status, 0, &ru);
+  r.peakKb = ru.ru_maxrss;
+  return r;
+}
+
+double TimedRebuild() {
+  OpenPrefixFile();
+  CountPrefixRecords();
+  OpenSearchFile();
+  const auto a = Clock::now();
+  RebuildSearchFile(0);
+  CloseSearchFile();
+  ClosePrefixFile();
+  return Seconds(a, Clock::now());
+}
+
+// Writes the same number of 14-byte records in order, through the same
+// file layer.
+double TimedSequentialWrite(int32_t nodes) {
+  const auto a = Clock::now();
+  dos::Open("plain.dat", dos::Mode::Random, 7, kNodeLength);
+  char node[kNodeLength] = {'N', ' ', ' ', ' ', ' ', ' '};
+  for (int32_t i = 1; i <= nodes; ++i) dos::PutRecord(7, i, node);
+  dos::Close(7);
+  const double s = Seconds(a, Clock::now());
+  dos::Kill("plain.dat");
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string cty = argc > 1 ? argv[1] : "/usr/share/hamradio-files/cty.dat";
+  const auto real = RealPrefixes(cty);
+  if (real.empty()) {
+    std::fprintf(stderr, "bench_prefix: no prefixes from %s (install hamradio-files or name a cty.dat)\n",
+                 cty.c_str());
+    return 1;
+  }
+  const fs::path dir = fs::temp_directory_path() / ("mrdn_bench_prefix_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+
+  std::printf("%-28s %10s %12s %10s\n", "", "records", "seconds", "peak MB");
+  Result base = InChild([] { return 0.0; });
+  std::printf("%-28s %10s %12s %10.1f\n", "empty child", "-", "-", base.peakKb / 1024.0);
+  double t[2] = {0, 0};
+  long mem[2] = {0, 0};
+  const int32_t sizes[2] = {100000, 1000000};
+  for (int i = 0; i < 2; ++i) {
+    WriteSynthetic(real, sizes[i]);
+    // Best of three runs against a busy machine; the largest peak.
+    Result r{1e9, 0}, w{1e9, 0};
+    for (int k = 0; k < 3; ++k) {
+      const Result one = InChild([] { return TimedRebuild(); });
+      r.seconds = std::min(r.seconds, one.seconds);
+      r.peakKb = std::max(r.peakKb, one.peakKb);
+    }
+    const int32_t nodes = int32_t(fs::file_size("meridan.pri") / kNodeLength);
+    for (int k = 0; k < 3; ++k) {
+      const Result one = InChild([nodes] { return TimedSequentialWrite(nodes); });
+      w.seconds = std::min(w.seconds, one.seconds);
+      w.peakKb = std::max(w.peakKb, one.peakKb);
+    }
+    t[i] = r.seconds;
+    mem[i] = r.peakKb;
+    std::printf("%-28s %10d %12.3f %10.1f\n", "RebuildSearchFile", sizes[i], r.seconds, r.peakKb / 1024.0);
+    std::printf("%-28s %10d %12.3f %10.1f\n", "sequential write, same size", nodes, w.seconds,
+                w.peakKb / 1024.0);
+  }
+  std::printf("time(1M) / time(100k) = %.2f (goal < 12); 1M in %.3f s (goal < 2)\n", t[1] / t[0], t[1]);
+  std::printf("peak memory 1M - 100k = %.1f MB (goal <= 16)\n", (mem[1] - mem[0]) / 1024.0);
+
+  // Lookups over the real-data file: call signs made from its prefixes, and
+  // one-letter searches (one in ten).
+  {
+    std::ofstream out("meridan.prf", std::ios::binary | std::ios::trunc);
+    for (const auto& p : real) out << Image(p);
+  }
+  OpenPrefixFile();
+  CountPrefixRecords();
+  OpenSearchFile();
+  RebuildSearchFile(0);
+  std::mt19937 rng(99);
+  std::vector<std::string> searches;
+  for (int i = 0; i < 10000; ++i) {
+    if (i % 10 == 0) {
+      searches.push_back(std::string(1, char('A' + rng() % 26)));
+    } else {
+      std::string call = real[rng() % real.size()].Prefix;
+      if (call.empty() || !std::isdigit(static_cast<unsigned char>(call.back()))) call += char('0' + rng() % 10);
+      call += std::string(1, char('A' + rng() % 26)) + char('A' + rng() % 26) + char('A' + rng() % 26);
+      searches.push_back(call);
+    }
+  }
+  long matches = 0;
+  const int rounds = 20;
+  const auto a = Clock::now();
+  for (int k = 0; k < rounds; ++k)
+    for (const std::string& q : searches) {
+      Editor().MatchCount = 0;
+      FindPrefix(q);
+      matches += Editor().MatchCount;
+    }
+  const double s = Seconds(a, Clock::now());
+  CloseSearchFile();
+  ClosePrefixFile();
+  const double perSecond = double(rounds) * double(searches.size()) / s;
+  std::printf("FindPrefix over %d real records: %.0f lookups/s (goal >= 200000), %.1f matches per lookup\n",
+              Editor().RecordCount, perSecond, double(matches) / (rounds * double(searches.size())));
+
+  fs::current_path("/");
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,83 @@
+// Fuzz target: the prefix file routines on any "meridan.prf". Each record
+// reads back as its 46 bytes (a partial last record padded with blanks),
+// writing a record back leaves the file as it was, and an append neither
+// cuts off nor shifts a byte that was there.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/runerror.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/prefix_file.h"
+
+namespace {
+
+void EnterScratch() {
+  static bool done = false;
+  if (done) return;
+  char dir[] = "/tmp/mrdn_fuzz_prf_XXXXXX";
+  if (!::mkdtemp(dir) || ::chdir(dir) != 0) std::abort();
+  done = true;
+}
+
+std::string Contents() {
+  std::ifstream in("meridan.prf", std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace prefixedit;
+  if (size > 46 * 4096) return 0;
+  EnterScratch();
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  {
+    std::ofstream prf("meridan.prf", std::ios::binary | std::ios::trunc);
+    prf << input;
+  }
+  ResetEditorState();
+  dos::CloseAll();
+  platform::ArmErrorHandler([](int, int) { return false; });
+  try {
+    OpenPrefixFile();
+    const int32_t count = CountPrefixRecords();
+    if (int64_t(count) * 46 > int64_t(size) + 23 || int64_t(count) * 46 < int64_t(size) - 23) __builtin_trap();
+    EditorState& e = Editor();
+    for (int32_t n = 1; n <= count; ++n) {
+      e.CurrentRecord = n;
+      GetPrefixRecord();
+      std::string expected = input.substr(std::min(size, size_t(n - 1) * 46), 46);
+      expected.resize(46, ' ');
+      if (RecordImage() != expected) __builtin_trap();
+      // Fields back as they came: the file does not change.
+      if (size_t(n) * 46 <= size) PutPrefixRecord();
+    }
+    ClosePrefixFile();  // the file layer's cache goes to disk
+    if (Contents() != input) __builtin_trap();
+
+    OpenPrefixFile();
+    CountPrefixRecords();
+    e.Prefix = "PA";
+    e.Country = "Netherlands";
+    AppendPrefixRecord();
+    ClosePrefixFile();
+    const std::string after = Contents();
+    const size_t kept = std::min(size, size_t(count) * 46);
+    if (after.compare(0, kept, input, 0, kept) != 0) __builtin_trap();
+    if (after.size() != size_t(count + 1) * 46) __builtin_trap();
+    if (size > size_t(count) * 46 + 46) __builtin_trap();
+  } catch (const platform::ProgramEnd&) {
+  }
+  platform::DisarmErrorHandler();
+  dos::CloseAll();
+  return 0;
+}

@@ -1,0 +1,302 @@
+#include "platform/cellwriter.h"
+
+#include <array>
+
+#include "platform/cp437.h"
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+// PC colour numbers run blue-green-red in bits 0-2, ANSI numbers red-green-blue.
+uint8_t AnsiOf(uint8_t pc) {
+  return uint8_t(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8));
+}
+
+// Rough brightness order of the eight base colours, for monochrome.
+int Luminance(uint8_t pc) {
+  static const int order[8] = {0, 1, 4, 5, 2, 3, 6, 7};  // black blue green cyan red magenta brown grey
+  return order[pc & 7] + ((pc & 8) ? 8 : 0);
+}
+
+bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0x00; }
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+}  // namespace
+
+PageView CurrentPage() {
+  PageView v;
+  v.rows = ScreenRows();
+  v.columns = ScreenColumns();
+  v.cells = MemoryAt(VideoSegment(), PeekW(kBiosDataSeg, bda::kPageStart));
+  v.blink = BlinkEnabled();
+  CursorPosition(v.cursorRow, v.cursorCol);
+  v.cursorVisible = CursorVisible();
+  return v;
+}
+
+const std::string& GlyphUtf8(uint8_t code) {
+  static const std::array<std::string, 256> table = [] {
+    std::array<std::string, 256> t;
+    for (int c = 0; c < 256; ++c) AppendUtf8(t[c], Cp437ToUnicode(uint8_t(c)));
+    return t;
+  }();
+  return table[code];
+}
+
+uint32_t CellWriter::VisualKey(uint8_t ch, uint8_t attr, bool blink) const {
+  uint8_t fgPc = attr & 0x0F;
+  uint8_t bgPc = (attr >> 4) & (blink ? 0x07 : 0x0F);
+  bool blinking = blink && (attr & 0x80);
+  uint32_t fg = 0, bg = 0, bold = 0, rev = 0;
+  switch (caps_.colours) {
+    case ColourMode::Sixteen:
+      fg = AnsiOf(fgPc);
+      bg = AnsiOf(bgPc);
+      break;
+    case ColourMode::Eight:
+      fg = AnsiOf(fgPc & 7);
+      bold = (fgPc & 8) ? 1 : 0;
+      bg = AnsiOf(bgPc & 7);
+      break;
+    case ColourMode::Mono:
+      // Text the colours would hide stays hidden; a background brighter
+      // than the text is shown inverted.
+      if ((fgPc & 7) == (bgPc & 7) && !(fgPc & 8)) ch = ' ';
+      rev = Luminance(bgPc & 7) > Luminance(fgPc) ? 1 : 0;
+      bold = (fgPc & 8) ? 1 : 0;
+      break;
+  }
+  if (IsBlank(ch)) {
+    // Only the background of a blank shows.
+    ch = ' ';
+    if (caps_.colours != ColourMode::Mono) fg = 0;
+    bold = 0;
+    blinking = false;
+  }
+  return uint32_t(ch) | (fg << 8) | (bg << 12) | (bold << 16) | (uint32_t(blinking) << 17) |
+         (rev << 18);
+}
+
+CellWriter::Pen CellWriter::PenOfKey(uint32_t key) const {
+  Pen p;
+  p.fg = uint8_t((key >> 8) & 0x0F);
+  p.bg = uint8_t((key >> 12) & 0x0F);
+  p.bold = (key >> 16) & 1;
+  p.blink = (key >> 17) & 1;
+  p.reverse = (key >> 18) & 1;
+  return p;
+}
+
+void CellWriter::Reset(const TermCaps& caps, int termRows, int termCols) {
+  caps_ = caps;
+  termRows_ = termRows;
+  termCols_ = termCols;
+  Invalidate();
+}
+
+void CellWriter::Invalidate() {
+  clearFirst_ = true;
+  penKnown_ = false;
+  curRow_ = curCol_ = -1;
+  cursorShown_ = -1;
+  std::fill(shown_.begin(), shown_.end(), kUnknown);
+}
+
+std::string CellWriter::Take() {
+  std::string s;
+  s.swap(out_);
+  return s;
+}
+
+void CellWriter::AppendRaw(const std::string& bytes) {
+  out_ += bytes;
+  Invalidate();
+}
+
+void CellWriter::SetPen(const Pen& p) {
+  if (penKnown_ && p == pen_) return;
+  std::string params;
+  auto add = [&](int n) {
+    if (!params.empty()) params += ';';
+    AppendNumber(params, n);
+  };
+  bool colours = caps_.colours != ColourMode::Mono;
+  if (!penKnown_) {
+    add(0);
+    if (p.bold) add(1);
+    if (p.blink) add(5);
+    if (p.reverse) add(7);
+  } else {
+    if (p.bold != pen_.bold) add(p.bold ? 1 : 22);
+    if (p.blink != pen_.blink) add(p.blink ? 5 : 25);
+    if (p.reverse != pen_.reverse) add(p.reverse ? 7 : 27);
+  }
+  if (colours) {
+    if (!penKnown_ || p.fg != pen_.fg) add(p.fg < 8 ? 30 + p.fg : 90 + p.fg - 8);
+    if (!penKnown_ || p.bg != pen_.bg) add(p.bg < 8 ? 40 + p.bg : 100 + p.bg - 8);
+  }
+  out_ += "\x1b[";
+  out_ += params;
+  out_ += 'm';
+  pen_ = p;
+  penKnown_ = true;
+}
+
+void CellWriter::MoveTo(int row, int col) {
+  if (row == curRow_ && col == curCol_) return;
+  if (row == curRow_ && curCol_ >= 0 && col > curCol_) {
+    int gap = col - curCol_;
+    out_ += "\x1b[";
+    if (gap > 1) AppendNumber(out_, gap);
+    out_ += 'C';
+  } else {
+    out_ += "\x1b[";
+    if (row > 0 || col > 0) AppendNumber(out_, row + 1);
+    if (col > 0) {
+      out_ += ';';
+      AppendNumber(out_, col + 1);
+    }
+    out_ += 'H';
+  }
+  curRow_ = row;
+  curCol_ = col;
+}
+
+void CellWriter::PutCell(int row, int col, uint32_t key) {
+  MoveTo(row, col);
+  SetPen(PenOfKey(key));
+  out_ += GlyphUtf8(uint8_t(key & 0xFF));
+  shown_[size_t(row) * shownCols_ + col] = key;
+  // Past the last column the cursor's place depends on the terminal.
+  if (col + 1 >= termCols_) {
+    curRow_ = curCol_ = -1;
+  } else {
+    curCol_ = col + 1;
+  }
+}
+
+void CellWriter::Scroll(const ScrollOp& op, const PageView& before) {
+  if (!caps_.canScroll || op.lines == 0 || clearFirst_) return;
+  // The terminal scrolls whole lines: only worth it when its lines are the page's.
+  if (before.columns != termCols_ || before.rows > termRows_ || shownCols_ != before.columns ||
+      shownRows_ != before.rows)
+    return;
+  int cols = before.columns;
+  int top = op.top, bottom = op.bottom;
+  if (top < 0 || bottom >= before.rows || top > bottom) return;
+  int height = bottom - top + 1;
+  int n = op.lines;
+  if (n >= height) return;
+
+  // What the rows will hold after the BIOS moved the rectangle.
+  std::vector<uint32_t> after(size_t(height) * cols);
+  auto pageKey = [&](int r, int c) {
+    const uint8_t* cell = before.cells + (size_t(r) * cols + c) * 2;
+    return VisualKey(cell[0], cell[1], before.blink);
+  };
+  uint32_t blank = VisualKey(' ', op.attr, before.blink);
+  for (int r = top; r <= bottom; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      uint32_t k;
+      if (c < op.left || c > op.right) {
+        k = pageKey(r, c);
+      } else {
+        int from = op.up ? r + n : r - n;
+        k = (from >= top && from <= bottom) ? pageKey(from, c) : blank;
+      }
+      after[size_t(r - top) * cols + c] = k;
+    }
+  }
+  // What the terminal shows after scrolling those lines.
+  uint32_t filled = (caps_.backColourErase && caps_.colours != ColourMode::Mono) ? blank : kUnknown;
+  std::vector<uint32_t> moved(size_t(height) * cols);
+  for (int r = top; r <= bottom; ++r) {
+    int from = op.up ? r + n : r - n;
+    for (int c = 0; c < cols; ++c)
+      moved[size_t(r - top) * cols + c] =
+          (from >= top && from <= bottom) ? shown_[size_t(from) * cols + c] : filled;
+  }
+  int costStay = 0, costScroll = 4;  // the scroll itself costs about four cells of bytes
+  for (size_t i = 0; i < after.size(); ++i) {
+    uint32_t now = shown_[size_t(top) * cols + i];
+    costStay += now != after[i];
+    costScroll += moved[i] != after[i];
+  }
+  if (costScroll >= costStay) return;
+
+  SetPen(PenOfKey(blank));
+  out_ += "\x1b[";
+  AppendNumber(out_, top + 1);
+  out_ += ';';
+  AppendNumber(out_, bottom + 1);
+  out_ += 'r';
+  out_ += "\x1b[";
+  if (n > 1) AppendNumber(out_, n);
+  out_ += op.up ? 'S' : 'T';
+  out_ += "\x1b[r";  // full-screen region again; this homes the cursor
+  curRow_ = curCol_ = -1;
+  std::copy(moved.begin(), moved.end(), shown_.begin() + size_t(top) * cols);
+}
+
+void CellWriter::Render(const PageView& page) {
+  if (shownRows_ != page.rows || shownCols_ != page.columns) {
+    shownRows_ = page.rows;
+    shownCols_ = page.columns;
+    shown_.assign(size_t(page.rows) * page.columns, kUnknown);
+    clearFirst_ = true;
+  }
+  if (clearFirst_) {
+    out_ += "\x1b[0m\x1b[H\x1b[2J";
+    penKnown_ = false;
+    curRow_ = curCol_ = 0;
+    std::fill(shown_.begin(), shown_.end(), kUnknown);
+    clearFirst_ = false;
+  }
+  int rows = std::min(page.rows, termRows_);
+  int cols = std::min(page.columns, termCols_);
+  std::vector<uint32_t> want(static_cast<size_t>(cols));
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* rowCells = page.cells + size_t(r) * page.columns * 2;
+    uint32_t* shownRow = &shown_[size_t(r) * page.columns];
+    for (int c = 0; c < cols; ++c) want[c] = VisualKey(rowCells[c * 2], rowCells[c * 2 + 1], page.blink);
+    int c = 0;
+    while (c < cols) {
+      if (want[c] == shownRow[c]) {
+        ++c;
+        continue;
+      }
+      // Short unchanged stretches in the current colours are cheaper to
+      // write again than to skip with a cursor move.
+      if (curRow_ == r && curCol_ >= 0 && curCol_ < c && penKnown_) {
+        int gap = c - curCol_;
+        size_t bytes = 0;
+        bool same = true;
+        for (int g = curCol_; g < c && same; ++g) {
+          same = PenOfKey(want[g]) == pen_;
+          bytes += GlyphUtf8(uint8_t(want[g] & 0xFF)).size();
+        }
+        size_t moveBytes = gap > 1 ? 4 : 3;
+        if (same && bytes <= moveBytes) {
+          int from = curCol_;
+          for (int g = from; g < c; ++g) PutCell(r, g, want[g]);
+        }
+      }
+      PutCell(r, c, want[c]);
+      ++c;
+    }
+  }
+  bool visible = page.cursorVisible && page.cursorRow >= 0 && page.cursorRow < rows &&
+                 page.cursorCol >= 0 && page.cursorCol < cols;
+  if (visible) {
+    MoveTo(page.cursorRow, page.cursorCol);
+    if (cursorShown_ != 1) out_ += "\x1b[?25h";
+    cursorShown_ = 1;
+  } else if (cursorShown_ != 0) {
+    out_ += "\x1b[?25l";
+    cursorShown_ = 0;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+// The terminal side of the video page: turns the cells of the page into the
+// bytes a terminal needs to show them, sending only what differs from what
+// the terminal shows already (cursor moves, a colour change only where the
+// colours change). It only builds bytes; the front end sends them in one
+// write, and tests feed them into a terminal emulator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/frontend.h"
+
+namespace platform {
+
+// What the terminal can show of the PC's colours.
+enum class ColourMode {
+  Mono,     // no colours: non-black backgrounds as reverse video, bright as bold
+  Eight,    // 8 colours: bright text as bold, bright backgrounds lose brightness
+  Sixteen,  // 16 foreground and 16 background colours
+};
+
+struct TermCaps {
+  ColourMode colours = ColourMode::Sixteen;
+  bool backColourErase = true;  // scrolled-in lines take the current background
+  bool canScroll = true;        // scroll region and scroll by n lines
+};
+
+// The page as the machine holds it.
+struct PageView {
+  int rows = 25, columns = 80;
+  const uint8_t* cells = nullptr;  // rows * columns (character, attribute) pairs
+  bool blink = true;               // attribute bit 7 blinks (else bright background)
+  int cursorRow = 0, cursorCol = 0;
+  bool cursorVisible = true;
+};
+
+// The active page of the machine now.
+PageView CurrentPage();
+
+// UTF-8 of the glyph the PC shows for a code page 437 code (00h as blank).
+const std::string& GlyphUtf8(uint8_t code);
+
+class CellWriter {
+ public:
+  // A terminal of termRows x termCols whose contents are unknown: the next
+  // Render clears it and draws every cell.
+  void Reset(const TermCaps& caps, int termRows, int termCols);
+  // Forget what the terminal shows (it was cleared or written by others).
+  void Invalidate();
+  // The video BIOS is about to scroll a rectangle of the page (before):
+  // move the same rows on the terminal when that costs less than redrawing.
+  void Scroll(const ScrollOp& op, const PageView& before);
+  // Bring the terminal up to the page: changed cells and the cursor.
+  void Render(const PageView& page);
+
+  // Bytes built so far, to be sent; Take empties them.
+  const std::string& Pending() const { return out_; }
+  std::string Take();
+  // Appends bytes of the caller's own (a message) and forgets what the
+  // terminal shows, so the next Render redraws.
+  void AppendRaw(const std::string& bytes);
+
+  const TermCaps& Caps() const { return caps_; }
+  int TermRows() const { return termRows_; }
+  int TermCols() const { return termCols_; }
+
+  // Packed (glyph, visible colours) of a cell; cells that look the same
+  // have the same key, so blanks that differ only in text colour are equal.
+  uint32_t VisualKey(uint8_t ch, uint8_t attr, bool blink) const;
+
+ private:
+  struct Pen {
+    uint8_t fg = 7, bg = 0;  // ANSI order
+    bool bold = false, blink = false, reverse = false;
+    bool operator==(const Pen&) const = default;
+  };
+  static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+
+  Pen PenOfKey(uint32_t key) const;
+  void SetPen(const Pen& pen);
+  void MoveTo(int row, int col);
+  void PutCell(int row, int col, uint32_t key);
+
+  TermCaps caps_;
+  int termRows_ = 0, termCols_ = 0;
+  bool clearFirst_ = true;
+  std::vector<uint32_t> shown_;  // what the terminal shows, page-sized
+  int shownRows_ = 0, shownCols_ = 0;
+  bool penKnown_ = false;
+  Pen pen_;
+  int curRow_ = -1, curCol_ = -1;  // -1: unknown
+  int cursorShown_ = -1;           // -1 unknown, 0 hidden, 1 shown
+  std::string out_;
+};
+
+}  // namespace platform

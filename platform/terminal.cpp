@@ -1,0 +1,447 @@
+#include "platform/terminal.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <fcntl.h>
+#include <langinfo.h>
+#include <ncursesw/curses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What a signal handler needs to give the terminal back without help from
+// anything that is not async-signal-safe: prepared bytes and modes.
+struct SignalState {
+  volatile sig_atomic_t armed = 0;
+  volatile sig_atomic_t redraw = 0;
+  volatile sig_atomic_t resized = 0;
+  int inFd = -1, outFd = -1;
+  termios shell{}, prog{};
+  char restore[256] = {};
+  size_t restoreLen = 0;
+  char retake[256] = {};
+  size_t retakeLen = 0;
+};
+SignalState g_sig;
+void (*g_exitHook)() = nullptr;
+
+constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH};
+struct sigaction g_before[sizeof kCaught / sizeof kCaught[0]];
+bool g_installed = false;
+
+void WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= size_t(w);
+  }
+}
+
+void GiveBack() {
+  WriteAll(g_sig.outFd, g_sig.restore, g_sig.restoreLen);
+  ::tcsetattr(g_sig.inFd, TCSADRAIN, &g_sig.shell);
+}
+
+void OnEndSignal(int sig) {
+  int saved = errno;
+  if (g_sig.armed) {
+    GiveBack();
+    g_sig.armed = 0;
+  }
+  if (g_exitHook) g_exitHook();
+  // End as the signal would have ended us: default action, delivered on return.
+  struct sigaction dfl{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  ::raise(sig);
+  errno = saved;
+}
+
+void OnStopSignal(int) {
+  int saved = errno;
+  if (g_sig.armed) GiveBack();
+  struct sigaction dfl{}, ours{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(SIGTSTP);
+  // Continued: take the terminal again; the page is redrawn at the next show.
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  if (g_sig.armed) {
+    ::tcsetattr(g_sig.inFd, TCSADRAIN, &g_sig.prog);
+    WriteAll(g_sig.outFd, g_sig.retake, g_sig.retakeLen);
+    g_sig.redraw = 1;
+  }
+  errno = saved;
+}
+
+void OnResize(int) { g_sig.resized = 1; }
+
+void InstallSignals() {
+  if (g_installed) return;
+  for (size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i) {
+    struct sigaction sa{};
+    sigemptyset(&sa.sa_mask);
+    int sig = kCaught[i];
+    sa.sa_handler = sig == SIGWINCH ? OnResize : sig == SIGTSTP ? OnStopSignal : OnEndSignal;
+    ::sigaction(sig, &sa, &g_before[i]);
+    // A signal the caller chose to ignore stays ignored (nohup, background jobs).
+    if (g_before[i].sa_handler == SIG_IGN && sig != SIGWINCH) ::sigaction(sig, &g_before[i], nullptr);
+  }
+  g_installed = true;
+}
+
+void RemoveSignals() {
+  if (!g_installed) return;
+  for (size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i)
+    ::sigaction(kCaught[i], &g_before[i], nullptr);
+  g_installed = false;
+}
+
+std::string Cap(const char* name) {
+  char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  return s;
+}
+
+void CopyBytes(char* dst, size_t& len, size_t cap, const std::string& s) {
+  len = std::min(s.size(), cap);
+  std::memcpy(dst, s.data(), len);
+}
+
+long MsSince(Clock::time_point t) {
+  return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+}
+
+constexpr const char* kAutoWrapOff = "\x1b[?7l";
+constexpr const char* kOurRestore = "\x1b[0m\x1b[r\x1b[?7h";
+
+}  // namespace
+
+void SetSignalExitHook(void (*hook)()) { g_exitHook = hook; }
+void CatchEndSignals() { InstallSignals(); }
+void ReleaseEndSignals() { RemoveSignals(); }
+
+TerminalFrontEnd::TerminalFrontEnd() = default;
+TerminalFrontEnd::TerminalFrontEnd(Options options) : options_(std::move(options)) {}
+TerminalFrontEnd::~TerminalFrontEnd() { Restore(); }
+
+bool TerminalFrontEnd::TakeOver() {
+  if (active_) return true;
+  if (failed_) return false;
+  auto fail = [&](const std::string& why) {
+    problem_ = why;
+    failed_ = true;
+    if (ttyFd_ >= 0) ::close(ttyFd_);
+    ttyFd_ = -1;
+    return false;
+  };
+  if (options_.inFd >= 0) {
+    inFd_ = options_.inFd;
+    outFd_ = options_.outFd >= 0 ? options_.outFd : options_.inFd;
+  } else if (::isatty(0) && ::isatty(1)) {
+    inFd_ = 0;
+    outFd_ = 1;
+  } else {
+    ttyFd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (ttyFd_ < 0) return fail("there is no terminal to show the screen on");
+    inFd_ = outFd_ = ttyFd_;
+  }
+  termios shell;
+  if (::tcgetattr(inFd_, &shell) != 0) return fail("the keyboard input is not a terminal");
+
+  // ncurses decodes UTF-8 input only in a UTF-8 character set; only the
+  // character type is set, so numbers keep their C form.
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+
+  g_sig.armed = 0;
+  g_sig.inFd = inFd_;
+  g_sig.outFd = outFd_;
+  g_sig.shell = shell;
+  // Ours before ncurses starts, so that it leaves these signals to us.
+  if (options_.catchSignals) InstallSignals();
+
+  FILE* in = ::fdopen(::dup(inFd_), "r");
+  FILE* out = ::fdopen(::dup(outFd_), "w");
+  if (!in || !out) {
+    if (in) std::fclose(in);
+    if (out) std::fclose(out);
+    RemoveSignals();
+    return fail("the terminal cannot be opened");
+  }
+  const char* term = options_.termName.empty() ? nullptr : options_.termName.c_str();
+  screen_ = newterm(term, out, in);
+  if (!screen_) {
+    std::fclose(in);
+    std::fclose(out);
+    RemoveSignals();
+    const char* t = term ? term : std::getenv("TERM");
+    return fail(std::string("the terminal type \"") + (t ? t : "") +
+                "\" is unknown (set TERM to the terminal's type, e.g. xterm-256color)");
+  }
+  inFile_ = in;
+  outFile_ = out;
+  set_term(screen_);
+  cbreak();
+  noecho();
+  nonl();
+  const char* esc = std::getenv("ESCDELAY");
+  set_escdelay(esc && *esc ? std::atoi(esc) : 25);
+  SetKeyboardModes(inFd_);
+  def_prog_mode();
+  keys_.Start();
+  refresh();  // ncurses' own start: alternate screen, keypad mode, clear; flushed
+  ::tcgetattr(inFd_, &g_sig.prog);
+
+  TermCaps caps;
+  int colours = tigetnum("colors");
+  caps.colours = colours >= 16 ? ColourMode::Sixteen : colours >= 8 ? ColourMode::Eight : ColourMode::Mono;
+  caps.backColourErase = tigetflag("bce") > 0;
+  caps.canScroll = !Cap("csr").empty() && !Cap("indn").empty() && !Cap("rin").empty();
+  std::string cnorm = Cap("cnorm");
+  if (cnorm.empty()) cnorm = "\x1b[?25h";
+  CopyBytes(g_sig.restore, g_sig.restoreLen, sizeof g_sig.restore,
+            kOurRestore + cnorm + Cap("rmkx") + Cap("rmcup"));
+  CopyBytes(g_sig.retake, g_sig.retakeLen, sizeof g_sig.retake,
+            Cap("smcup") + Cap("smkx") + kAutoWrapOff);
+  g_sig.redraw = 0;
+  g_sig.armed = 1;
+  active_ = true;
+  suspended_ = false;
+  rows_ = cols_ = 0;
+  CheckSize();
+  writer_.Reset(caps, rows_, cols_);
+  // The bottom-right cell must not scroll the screen.
+  writer_.AppendRaw(kAutoWrapOff);
+  return true;
+}
+
+void TerminalFrontEnd::Restore() {
+  if (!active_) return;
+  if (!suspended_) {
+    Flush();
+    std::string bytes = kOurRestore;
+    std::string cnorm = Cap("cnorm");
+    bytes += cnorm.empty() ? "\x1b[?25h" : cnorm;
+    WriteAll(outFd_, bytes.data(), bytes.size());
+    endwin();
+  }
+  g_sig.armed = 0;
+  keys_.Stop();
+  delscreen(screen_);
+  screen_ = nullptr;
+  std::fclose(static_cast<FILE*>(inFile_));
+  std::fclose(static_cast<FILE*>(outFile_));
+  inFile_ = outFile_ = nullptr;
+  ::tcsetattr(inFd_, TCSADRAIN, &g_sig.shell);
+  if (options_.catchSignals) RemoveSignals();
+  if (ttyFd_ >= 0) ::close(ttyFd_);
+  ttyFd_ = -1;
+  active_ = false;
+  suspended_ = false;
+  writer_.Take();
+  pending_.clear();
+}
+
+void TerminalFrontEnd::Suspend() {
+  if (!active_ || suspended_) return;
+  Flush();
+  std::string bytes = kOurRestore;
+  std::string cnorm = Cap("cnorm");
+  bytes += cnorm.empty() ? "\x1b[?25h" : cnorm;
+  WriteAll(outFd_, bytes.data(), bytes.size());
+  endwin();
+  g_sig.armed = 0;
+  suspended_ = true;
+}
+
+void TerminalFrontEnd::Resume() {
+  if (!active_ || !suspended_) return;
+  set_term(screen_);
+  refresh();  // ncurses takes the terminal again: modes, alternate screen
+  WriteAll(outFd_, g_sig.retake, g_sig.retakeLen);
+  g_sig.armed = 1;
+  suspended_ = false;
+  rows_ = cols_ = 0;
+  CheckSize();  // the child may have left it at another size
+  writer_.Reset(writer_.Caps(), rows_, cols_);
+}
+
+bool TerminalFrontEnd::CheckSize() {
+  g_sig.resized = 0;
+  winsize ws{};
+  int rows = 0, cols = 0;
+  if (::ioctl(outFd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+  } else {
+    rows = tigetnum("lines");
+    cols = tigetnum("cols");
+    if (rows <= 0 || cols <= 0) rows = 25, cols = 80;
+  }
+  if (rows == rows_ && cols == cols_) return false;
+  rows_ = rows;
+  cols_ = cols;
+  writer_.Reset(writer_.Caps(), rows_, cols_);
+  tooSmall_ = false;
+  smallShown_ = false;
+  return true;
+}
+
+void TerminalFrontEnd::ShowTooSmall() {
+  PageView page = CurrentPage();
+  std::string lines[] = {
+      "The terminal is too small.",
+      "The program needs " + std::to_string(page.columns) + " x " + std::to_string(page.rows) +
+          " characters,",
+      "the terminal has " + std::to_string(cols_) + " x " + std::to_string(rows_) + ".",
+      "Please make the window larger.",
+  };
+  std::string out = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+  int n = int(sizeof lines / sizeof lines[0]);
+  int top = rows_ > n ? (rows_ - n) / 2 : 0;
+  for (int i = 0; i < n && top + i < rows_; ++i) {
+    std::string s = lines[i].substr(0, size_t(cols_));
+    int left = (cols_ - int(s.size())) / 2;
+    out += "\x1b[" + std::to_string(top + i + 1) + ";" + std::to_string(left + 1) + "H" + s;
+  }
+  writer_.AppendRaw(out);
+  smallShown_ = true;
+}
+
+void TerminalFrontEnd::Flush() {
+  std::string bytes = writer_.Take();
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = ::write(outFd_, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN) {
+      pollfd p{outFd_, POLLOUT, 0};
+      ::poll(&p, 1, 100);
+      continue;
+    }
+    if (w <= 0) break;  // the terminal is gone; the keyboard side notices
+    done += size_t(w);
+  }
+  bytesWritten_ += done;
+}
+
+void TerminalFrontEnd::Show() {
+  if (!TakeOver() || suspended_) return;
+  if (g_sig.redraw) {
+    g_sig.redraw = 0;
+    writer_.Invalidate();
+  }
+  CheckSize();
+  PageView page = CurrentPage();
+  tooSmall_ = rows_ < page.rows || cols_ < page.columns;
+  if (tooSmall_) {
+    if (!smallShown_) ShowTooSmall();
+  } else {
+    if (smallShown_) {
+      smallShown_ = false;
+      writer_.Invalidate();
+    }
+    writer_.Render(page);
+  }
+  Flush();
+  lastShow_ = Clock::now();
+}
+
+void TerminalFrontEnd::OnScroll(const ScrollOp& op) {
+  if (!active_ || suspended_ || tooSmall_) return;
+  writer_.Scroll(op, CurrentPage());
+  // Many scrolls between two shows: send them on rather than pile them up.
+  if (writer_.Pending().size() > 8192) Flush();
+}
+
+bool TerminalFrontEnd::PutQueuedKeys() {
+  // Keys typed while the page cannot be seen are not taken.
+  if (tooSmall_) pending_.clear();
+  bool put = false;
+  while (!pending_.empty()) {
+    const TermKey& k = pending_.front();
+    if (!KeyboardPut(k.word)) break;  // full: the rest waits for room
+    SetShiftState(k.shift);
+    pending_.pop_front();
+    put = true;
+  }
+  return put;
+}
+
+void TerminalFrontEnd::ReadKeys(int timeoutMs) {
+  Clock::time_point start = Clock::now();
+  TermKey k;
+  KeyReader::Result r = keys_.Next(timeoutMs, k);
+  if (r == KeyReader::Result::Key) {
+    quickFailures_ = 0;
+    pending_.push_back(k);
+    while (pending_.size() < 256 && keys_.Next(0, k) == KeyReader::Result::Key) pending_.push_back(k);
+    return;
+  }
+  if (r == KeyReader::Result::Resize) {
+    g_sig.resized = 1;
+    return;
+  }
+  // Nothing, and sooner than asked: has the terminal gone away?
+  if (timeoutMs >= 10 && MsSince(start) < timeoutMs / 2 && !g_sig.resized) {
+    pollfd p{inFd_, POLLIN, 0};
+    bool hangup = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    if (hangup || ++quickFailures_ > 50) {
+      problem_ = "the terminal has gone";
+      throw KeyboardGone{};
+    }
+  } else {
+    quickFailures_ = 0;
+  }
+}
+
+void TerminalFrontEnd::WaitForInput(int timeoutMs) {
+  Show();
+  if (!active_) throw KeyboardGone{};
+  Clock::time_point start = Clock::now();
+  for (;;) {
+    if (PutQueuedKeys()) return;
+    if (suspended_) return;
+    long left = timeoutMs - MsSince(start);
+    ReadKeys(int(std::max(0L, left)));
+    if (g_sig.resized || g_sig.redraw) Show();
+    if (PutQueuedKeys()) return;
+    if (MsSince(start) >= timeoutMs) return;
+  }
+}
+
+void TerminalFrontEnd::Tick() {
+  if (failed_ || suspended_) return;
+  if (active_ && MsSince(lastShow_) < 50) return;
+  Show();
+  if (!active_) return;
+  ReadKeys(0);
+  PutQueuedKeys();
+}
+
+}  // namespace platform

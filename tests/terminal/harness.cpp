@@ -1,0 +1,144 @@
+#include "harness.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/cp437.h"
+
+namespace termtest {
+
+Emulator::Emulator(int rows, int cols) : rows_(rows), cols_(cols) {
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = &Emulator::OnTermProp;
+  callbacks.sb_pushline = &Emulator::OnPushLine;
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+Emulator::~Emulator() { vterm_free(vt_); }
+
+int Emulator::OnTermProp(VTermProp prop, VTermValue* val, void* user) {
+  auto* self = static_cast<Emulator*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = val->boolean;
+  if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = val->boolean;
+  return 1;
+}
+
+int Emulator::OnPushLine(int, const VTermScreenCell*, void* user) {
+  ++static_cast<Emulator*>(user)->pushedOff_;
+  return 1;
+}
+
+void Emulator::Feed(const std::string& bytes) {
+  if (!bytes.empty()) vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+void Emulator::Resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+}
+
+VTermScreenCell Emulator::Cell(int row, int col) const {
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
+  return c;
+}
+
+uint32_t Emulator::Char(int row, int col) const {
+  uint32_t ch = Cell(row, col).chars[0];
+  return ch == 0 ? 0x20 : ch;
+}
+
+int Emulator::Fg(int row, int col) const {
+  VTermScreenCell c = Cell(row, col);
+  return VTERM_COLOR_IS_INDEXED(&c.fg) ? c.fg.indexed.idx : -1;
+}
+
+int Emulator::Bg(int row, int col) const {
+  VTermScreenCell c = Cell(row, col);
+  return VTERM_COLOR_IS_INDEXED(&c.bg) ? c.bg.indexed.idx : -1;
+}
+
+std::string Emulator::RowText(int row) const {
+  std::string s;
+  for (int c = 0; c < cols_; ++c) platform::AppendUtf8(s, char32_t(Char(row, c)));
+  return s;
+}
+
+std::string Emulator::Text() const {
+  std::string s;
+  for (int r = 0; r < rows_; ++r) s += RowText(r) + "\n";
+  return s;
+}
+
+void Emulator::Cursor(int& row, int& col) const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  row = pos.row;
+  col = pos.col;
+}
+
+Pty::Pty(int rows, int cols) {
+  winsize ws{};
+  ws.ws_row = uint16_t(rows);
+  ws.ws_col = uint16_t(cols);
+  openpty(&master_, &slave_, nullptr, nullptr, &ws);
+}
+
+Pty::~Pty() {
+  if (master_ >= 0) ::close(master_);
+  if (slave_ >= 0) ::close(slave_);
+}
+
+void Pty::Resize(int rows, int cols) {
+  winsize ws{};
+  ws.ws_row = uint16_t(rows);
+  ws.ws_col = uint16_t(cols);
+  ::ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void Pty::Send(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    done += size_t(w);
+  }
+}
+
+std::string Pty::Drain(int quietMs) {
+  std::string out;
+  char buf[8192];
+  for (;;) {
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, quietMs) <= 0 || !(p.revents & POLLIN)) break;
+    ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, size_t(n));
+  }
+  return out;
+}
+
+void Pty::CloseMaster() {
+  if (master_ >= 0) ::close(master_);
+  master_ = -1;
+}
+
+bool ShellModes(int fd) {
+  termios t;
+  if (::tcgetattr(fd, &t) != 0) return false;
+  return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+}
+
+}  // namespace termtest
