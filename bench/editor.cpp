@@ -65,6 +65,16 @@ void Print(const char* what, const Figures& f) {
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
+// Tail figures follow the machine's load more than the program: say what it was.
+void PrintLoad(const char* when) {
+  FILE* f = std::fopen("/proc/loadavg", "r");
+  if (!f) return;
+  double one = 0;
+  if (std::fscanf(f, "%lf", &one) == 1)
+    std::printf("load average %s: %.1f on %ld processors\n", when, one, sysconf(_SC_NPROCESSORS_ONLN));
+  std::fclose(f);
+}
+
 // ------------------------------------------------------------ in the program
 
 void InProgram(const fs::path& dir, int typingRounds, int enterRounds) {
@@ -251,8 +261,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("prefix file: %ju records\n", uintmax_t(fs::file_size(dir / "meridan.prf") / 46));
+  PrintLoad("before");
   InProgram(dir, 2000, 200);
   ThroughTerminal(dir, bin, 300, 100);
+  PrintLoad("after");
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir);
   return 0;

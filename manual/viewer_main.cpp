@@ -2,15 +2,18 @@
 
 #include "common/startup.h"
 #include "common/state.h"
+#include "manual/document.h"
+#include "manual/topics.h"
 
 namespace manual {
 
-// Until the topic menus are in: prepare the screen and leave as the main
-// menu's ESC would.
 void ViewerMain() {
   common::PrepareScreen();
-  common::Common().ReturnText.clear();
-  common::ExitPath();
+  LoadManual();
+  BuildTopicMenus();
+  const auto& items = common::Common().Items;
+  PlaceTopicMenus(items.MenuTitle, items.MenuRow);
+  RunTopicMenus();
 }
 
 }  // namespace manual

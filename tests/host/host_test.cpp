@@ -233,14 +233,16 @@ TEST_F(HostDir, MenuStartsAnOptionAndComesBackToItsPullDown) {
   bool handOverGone = false;
   fe.Add(platform::key::Char('i'));  // Info
   fe.Add(std::function<void()>([&] { beforeOption = platform::ScreenText(); }));
-  fe.Add(platform::key::Char('U'));  // Users manual: MRDN_E01 runs and ends
+  fe.Add(platform::key::Char('U'));  // Users manual: MRDN_E01 runs, ESC ends it
   fe.Add(std::function<void()>([&] {
     afterOption = platform::ScreenText();
     handOverGone = !std::filesystem::exists("$");
   }));
   fe.Add(platform::key::Esc);  // back to the bar
   fe.Add(platform::key::Esc);  // leave
+  ::setenv("MERIDAN_KEYS", "Esc", 1);  // the option's own keyboard: leave its main menu
   int code = platform::RunHeadless([] { return HostMain(); }, fe);
+  ::unsetenv("MERIDAN_KEYS");
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fe.Remaining(), 0u);
   EXPECT_TRUE(handOverGone);

@@ -1,0 +1,203 @@
+// The manual viewer in a real terminal (a pseudo-terminal of 80 x 25):
+//   - time from start to the first topic menu drawn;
+//   - bytes sent to the terminal for one Down step in the viewer, and for a
+//     PgDn (nineteen steps);
+// and `less` showing the same text in the same pseudo-terminal, measured in
+// the same run. Goals: a step at most twice the bytes of one 76-character
+// line with its colours, start-up under 20 ms.
+//
+//   build/bin/bench_manual [runs]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/handover.h"
+#include "manual/document.h"
+#include "manual/state.h"
+#include "platform/cp437.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+struct Child {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+Child Spawn(const std::string& dir, const std::vector<std::string>& argv) {
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  Child c;
+  c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
+  if (c.pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("LESS", "", 1);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  return c;
+}
+
+// Reads what arrives until nothing has come for idleMs (or stopAt appears,
+// when given). Returns the bytes read.
+std::string Drain(int fd, int idleMs, const std::string& stopAt = "", int limitMs = 5000) {
+  std::string got;
+  auto start = Clock::now();
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    int r = poll(&p, 1, idleMs);
+    if (r <= 0) break;
+    char buf[65536];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, size_t(n));
+    if (!stopAt.empty() && got.find(stopAt) != std::string::npos) break;
+    if (Clock::now() - start > std::chrono::milliseconds(limitMs)) break;
+  }
+  return got;
+}
+
+void Send(int fd, const std::string& keys) {
+  if (write(fd, keys.data(), keys.size()) < 0) std::perror("write");
+}
+
+void End(Child& c) {
+  Drain(c.fd, 100);
+  kill(c.pid, SIGTERM);
+  int st;
+  waitpid(c.pid, &st, 0);
+  close(c.fd);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void WriteHandOver(const std::string& dir) {
+  common::HandOver h;
+  h.DataFile = "C:\\MERIDAN.DAT";
+  h.MenuTitle = 1;
+  h.MenuRow = 2;
+  std::ofstream(dir + "/$", std::ios::binary) << common::FormatHandOver(h) << "\r\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::atoi(argv[1]) : 20;
+  fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+  std::string viewer = (bin / "MRDN_E01").string();
+  if (!fs::exists(viewer)) {
+    std::fprintf(stderr, "MRDN_E01 not found beside %s\n", argv[0]);
+    return 1;
+  }
+  std::string dir = fs::temp_directory_path() / ("bench_manual_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+
+  // The same text for less: the manual's lines as a person reads them.
+  manual::LoadManual();
+  {
+    std::ofstream t(dir + "/manual.txt", std::ios::binary);
+    for (int i = 1; i <= manual::LineCount(); ++i) {
+      const std::string& l = manual::Line(i);
+      t << platform::Cp437ToUtf8(manual::IsHeading(l) ? manual::HeadingForm(l) : l) << "\n";
+    }
+  }
+  // One 76-character line with its colours: a cursor move, one colour
+  // change and the line's characters as the terminal gets them (UTF-8).
+  // The line scrolled in by the Down step below is line 20 after Preface.
+  int preface = manual::FindChapter("< 11>");
+  std::string line20 = platform::Cp437ToUtf8(manual::Line(preface + 19));
+  size_t lineBytes = std::string("\x1b[23;3H\x1b[0;37;44m").size() + line20.size();
+
+  // Start-up: from fork to the topic menu on the screen.
+  std::vector<double> startMs, lessStartMs;
+  for (int r = 0; r < runs; ++r) {
+    WriteHandOver(dir);
+    auto t0 = Clock::now();
+    Child c = Spawn(dir, {viewer});
+    std::string out = Drain(c.fd, 2000, "rint u. manual");
+    auto t1 = Clock::now();
+    if (out.find("rint u. manual") == std::string::npos) {
+      std::fprintf(stderr, "the topic menu did not appear:\n%s\n", out.c_str());
+      End(c);
+      return 1;
+    }
+    startMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    End(c);
+  }
+  for (int r = 0; r < runs; ++r) {
+    auto t0 = Clock::now();
+    Child c = Spawn(dir, {"/usr/bin/less", "manual.txt"});
+    std::string out = Drain(c.fd, 2000, "Preface");
+    auto t1 = Clock::now();
+    lessStartMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    Send(c.fd, "q");
+    End(c);
+  }
+
+  // One Down step in the viewer, on the chapter Preface.
+  WriteHandOver(dir);
+  Child c = Spawn(dir, {viewer});
+  Drain(c.fd, 300, "rint u. manual");
+  Drain(c.fd, 200);
+  Send(c.fd, "g");
+  Drain(c.fd, 200);
+  Send(c.fd, "p");
+  std::string opened = Drain(c.fd, 300);
+  std::vector<double> stepBytes;
+  for (int i = 0; i < 10; ++i) {
+    Send(c.fd, "\x1bOB");  // Down, as the terminal sends it in keypad mode
+    stepBytes.push_back(double(Drain(c.fd, 200).size()));
+  }
+  Send(c.fd, "\x1b[6~");  // PgDn
+  double pageBytes = double(Drain(c.fd, 300).size());
+  Send(c.fd, "\x1b");
+  End(c);
+
+  Child l = Spawn(dir, {"/usr/bin/less", "manual.txt"});
+  Drain(l.fd, 300, "Preface");
+  Drain(l.fd, 200);
+  std::vector<double> lessStep;
+  for (int i = 0; i < 10; ++i) {
+    Send(l.fd, "j");
+    lessStep.push_back(double(Drain(l.fd, 200).size()));
+  }
+  Send(l.fd, " ");
+  double lessPage = double(Drain(l.fd, 300).size());
+  Send(l.fd, "q");
+  End(l);
+  fs::remove_all(dir);
+
+  std::printf("manual lines: %d\n", manual::LineCount());
+  std::printf("start-up to first menu, median of %d: MRDN_E01 %.1f ms, less %.1f ms (goal < 20 ms)\n", runs,
+              Median(startMs), Median(lessStartMs));
+  std::printf("bytes to open the chapter: %zu\n", opened.size());
+  std::printf("one Down step, median of 10: MRDN_E01 %.0f bytes, less (j) %.0f bytes; "
+              "one line with its colours %zu bytes, goal <= %zu\n",
+              Median(stepBytes), Median(lessStep), lineBytes, 2 * lineBytes);
+  std::printf("one page: MRDN_E01 PgDn %.0f bytes, less (space) %.0f bytes\n", pageBytes, lessPage);
+  return 0;
+}

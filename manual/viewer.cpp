@@ -1,0 +1,112 @@
+#include "manual/viewer.h"
+
+#include "common/startup.h"
+#include "manual/document.h"
+#include "manual/texts.h"
+#include "platform/cp437.h"
+#include "toolkit/helpline.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/screen.h"
+
+namespace manual {
+namespace {
+
+constexpr int kFirstRow = 5, kLastRow = 23, kTextCol = 3;
+constexpr int kPageLines = kLastRow - kFirstRow + 1;  // 19
+constexpr uint8_t kScanUp = 72, kScanDown = 80, kScanPgUp = 73, kScanPgDn = 81;
+constexpr char kEsc = 27;
+
+// A heading is shown highlighted and without its chapter key. Nothing
+// moves the cursor past the text area, so the screen never scrolls itself.
+void WriteLine(int row, int i) {
+  const std::string& line = Line(i);
+  if (IsHeading(line))
+    toolkit::PrintAt(row, kTextCol, HeadingForm(line), kHeadingAttr);
+  else
+    toolkit::PrintAt(row, kTextCol, line, kTextAttr);
+}
+
+// The text area, rows 5-23 and columns 3-78, in the BIOS's 0-based terms.
+void ScrollTextArea(int function) {
+  common::ScrollWindow(kFirstRow - 1, kTextCol - 1, kLastRow - 1, kTextCol + kLineWidth - 2, function, 1,
+                       kTextAttr);
+}
+
+void StepForward(int& bottom) {
+  if (bottom >= LineCount()) return;
+  ++bottom;
+  ScrollTextArea(6);
+  WriteLine(kLastRow, bottom);
+}
+
+void StepBack(int& bottom) {
+  if (bottom - kPageLines < 1) return;
+  --bottom;
+  ScrollTextArea(7);
+  WriteLine(kFirstRow, bottom - (kPageLines - 1));
+}
+
+bool IsExtended(const std::string& key, uint8_t scan) {
+  return key.size() == 2 && key[0] == 0 && uint8_t(key[1]) == scan;
+}
+
+void Scrolling(int& bottom) {
+  for (;;) {
+    std::string key = toolkit::WaitKey();
+    if (key.size() == 1 && key[0] == kEsc) return;
+    if (IsExtended(key, kScanDown)) {
+      StepForward(bottom);
+    } else if (IsExtended(key, kScanUp)) {
+      StepBack(bottom);
+    } else if (IsExtended(key, kScanPgDn)) {
+      for (int n = 0; n < kPageLines; ++n) StepForward(bottom);
+    } else if (IsExtended(key, kScanPgUp)) {
+      for (int n = 0; n < kPageLines; ++n) StepBack(bottom);
+    }
+  }
+}
+
+void Closed() {
+  for (;;) {
+    std::string key = toolkit::WaitKey();
+    if (key.size() == 1 && key[0] == kEsc) return;
+  }
+}
+
+}  // namespace
+
+void ShowChapter(const std::string& chapterKey) {
+  static const std::string joinLeft = platform::Utf8ToCp437("├");
+  static const std::string joinRight = platform::Utf8ToCp437("┤");
+
+  toolkit::OpenWindow(2, 1, 23, 80, kTextAttr, 1, 0);
+  toolkit::HelpLine(25, kViewerHelp, kHelpNormal, kHelpHighlight);
+  toolkit::DrawBox(2, 1, 3, 80, kTextAttr, 1, 0, 1);
+  toolkit::PrintAt(4, 1, joinLeft, kTextAttr);
+  toolkit::PrintAt(4, 80, joinRight, kTextAttr);
+  toolkit::PrintAt(3, 41 - int(kViewerTitle.size()) / 2, kViewerTitle, kHeadingAttr);
+
+  int i = FindChapter(chapterKey);
+  if (LineCount() == 0 || i == 0) {
+    toolkit::PrintAt(kFirstRow, kTextCol, kNoText, kHeadingAttr);
+    Closed();
+  } else {
+    int row = kFirstRow, l = i;
+    do {
+      WriteLine(row, l);
+      ++l;
+      ++row;
+    } while (l <= LineCount() && row <= kLastRow);
+    if (l > LineCount()) {
+      Closed();  // the manual ended on the first page
+    } else {
+      int bottom = l - 1;
+      Scrolling(bottom);
+    }
+  }
+
+  toolkit::CloseWindow();
+  toolkit::HelpLine(25, kMenuHelp, kHelpNormal, kHelpHighlight);
+}
+
+}  // namespace manual
