@@ -142,6 +142,8 @@ constexpr const char* kOurRestore = "\x1b[0m\x1b[r\x1b[?7h";
 }  // namespace
 
 void SetSignalExitHook(void (*hook)()) { g_exitHook = hook; }
+void CatchEndSignals() { InstallSignals(); }
+void ReleaseEndSignals() { RemoveSignals(); }
 
 TerminalFrontEnd::TerminalFrontEnd() = default;
 TerminalFrontEnd::TerminalFrontEnd(Options options) : options_(std::move(options)) {}
@@ -285,9 +287,8 @@ void TerminalFrontEnd::Resume() {
   g_sig.armed = 1;
   suspended_ = false;
   rows_ = cols_ = 0;
-  CheckSize();
+  CheckSize();  // the child may have left it at another size
   writer_.Reset(writer_.Caps(), rows_, cols_);
-  Show();
 }
 
 bool TerminalFrontEnd::CheckSize() {
