@@ -67,11 +67,13 @@ int RunOnHeadless(const std::function<int()>& programMain) {
 }
 
 int RunOnTerminal(const std::function<int()>& programMain) {
+  CatchEndSignals();
   TerminalFrontEnd terminal;
   g_terminal = &terminal;
   AttachFrontEnd(&terminal);
   auto giveBack = [&] {
     terminal.Restore();
+    ReleaseEndSignals();
     AttachFrontEnd(nullptr);
     g_terminal = nullptr;
   };

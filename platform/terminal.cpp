@@ -142,6 +142,8 @@ constexpr const char* kOurRestore = "\x1b[0m\x1b[r\x1b[?7h";
 }  // namespace
 
 void SetSignalExitHook(void (*hook)()) { g_exitHook = hook; }
+void CatchEndSignals() { InstallSignals(); }
+void ReleaseEndSignals() { RemoveSignals(); }
 
 TerminalFrontEnd::TerminalFrontEnd() = default;
 TerminalFrontEnd::TerminalFrontEnd(Options options) : options_(std::move(options)) {}
@@ -204,6 +206,19 @@ bool TerminalFrontEnd::TakeOver() {
   inFile_ = in;
   outFile_ = out;
   set_term(screen_);
+  if (Cap("cup").empty()) {
+    // Nothing has been sent yet; ncurses only changed the modes.
+    const char* t = term ? term : std::getenv("TERM");
+    std::string name = t ? t : "";
+    ::tcsetattr(inFd_, TCSADRAIN, &shell);
+    delscreen(screen_);
+    screen_ = nullptr;
+    std::fclose(in);
+    std::fclose(out);
+    inFile_ = outFile_ = nullptr;
+    if (options_.catchSignals) RemoveSignals();
+    return fail("the terminal type \"" + name + "\" cannot place the cursor; a full-screen terminal is needed");
+  }
   cbreak();
   noecho();
   nonl();
@@ -285,9 +300,8 @@ void TerminalFrontEnd::Resume() {
   g_sig.armed = 1;
   suspended_ = false;
   rows_ = cols_ = 0;
-  CheckSize();
+  CheckSize();  // the child may have left it at another size
   writer_.Reset(writer_.Caps(), rows_, cols_);
-  Show();
 }
 
 bool TerminalFrontEnd::CheckSize() {
