@@ -206,6 +206,19 @@ bool TerminalFrontEnd::TakeOver() {
   inFile_ = in;
   outFile_ = out;
   set_term(screen_);
+  if (Cap("cup").empty()) {
+    // Nothing has been sent yet; ncurses only changed the modes.
+    const char* t = term ? term : std::getenv("TERM");
+    std::string name = t ? t : "";
+    ::tcsetattr(inFd_, TCSADRAIN, &shell);
+    delscreen(screen_);
+    screen_ = nullptr;
+    std::fclose(in);
+    std::fclose(out);
+    inFile_ = outFile_ = nullptr;
+    if (options_.catchSignals) RemoveSignals();
+    return fail("the terminal type \"" + name + "\" cannot place the cursor; a full-screen terminal is needed");
+  }
   cbreak();
   noecho();
   nonl();

@@ -520,3 +520,71 @@ TEST(RunProgram, ResizingTheWindowRedrawsAndTooSmallSaysSo) {
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_TRUE(run.shellModesAfter);
 }
+
+TEST(TerminalFrontEnd, WhatTheTerminalTypeCanShowDecidesTheColours) {
+  struct {
+    const char* term;
+    ColourMode colours;
+    bool scrolls;
+  } cases[] = {
+      {"xterm-256color", ColourMode::Sixteen, true},
+      {"tmux-256color", ColourMode::Sixteen, true},
+      {"xterm", ColourMode::Eight, true},
+      {"linux", ColourMode::Eight, false},
+      {"vt100", ColourMode::Mono, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    ResetMachine();
+    Text(0, 0, "bright", 0x1E);
+    Pty pty;
+    Emulator emu;
+    TerminalFrontEnd fe(TerminalFrontEnd::Options{pty.Slave(), pty.Slave(), c.term, false});
+    ASSERT_TRUE(fe.TakeOver()) << fe.Problem();
+    EXPECT_EQ(fe.Writer().Caps().colours, c.colours);
+    EXPECT_EQ(fe.Writer().Caps().canScroll, c.scrolls);
+    fe.Show();
+    emu.Feed(pty.Drain(20));
+    EXPECT_EQ(emu.RowText(0).substr(0, 6), "bright");
+    VTermScreenCell cell = emu.Cell(0, 0);
+    if (c.colours == ColourMode::Eight) {
+      EXPECT_TRUE(cell.attrs.bold);
+      EXPECT_EQ(emu.Fg(0, 0), 3);  // yellow shown as bold brown
+    }
+    fe.Restore();
+    EXPECT_TRUE(termtest::ShellModes(pty.Slave()));
+  }
+}
+
+TEST(TerminalFrontEnd, ATerminalThatCannotPlaceTheCursorIsLeftAlone) {
+  ResetMachine();
+  for (const char* term : {"dumb", "no-such-terminal-type"}) {
+    SCOPED_TRACE(term);
+    Pty pty;
+    TerminalFrontEnd fe(TerminalFrontEnd::Options{pty.Slave(), pty.Slave(), term, false});
+    AttachFrontEnd(&fe);
+    EXPECT_THROW(fe.WaitForInput(10), KeyboardGone);
+    AttachFrontEnd(nullptr);
+    EXPECT_NE(fe.Problem().find(term), std::string::npos) << fe.Problem();
+    EXPECT_EQ(pty.Drain(20), "");
+    EXPECT_TRUE(termtest::ShellModes(pty.Slave()));
+  }
+}
+
+TEST(TerminalFrontEnd, LongWorkShowsThePageNowAndThenAndKeepsTypeahead) {
+  ResetMachine();
+  OnPty t;
+  t.fe.Show();
+  t.Update();
+  Text(5, 5, "progress 10%", 0x07);
+  t.pty.Send("\x1b[11~");  // F1 typed during the work
+  // The work ticks for a while: the page appears without any wait for a key.
+  for (int i = 0; i < 20; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  t.Update();
+  EXPECT_EQ(t.emu.RowText(5).substr(5, 12), "progress 10%");
+  EXPECT_EQ(KeyboardPending(), 1);
+  EXPECT_EQ(TakeKey(), 0x3B00);
+}
