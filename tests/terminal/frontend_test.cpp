@@ -562,11 +562,26 @@ TEST(TerminalFrontEnd, ATerminalThatCannotPlaceTheCursorIsLeftAlone) {
   for (const char* term : {"dumb", "no-such-terminal-type"}) {
     SCOPED_TRACE(term);
     Pty pty;
-    TerminalFrontEnd fe(TerminalFrontEnd::Options{pty.Slave(), pty.Slave(), term, false});
-    AttachFrontEnd(&fe);
-    EXPECT_THROW(fe.WaitForInput(10), KeyboardGone);
-    AttachFrontEnd(nullptr);
-    EXPECT_NE(fe.Problem().find(term), std::string::npos) << fe.Problem();
+    // In a child: ncurses keeps a little memory of a failed start for good,
+    // which the leak checker of a sanitizer build would count against us.
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      TerminalFrontEnd fe(TerminalFrontEnd::Options{pty.Slave(), pty.Slave(), term, false});
+      AttachFrontEnd(&fe);
+      bool gone = false;
+      try {
+        fe.WaitForInput(10);
+      } catch (const KeyboardGone&) {
+        gone = true;
+      }
+      bool named = fe.Problem().find(term) != std::string::npos;
+      ::_exit(gone && named ? 0 : 1);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0) << "no KeyboardGone, or the message does not name the type";
     EXPECT_EQ(pty.Drain(20), "");
     EXPECT_TRUE(termtest::ShellModes(pty.Slave()));
   }
