@@ -52,6 +52,14 @@ class Tmux {
     if (start == std::string::npos) return {};
     return all.substr(start, all.find('\n', start) - start);
   }
+  // Waits until the screen shows text.
+  bool WaitFor(const std::string& text, int ms = 5000) {
+    for (int waited = 0; waited < ms; waited += 20) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
   // Waits until the screen stops changing.
   std::string Settled() {
     std::string last = Screen();
@@ -63,13 +71,20 @@ class Tmux {
     }
     return last;
   }
-  // Waits until the screen shows text.
-  bool WaitFor(const std::string& text, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-      if (Screen().find(text) != std::string::npos) return true;
+  // Waits until the screen differs from before, then until it settles.
+  std::string ChangedFrom(const std::string& before, int ms = 5000) {
+    for (int waited = 0; waited < ms && Screen() == before; waited += 20)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Settled();
+  }
+  // Waits until the screen is exactly the expected one.
+  std::string Becomes(const std::string& expected, int ms = 5000) {
+    std::string now = Screen();
+    for (int waited = 0; waited < ms && now != expected; waited += 20) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      now = Screen();
     }
-    return false;
+    return now;
   }
 
  private:
@@ -129,24 +144,25 @@ TEST(Tmux, TheManualViewerThroughTheLauncherAsAPersonUsesIt) {
            "/meridan start MRDN_E01; echo EXITED $?; sleep 10'");
   ASSERT_TRUE(tmux.WaitFor("ESC")) << tmux.Screen();
   // Into the first chapter of the first topic: the viewer's frame.
+  std::string menu = tmux.Settled();
   tmux.Cmd("send-keys -t demo Enter");
-  tmux.Settled();
+  std::string submenu = tmux.ChangedFrom(menu);
   tmux.Cmd("send-keys -t demo Enter");
-  std::string first = tmux.Settled();
+  std::string first = tmux.ChangedFrom(submenu);
   EXPECT_EQ(tmux.Row(1).substr(0, 3), "┌");
   EXPECT_NE(tmux.Row(24).find("↑"), std::string::npos) << first;
   // A page on and back again shows the same page.
   tmux.Cmd("send-keys -t demo NPage");
-  std::string second = tmux.Settled();
+  std::string second = tmux.ChangedFrom(first);
   EXPECT_NE(second, first);
   tmux.Cmd("send-keys -t demo PPage");
-  EXPECT_EQ(tmux.Settled(), first);
+  EXPECT_EQ(tmux.Becomes(first), first);
   // Line steps down and up again (the terminal's own scrolling) end where they began.
-  for (int i = 0; i < 6; ++i) tmux.Cmd("send-keys -t demo Down");
-  std::string stepped = tmux.Settled();
+  tmux.Cmd("send-keys -t demo Down Down Down Down Down Down");
+  std::string stepped = tmux.ChangedFrom(first);
   EXPECT_NE(stepped, first);
-  for (int i = 0; i < 6; ++i) tmux.Cmd("send-keys -t demo Up");
-  EXPECT_EQ(tmux.Settled(), first);
+  tmux.Cmd("send-keys -t demo Up Up Up Up Up Up");
+  EXPECT_EQ(tmux.Becomes(first), first);
   // Out again: the program ends with status 0 and gives the terminal back.
   for (int i = 0; i < 4 && !tmux.WaitFor("EXITED", 300); ++i) tmux.Cmd("send-keys -t demo Escape");
   EXPECT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Screen();
