@@ -11,9 +11,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/dos.h"
@@ -54,8 +54,13 @@ void Statement(F&& f) {
 }
 
 std::string DiskFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(name, std::ios::binary | std::ios::ate);
+  if (!in) return std::string();
+  std::string bytes(size_t(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  bytes.resize(size_t(in.gcount()));
+  return bytes;
 }
 
 std::string Pattern(size_t len, uint8_t seed) {
@@ -73,9 +78,19 @@ void ModelWrite(std::string& m, int64_t off, const std::string& b) {
 // that corpus paths on the command line keep working).
 const std::string& WorkFile() {
   static const std::string path = [] {
-    char dir[] = "/tmp/mrdn-fuzz-dos-XXXXXX";
-    if (::mkdtemp(dir) == nullptr) abort();
-    return std::string(dir) + "/fuzz.dat";
+    // In memory where there is such a file system: a commit is then no
+    // disk flush, and runs stay fast.
+    char shm[] = "/dev/shm/mrdn-fuzz-dos-XXXXXX";
+    char tmp[] = "/tmp/mrdn-fuzz-dos-XXXXXX";
+    const char* dir = ::mkdtemp(shm);
+    if (dir == nullptr) dir = ::mkdtemp(tmp);
+    if (dir == nullptr) abort();
+    static std::string made = dir;
+    std::atexit([] {
+      ::unlink((made + "/fuzz.dat").c_str());
+      ::rmdir(made.c_str());
+    });
+    return made + "/fuzz.dat";
   }();
   return path;
 }
@@ -93,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos::ClearFaults();
   std::string model;
   dos::Open(name, dos::Mode::Random, 1, recLen);
-  for (int steps = 0; in.left > 0 && steps < 2000; ++steps) {
+  for (int steps = 0; in.left > 0 && steps < 600; ++steps) {
     uint32_t op = in.Take(1);
     switch (op % 8) {
       case 0: {

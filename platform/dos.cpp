@@ -28,6 +28,7 @@ namespace {
 struct Page {
   int64_t number = -1;  // -1: slot unused
   bool referenced = false;  // used since the clock hand last passed
+  uint32_t valid = 0;       // sectors that hold the file's bytes
   size_t dirtyLo = 0, dirtyHi = 0;  // changed span; empty when clean
   std::unique_ptr<char[]> bytes;
   bool dirty() const { return dirtyHi > dirtyLo; }
@@ -50,6 +51,7 @@ struct OpenFile {
   std::unordered_map<int64_t, size_t> slotOf;  // page number -> index in pages
   size_t hand = 0;                             // the clock's next candidate
   size_t lastSlot = 0;
+  int64_t nextOffset = 0;  // where work in file order goes on
   // Sequential output: bytes not yet written.
   std::string out;
 };
@@ -139,6 +141,27 @@ void PwriteAll(int fd, const char* buf, size_t len, int64_t offset) {
   }
 }
 
+// Pages are read from the disk in sectors of kSector bytes, as far as the
+// work needs them: reading a record here and there costs a sector, not a
+// page, writing one costs no read at all, and work in file order reads
+// whole pages.
+constexpr size_t kSector = 512;
+constexpr size_t kSectors = kCachePageSize / kSector;
+static_assert(kSectors <= 32 && kCachePageSize % kSector == 0);
+constexpr uint32_t kAllSectors = kSectors == 32 ? 0xFFFFFFFFu : (1u << kSectors) - 1;
+
+// Sectors touched by bytes lo..hi of a page (hi exclusive, lo < hi).
+uint32_t SectorsOf(size_t lo, size_t hi) {
+  size_t a = lo / kSector, b = (hi - 1) / kSector;
+  return (b - a + 1 == 32 ? 0xFFFFFFFFu : ((1u << (b - a + 1)) - 1)) << a;
+}
+// Sectors that bytes lo..hi cover completely.
+uint32_t SectorsWithin(size_t lo, size_t hi) {
+  size_t a = (lo + kSector - 1) / kSector, b = hi / kSector;
+  if (b <= a) return 0;
+  return (b - a == 32 ? 0xFFFFFFFFu : ((1u << (b - a)) - 1)) << a;
+}
+
 // Writes a page's changed span back. On failure the page stays changed,
 // so that a retry (or the next flush) writes it again.
 void WriteBack(OpenFile& f, Page& p) {
@@ -147,6 +170,9 @@ void WriteBack(OpenFile& f, Page& p) {
   int64_t start = p.number * int64_t(kCachePageSize);
   PwriteAll(f.fd, p.bytes.get() + p.dirtyLo, p.dirtyHi - p.dirtyLo, start + int64_t(p.dirtyLo));
   f.diskLength = std::max(f.diskLength, start + int64_t(p.dirtyHi));
+  // Sectors the span filled are now the disk's bytes; the bytes of the
+  // span in a sector never read are read again when needed.
+  p.valid |= SectorsWithin(p.dirtyLo, p.dirtyHi);
   p.dirtyLo = p.dirtyHi = 0;
 }
 
@@ -184,11 +210,10 @@ void Flush(OpenFile& f) {
   for (Page* p : dirty) WriteBack(f, *p);
 }
 
-// The page holding page number `number`, read from the disk unless the
-// caller is about to overwrite all of it. A full cache gives up a page not
-// used for the longest while, as a clock sweep finds it, never the page in
-// slot `keep`.
-size_t Fetch(OpenFile& f, int64_t number, bool whole, size_t keep = SIZE_MAX) {
+// A cache slot for page `number` (its sectors not read yet when it is
+// new). A full cache gives up a page not used for the longest while, as a
+// clock sweep finds it, never the page in slot `keep`.
+size_t Fetch(OpenFile& f, int64_t number, size_t keep = SIZE_MAX) {
   if (f.lastSlot < f.pages.size() && f.pages[f.lastSlot].number == number) {
     f.pages[f.lastSlot].referenced = true;
     return f.lastSlot;
@@ -226,60 +251,109 @@ size_t Fetch(OpenFile& f, int64_t number, bool whole, size_t keep = SIZE_MAX) {
     victim.number = -1;
   }
   Page& p = f.pages[slot];
-  int64_t start = number * int64_t(kCachePageSize);
-  size_t got = 0;
-  if (!whole && start < f.diskLength) {
-    size_t want = size_t(std::min<int64_t>(int64_t(kCachePageSize), f.diskLength - start));
-    while (got < want) {
-      ssize_t r = ::pread(f.fd, p.bytes.get() + got, want - got, start + int64_t(got));
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        RaiseErrno(errno);
-      }
-      if (r == 0) break;
-      got += size_t(r);
-    }
-  }
-  if (!whole) std::memset(p.bytes.get() + got, 0, kCachePageSize - got);
   p.number = number;
   p.referenced = true;
+  p.valid = 0;
   p.dirtyLo = p.dirtyHi = 0;
   f.slotOf[number] = slot;
   f.lastSlot = slot;
   return slot;
 }
 
+// Makes the sectors of `want` hold the file's bytes. Changed bytes (the
+// page's changed span) stay as they are, whether their sector was read
+// before or not: a write never waits for a read. Past the end of what the
+// disk holds a sector reads as zeros.
+void Load(OpenFile& f, Page& p, uint32_t want) {
+  uint32_t missing = want & ~p.valid;
+  if (missing == 0) return;
+  int64_t start = p.number * int64_t(kCachePageSize);
+  size_t s0 = size_t(__builtin_ctz(missing)), s1 = 31 - size_t(__builtin_clz(missing));
+  size_t lo = s0 * kSector, hi = (s1 + 1) * kSector;
+  static char scratch[kCachePageSize];
+  size_t onDisk = size_t(std::clamp<int64_t>(f.diskLength - (start + int64_t(lo)), 0, int64_t(hi - lo)));
+  size_t got = 0;
+  while (got < onDisk) {
+    ssize_t r = ::pread(f.fd, scratch + got, onDisk - got, start + int64_t(lo + got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrno(errno);
+    }
+    if (r == 0) break;
+    got += size_t(r);
+  }
+  std::memset(scratch + got, 0, (hi - lo) - got);
+  for (size_t sec = s0; sec <= s1; ++sec) {
+    if (!(missing & (1u << sec))) continue;
+    size_t a = sec * kSector, b = a + kSector;
+    // Around the changed span: [a, b) minus [dirtyLo, dirtyHi).
+    size_t cutLo = p.dirty() ? std::clamp(p.dirtyLo, a, b) : b;
+    size_t cutHi = p.dirty() ? std::clamp(p.dirtyHi, a, b) : b;
+    std::memcpy(p.bytes.get() + a, scratch + (a - lo), cutLo - a);
+    std::memcpy(p.bytes.get() + cutHi, scratch + (cutHi - lo), b - cutHi);
+    p.valid |= 1u << sec;
+  }
+}
+
+// The slot of page `number` ready for bytes lo..hi. A read needs them
+// from the disk (in file order the whole page, in one read). A write needs
+// nothing read unless it would leave a gap between the page's changed span
+// and itself: that gap is read first, so that writing the span back puts
+// out no byte that was never read.
+size_t Prepare(OpenFile& f, int64_t number, size_t lo, size_t hi, bool write, bool inOrder,
+               size_t keep = SIZE_MAX) {
+  size_t slot = Fetch(f, number, keep);
+  Page& p = f.pages[slot];
+  uint32_t want = 0;
+  if (!write)
+    want = inOrder ? kAllSectors : SectorsOf(lo, hi);
+  else if (p.dirty() && lo > p.dirtyHi)
+    want = SectorsOf(p.dirtyHi, lo);
+  else if (p.dirty() && hi < p.dirtyLo)
+    want = SectorsOf(hi, p.dirtyLo);
+  Load(f, p, want);
+  return slot;
+}
+
 // Copies bytes offset..offset+len (all inside the file) out of the cache.
 void CopyOut(OpenFile& f, int64_t offset, char* buf, size_t len) {
+  bool inOrder = offset == f.nextOffset;
+  f.nextOffset = offset + int64_t(len);
   while (len > 0) {
     int64_t number = offset / int64_t(kCachePageSize);
     size_t in = size_t(offset % int64_t(kCachePageSize));
     size_t n = std::min(len, kCachePageSize - in);
-    Page& p = f.pages[Fetch(f, number, false)];
+    Page& p = f.pages[Prepare(f, number, in, in + n, false, inOrder)];
     std::memcpy(buf, p.bytes.get() + in, n);
     buf += n;
     len -= n;
     offset += int64_t(n);
+    inOrder = true;  // the rest of a long read follows on
   }
 }
 
 void CopyIn(OpenFile& f, int64_t offset, const char* buf, size_t len) {
   if (len == 0) return;
+  bool inOrder = offset == f.nextOffset;
+  f.nextOffset = offset + int64_t(len);
   // The pages of a record are all in the cache before a byte changes, so
-  // that a failure on the way (a full disk while a page is pushed out)
-  // leaves the record as it was.
+  // that a failure on the way (a full disk while a page is pushed out, a
+  // failed read) leaves the record as it was.
   int64_t first = offset / int64_t(kCachePageSize);
   int64_t last = (offset + int64_t(len) - 1) / int64_t(kCachePageSize);
   if (last == first + 1 && kCachePages > 1) {
-    // (read whole: a page left unread by a failure here must not stay)
-    Fetch(f, last, false, Fetch(f, first, false));
+    size_t in = size_t(offset % int64_t(kCachePageSize));
+    size_t a = Prepare(f, first, in, kCachePageSize, true, inOrder);
+    size_t tail = size_t((offset + int64_t(len)) - last * int64_t(kCachePageSize));
+    Prepare(f, last, 0, tail, true, true, a);
   }
   while (len > 0) {
     int64_t number = offset / int64_t(kCachePageSize);
     size_t in = size_t(offset % int64_t(kCachePageSize));
     size_t n = std::min(len, kCachePageSize - in);
-    Page& p = f.pages[Fetch(f, number, n == kCachePageSize)];
+    Page& p = f.pages[Prepare(f, number, in, in + n, true, inOrder)];
     std::memcpy(p.bytes.get() + in, buf, n);
+    p.valid |= SectorsWithin(in, in + n);
     if (!p.dirty()) {
       p.dirtyLo = in;
       p.dirtyHi = in + n;
@@ -291,6 +365,7 @@ void CopyIn(OpenFile& f, int64_t offset, const char* buf, size_t len) {
     len -= n;
     offset += int64_t(n);
     f.length = std::max(f.length, offset);
+    inOrder = true;
   }
 }
 
@@ -559,7 +634,9 @@ bool AtEnd(int n) {
   if (f.ended || f.position >= f.length) return true;
   if (!Readable(f)) platform::RaiseError(54);
   char c;
+  int64_t next = f.nextOffset;  // a look ahead, not a step of the work
   CopyOut(f, f.position, &c, 1);
+  f.nextOffset = next;
   return c == 26;
 }
 

@@ -8,8 +8,10 @@
 // turned into the Linux path first.
 //
 // File access is buffered. Random, binary and input files keep a fixed
-// cache of kCachePages pages of kCachePageSize bytes per open file; output
-// files gather their bytes in one buffer of 16 pages. Reads and writes of a
+// cache of kCachePages pages of kCachePageSize bytes per open file, read
+// from the disk in 512-byte sectors as far as the work needs them (whole
+// pages for work in file order); output files gather their bytes in one
+// buffer of 16 pages. Reads and writes of a
 // record cost a copy, not a system call; memory stays bounded whatever the
 // file size. Changes reach the disk when a page is pushed out of the cache,
 // and all of them on Close and Commit: a failure there (a full disk found

@@ -142,6 +142,8 @@ constexpr const char* kOurRestore = "\x1b[0m\x1b[r\x1b[?7h";
 }  // namespace
 
 void SetSignalExitHook(void (*hook)()) { g_exitHook = hook; }
+void CatchEndSignals() { InstallSignals(); }
+void ReleaseEndSignals() { RemoveSignals(); }
 
 TerminalFrontEnd::TerminalFrontEnd() = default;
 TerminalFrontEnd::TerminalFrontEnd(Options options) : options_(std::move(options)) {}
@@ -183,12 +185,12 @@ bool TerminalFrontEnd::TakeOver() {
   // Ours before ncurses starts, so that it leaves these signals to us.
   if (options_.catchSignals) InstallSignals();
 
-  FILE* in = ::fdopen(::dup(inFd_), "r");
-  FILE* out = ::fdopen(::dup(outFd_), "w");
+  // ncurses gets copies of its own, kept from child programs.
+  FILE* in = ::fdopen(::fcntl(inFd_, F_DUPFD_CLOEXEC, 0), "r");
+  FILE* out = ::fdopen(::fcntl(outFd_, F_DUPFD_CLOEXEC, 0), "w");
   if (!in || !out) {
     if (in) std::fclose(in);
     if (out) std::fclose(out);
-    RemoveSignals();
     return fail("the terminal cannot be opened");
   }
   const char* term = options_.termName.empty() ? nullptr : options_.termName.c_str();
@@ -196,7 +198,6 @@ bool TerminalFrontEnd::TakeOver() {
   if (!screen_) {
     std::fclose(in);
     std::fclose(out);
-    RemoveSignals();
     const char* t = term ? term : std::getenv("TERM");
     return fail(std::string("the terminal type \"") + (t ? t : "") +
                 "\" is unknown (set TERM to the terminal's type, e.g. xterm-256color)");
@@ -204,6 +205,18 @@ bool TerminalFrontEnd::TakeOver() {
   inFile_ = in;
   outFile_ = out;
   set_term(screen_);
+  if (Cap("cup").empty()) {
+    // Nothing has been sent yet; ncurses only changed the modes.
+    const char* t = term ? term : std::getenv("TERM");
+    std::string name = t ? t : "";
+    ::tcsetattr(inFd_, TCSADRAIN, &shell);
+    delscreen(screen_);
+    screen_ = nullptr;
+    std::fclose(in);
+    std::fclose(out);
+    inFile_ = outFile_ = nullptr;
+    return fail("the terminal type \"" + name + "\" cannot place the cursor; a full-screen terminal is needed");
+  }
   cbreak();
   noecho();
   nonl();
@@ -285,9 +298,8 @@ void TerminalFrontEnd::Resume() {
   g_sig.armed = 1;
   suspended_ = false;
   rows_ = cols_ = 0;
-  CheckSize();
+  CheckSize();  // the child may have left it at another size
   writer_.Reset(writer_.Caps(), rows_, cols_);
-  Show();
 }
 
 bool TerminalFrontEnd::CheckSize() {

@@ -40,7 +40,9 @@ class TerminalFrontEnd : public FrontEnd {
   bool TakeOver();
   // Gives the terminal back as it was; harmless when not taken over.
   void Restore();
-  // Around a child program in the same terminal.
+  // Around a child program in the same terminal: Suspend gives the
+  // terminal back as it was; Resume takes it again, and the next show
+  // draws the whole page.
   void Suspend();
   void Resume();
 
@@ -78,5 +80,10 @@ class TerminalFrontEnd : public FrontEnd {
 // the terminal was given back (a program entry writes its screen image).
 // Must only use async-signal-safe calls.
 void SetSignalExitHook(void (*hook)());
+// Catches SIGINT, SIGTERM and SIGHUP from now on, before the terminal is
+// taken over too (the hook still runs); the front end lets them go when it
+// gives the terminal back.
+void CatchEndSignals();
+void ReleaseEndSignals();
 
 }  // namespace platform

@@ -68,6 +68,21 @@ inline int CompareKeys(const char* a, const char* b, size_t n) {
       return x < y ? -1 : 1;
     }
   }
+  if (n >= 4) {
+    uint32_t x, y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        x = __builtin_bswap32(x);
+        y = __builtin_bswap32(y);
+      }
+      return x < y ? -1 : 1;
+    }
+    a += 4;
+    b += 4;
+    n -= 4;
+  }
   for (; n > 0; ++a, ++b, --n)
     if (*a != *b) return static_cast<unsigned char>(*a) < static_cast<unsigned char>(*b) ? -1 : 1;
   return 0;

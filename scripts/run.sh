@@ -14,5 +14,10 @@ cty=/usr/share/hamradio-files/cty.dat
 if [ ! -f demo/meridan.prf ] && [ -x build/bin/mrdn-prefix ] && [ -f "$cty" ]; then
   build/bin/mrdn-prefix import "$cty" --out demo/meridan.prf || echo "run.sh: no prefix list imported" >&2
 fi
+# Its search file (missing, or left empty by an earlier run), without which
+# Edit prefix data finds nothing to look up.
+if [ -f demo/meridan.prf ] && [ ! -s demo/meridan.pri ] && [ -x build/bin/mrdn-prefix ]; then
+  build/bin/mrdn-prefix index demo/meridan.prf || echo "run.sh: no search file built" >&2
+fi
 cd demo
 exec ../build/bin/meridan

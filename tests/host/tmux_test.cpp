@@ -37,7 +37,8 @@ class Tmux : public ::testing::Test {
     char pattern[] = "/tmp/mrdn-tmux-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
-    socket_ = "mrdn-e2e-" + std::to_string(::getpid());
+    // The server's socket lives in the scratch folder and goes with it.
+    socket_ = dir_ + "/tmux.socket";
     std::string out = Sh("cd '" + dir_ + "' && '" + kBin + "/meridan' setup --call PA3XYZ --locator JO22FD", &st);
     ASSERT_EQ(st, 0) << out;
   }
@@ -45,7 +46,7 @@ class Tmux : public ::testing::Test {
     if (!socket_.empty()) Sh(Tmux_() + " kill-server");
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
-  std::string Tmux_() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+  std::string Tmux_() const { return "tmux -S '" + socket_ + "' -f /dev/null"; }
 
   void Start() {
     int st = 0;

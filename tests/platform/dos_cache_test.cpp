@@ -273,6 +273,50 @@ TEST_F(DosCache, OutputOpenEmptiesTheFileForGoodWhileAnotherNumberCachesIt) {
   EXPECT_EQ(ReadFile("x.dat"), "new text\r\n");
 }
 
+// Writes into a page that was never read, then reads and writes around
+// them in the same sectors and across gaps: what the disk held and what was
+// written must both come through.
+TEST_F(DosCache, WritesIntoUnreadSectorsKeepTheBytesAroundThem) {
+  std::string disk;
+  for (int i = 0; i < 3 * int(dos::kCachePageSize) + 700; ++i) disk += char('a' + i % 23);
+  WriteFile("s.dat", disk);
+  Model m;
+  m.bytes = disk;
+  dos::Open("s.dat", dos::Mode::Binary, 1);
+  auto write = [&](int64_t off, const std::string& b) {
+    dos::WriteAt(1, off, b.data(), b.size());
+    m.Write(off, b);
+  };
+  auto check = [&](int64_t off, size_t len) {
+    std::string got(len, '?');
+    dos::ReadAt(1, off, got.data(), len);
+    EXPECT_EQ(got, m.bytes.substr(size_t(off), len)) << "at " << off;
+  };
+  // Two records far apart in a page never read: the bytes between them
+  // must come from the disk, not from whatever the cache's memory held.
+  write(int64_t(dos::kCachePageSize) + 100, std::string(46, 'P'));
+  write(int64_t(dos::kCachePageSize) + 6000, std::string(46, 'Q'));
+  dos::Commit(1);
+  EXPECT_EQ(ReadFile("s.dat"), m.bytes);
+  write(1000, std::string(46, 'R'));        // inside sector 1 of page 0, nothing read
+  check(990, 70);                           // the same sector around it
+  check(0, 2000);
+  write(5000, std::string(10, 'S'));        // the gap 1046..5000 is read first
+  write(100, std::string(5, 'T'));          // before the span
+  write(int64_t(dos::kCachePageSize) * 2 + 511, std::string(3, 'U'));  // across a sector edge
+  write(int64_t(dos::kCachePageSize) * 3 + 690, std::string(40, 'V'));  // past the old end
+  check(int64_t(dos::kCachePageSize) * 2, dos::kCachePageSize);
+  dos::Close(1);
+  EXPECT_EQ(ReadFile("s.dat"), m.bytes);
+  // Written, pushed to the disk by a commit, then read around again.
+  dos::Open("s.dat", dos::Mode::Binary, 1);
+  write(3000, std::string(7, 'W'));
+  dos::Commit(1);
+  check(2990, 30);
+  dos::Close(1);
+  EXPECT_EQ(ReadFile("s.dat"), m.bytes);
+}
+
 TEST_F(DosCache, ReplaceWithSwapsInTheNewFileWhole) {
   WriteFile("meridan.prf", RecordOf(1) + RecordOf(2) + RecordOf(3));
   // The new contents, still partly in the cache of an open file number.

@@ -74,7 +74,8 @@ TEST_F(Printers, StatusBytesOfThePorts) {
   EXPECT_EQ(Int17(0x02, 0, 1), 0x90);
   EXPECT_EQ(Int17(0x01, 0, 1), 0x90);  // init ends the job
   EXPECT_EQ(ReadFile("printout.txt"), "A");
-  // A file that cannot be opened: I/O error.
+  // A file that cannot be opened: I/O error, asked or printed to.
+  EXPECT_EQ(dos::PrinterStatus(3) & 0x08, 0x08);
   EXPECT_EQ(dos::PrinterWrite(3, 'A') & 0x08, 0x08);
   // Ports beyond 3 do not exist.
   EXPECT_EQ(dos::PrinterWrite(4, 'A'), 0x01);
@@ -185,4 +186,20 @@ TEST_F(Printers, DeviceWidthBreaksLongLines) {
 
   EXPECT_EQ(ErrorOf([] { dos::SetDeviceWidth("lpt1:", 0); }), 5);
   EXPECT_EQ(ErrorOf([] { dos::SetDeviceWidth("lpt1:", 256); }), 5);
+}
+
+TEST_F(Printers, BiosServiceAloneDrivesACommandPort) {
+  // Int 17h without the file layer: characters, status, init ending the job.
+  Attach(3, "|cat > bios.txt");
+  std::string text = "PRINTED BY THE BIOS\r\n\x0C";
+  for (unsigned char c : text) EXPECT_EQ(Int17(0x00, c, 2), 0x90);
+  EXPECT_EQ(Int17(0x02, 0, 2), 0x90);
+  EXPECT_EQ(Int17(0x01, 0, 2), 0x90);  // init: the command gets the end of its input
+  EXPECT_EQ(ReadFile("bios.txt"), text);
+
+  // A command that has died answers with the I/O error bit.
+  Attach(3, "|exit 0");
+  EXPECT_EQ(Int17(0x00, 'x', 2), 0x90);  // started; its end is not known yet
+  ::usleep(200 * 1000);
+  EXPECT_EQ(Int17(0x02, 0, 2) & 0x08, 0x08);
 }

@@ -4,6 +4,7 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "prefixedit/actions.h"
+#include "prefixedit/menus.h"
 #include "prefixedit/prefix_file.h"
 
 using namespace prefixedit;
@@ -260,6 +261,30 @@ TEST_F(Picker, MoreThanTwentyMatchesScrollThroughAll) {
   script.push_back(key::Enter);
   EXPECT_EQ(Pick(std::move(script)), kPickEnter);
   EXPECT_EQ(Editor().CurrentRecord, 1500);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Browser, EditingFromTheListShowsTheSavedRecordOnItsLine) {
+  NumberedPrefixFile(3);
+  ReadFieldTable();  // as the program's start does
+  Run(3, {key::Down, key::Enter,
+          [] { EXPECT_GT(platform::ScreenText().find("Quit editing prefix"), 0u); },
+          key::Char('Z'), key::Esc,
+          [] { EXPECT_NE(platform::ScreenText().find("Save    Y/n"), std::string::npos) << platform::ScreenText(); },
+          key::Char('y'),
+          [] {
+            EXPECT_EQ(platform::TextAt(5, 11, 10), "P2     ZC2");
+            EXPECT_EQ(platform::AttrAt(5, 11), 0x70);
+            EXPECT_NE(platform::ScreenText().find("ENTER-Edit"), std::string::npos);
+          },
+          // Discarded changes leave the line as it was.
+          key::Enter, key::Char('Q'), key::Esc, key::Char('n'),
+          [] { EXPECT_EQ(platform::TextAt(5, 11, 10), "P2     ZC2"); },
+          key::Esc});
+  EXPECT_EQ(ReadFile("meridan.prf").substr(46 + 5, 4), "ZC2 ");
 }
 
 }  // namespace

@@ -343,3 +343,22 @@ TEST_F(SearchFile, ClearShowsItsFiguresOnTheSelectedRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SearchFile, CreateSearchFileOnAnEmptyPrefixFileShowsNothingAndKeepsTheIndex) {
+  WriteFile("meridan.prf", "");
+  WriteFile("meridan.pri", "an old index");
+  const std::string page = platform::ScreenText();
+  platform::HeadlessFrontEnd fe;
+  platform::RunHeadless([] {
+    CreateSearchFileCommand();
+    return 0;
+  }, fe);
+  EXPECT_EQ(platform::ScreenText(), page);
+  EXPECT_EQ(ReadFile("meridan.pri"), "an old index");
+  EXPECT_FALSE(dos::IsOpen(kPrefixFileNumber));
+  EXPECT_FALSE(dos::IsOpen(kSearchFileNumber));
+}
+
+}  // namespace

@@ -57,14 +57,38 @@ class Sort : public Batch {
 
 TEST_F(Sort, PrefixKeysInByteOrderWithoutFolding) {
   const std::vector<std::string> in = {Rec("Ka", "a"), Rec("pa", "b"), Rec("K1", "c"), Rec("KA", "d"),
-                                       Rec("4X", "e"), Rec("K", "f"),  Rec("3A", "g"), Rec(" K", "h")};
+                                       Rec("\x8eX", "i"), Rec("4X", "e"), Rec("K", "f"),  Rec("3A", "g"),
+                                       Rec(" K", "h")};
   WriteFile("meridan.prf", Join(in));
   SortYes(1);
   std::vector<std::string> prefixes;
   for (const std::string& r : ReadRecords()) prefixes.push_back(r.substr(0, 5));
+  // Code page 437 letters above 127 come after every ASCII character.
   EXPECT_EQ(prefixes, (std::vector<std::string>{" K   ", "3A   ", "4X   ", "K    ", "K1   ", "KA   ",
-                                                 "Ka   ", "pa   "}));
+                                                 "Ka   ", "pa   ", "\x8eX   "}));
   ExpectIndexes(ReadRecords());
+}
+
+// Countries that differ in one byte only, at every position of the key,
+// and in bytes above 127.
+TEST_F(Sort, CountryKeysCompareEveryBytePosition) {
+  std::vector<std::string> in, want;
+  const std::string base = "ABCDEFGHIJKLMNOPQRST";
+  for (int at = 19; at >= 0; --at) {
+    std::string higher = base, highest = base;
+    higher[size_t(at)] = char(base[size_t(at)] + 1);
+    highest[size_t(at)] = '\x9a';
+    in.push_back(Rec("H" + std::to_string(at), higher));
+    in.push_back(Rec("X" + std::to_string(at), highest));
+  }
+  in.push_back(Rec("B", base));
+  WriteFile("meridan.prf", Join(in));
+  SortYes(2);
+  const auto out = ReadRecords();
+  ASSERT_EQ(out.size(), in.size());
+  for (size_t i = 1; i < out.size(); ++i)
+    EXPECT_LT(out[i - 1].substr(5, 20), out[i].substr(5, 20)) << i;  // unsigned, as char_traits compares
+  EXPECT_EQ(out.front().substr(0, 1), "B");
 }
 
 // Worked by hand: the exchanges of the partition leave A2 before A1, where

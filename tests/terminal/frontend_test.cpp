@@ -1,13 +1,16 @@
 // The terminal front end on pseudo-terminals: taking over, drawing, keys,
 // size, giving the terminal back on every way out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +190,7 @@ TEST(TerminalFrontEnd, SuspendGivesTheTerminalToAChildAndResumeRedraws) {
   // The child draws what it likes.
   t.emu.Feed("\x1b[?1049h\x1b[2J\x1b[10;10Hchild was here\x1b[?1049l");
   t.fe.Resume();
+  t.fe.Show();
   t.Update();
   EXPECT_FALSE(termtest::ShellModes(t.pty.Slave()));
   EXPECT_TRUE(t.emu.AltScreen());
@@ -240,64 +244,100 @@ struct ChildRun {
   bool shellModesAfter = false;
 };
 
-// Runs body through RunProgram in a child whose terminal is a fresh pty;
-// act runs in the parent once the child has drawn something (or at once
-// when the child draws nothing) and may signal it.
-ChildRun RunChild(const std::function<int()>& body, const std::function<void(pid_t, Pty&)>& act = {},
-                  const char* screenImage = nullptr) {
-  ChildRun run;
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  int master = -1;
-  std::fflush(nullptr);
-  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  if (pid == 0) {
-    ::setenv("TERM", "xterm-256color", 1);
-    ::unsetenv("MERIDAN_FRONTEND");
-    if (screenImage) ::setenv("MERIDAN_SCREEN", screenImage, 1);
-    char arg0[] = "child";
-    char* argv[] = {arg0, nullptr};
-    int code = RunProgram(1, argv, body);
+// A program run through RunProgram in a child whose terminal is a fresh
+// pty, as a person would start it from a shell.
+class Child {
+ public:
+  explicit Child(const std::function<int()>& body, const char* screenImage = nullptr) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
     std::fflush(nullptr);
-    ::_exit(code);
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      ::setenv("TERM", "xterm-256color", 1);
+      ::unsetenv("MERIDAN_FRONTEND");
+      // The plainest locale: the front end must find UTF-8 itself.
+      for (const char* v : {"LANG", "LC_ALL", "LC_CTYPE", "LANGUAGE"}) ::unsetenv(v);
+      std::setlocale(LC_ALL, "C");
+      if (screenImage) ::setenv("MERIDAN_SCREEN", screenImage, 1);
+      char arg0[] = "child";
+      char* argv[] = {arg0, nullptr};
+      int code = RunProgram(1, argv, body);
+      std::fflush(nullptr);
+      ::_exit(code);
+    }
   }
-  // Read everything the child writes until it ends.
-  auto readSome = [&](int ms) {
+  ~Child() {
+    if (pid_ > 0 && !done_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+  }
+  pid_t Pid() const { return pid_; }
+  // Reads what the child wrote; true when something came.
+  bool ReadSome(int ms) {
     char buf[8192];
-    pollfd p{master, POLLIN, 0};
+    pollfd p{master_, POLLIN, 0};
     if (::poll(&p, 1, ms) > 0 && (p.revents & POLLIN)) {
-      ssize_t n = ::read(master, buf, sizeof buf);
-      if (n > 0) run.output.append(buf, size_t(n));
+      ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n > 0) {
+        run_.output.append(buf, size_t(n));
+        emu_.Feed(std::string(buf, size_t(n)));
+      }
       return n > 0;
     }
     return false;
-  };
-  if (act) {
-    // Wait until the child's page is on the terminal.
-    for (int i = 0; i < 200 && run.output.find("READY") == std::string::npos; ++i) readSome(20);
-    while (readSome(30)) {
-    }
-    Pty dummy(1, 1);
-    act(pid, dummy);
   }
-  for (;;) {
-    int st;
-    pid_t w = ::waitpid(pid, &st, WNOHANG);
-    while (readSome(5)) {
+  // Waits until the terminal shows text (then until it is quiet).
+  bool WaitFor(const std::string& text, int ms = 4000) {
+    for (int waited = 0; waited < ms; waited += 20) {
+      ReadSome(20);
+      if (emu_.Text().find(text) != std::string::npos) {
+        while (ReadSome(30)) {
+        }
+        return true;
+      }
     }
-    if (w == pid) {
-      run.status = st;
-      break;
+    return false;
+  }
+  void Send(const std::string& bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+  void Resize(int rows, int cols) {
+    winsize ws{};
+    ws.ws_row = uint16_t(rows);
+    ws.ws_col = uint16_t(cols);
+    ::ioctl(master_, TIOCSWINSZ, &ws);  // the child gets SIGWINCH
+    emu_.Resize(rows, cols);
+  }
+  const Emulator& Screen() const { return emu_; }
+  // Waits for the child to end; what it wrote and the modes it left.
+  ChildRun Finish() {
+    for (;;) {
+      int st;
+      pid_t w = ::waitpid(pid_, &st, WNOHANG);
+      while (ReadSome(5)) {
+      }
+      if (w == pid_) {
+        run_.status = st;
+        break;
+      }
     }
+    done_ = true;
+    while (ReadSome(10)) {
+    }
+    termios tm;
+    if (::tcgetattr(master_, &tm) == 0) run_.shellModesAfter = (tm.c_lflag & ICANON) && (tm.c_lflag & ECHO);
+    return run_;
   }
-  while (readSome(10)) {
-  }
-  termios tm;
-  if (::tcgetattr(master, &tm) == 0) run.shellModesAfter = (tm.c_lflag & ICANON) && (tm.c_lflag & ECHO);
-  ::close(master);
-  return run;
-}
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool done_ = false;
+  ChildRun run_;
+  Emulator emu_;
+};
 
 int ShowReadyAndWait() {
   Text(0, 0, "READY", 0x70);
@@ -307,10 +347,11 @@ int ShowReadyAndWait() {
 }  // namespace
 
 TEST(RunProgram, AProgramThatOnlyPrintsNeverTouchesTheTerminal) {
-  ChildRun run = RunChild([] {
+  Child child([] {
     std::printf("just one line\n");
     return 4;
   });
+  ChildRun run = child.Finish();
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 4);
   EXPECT_EQ(run.output, "just one line\r\n");
@@ -335,9 +376,12 @@ TEST(RunProgram, RestoresTheTerminalOnEveryWayOut) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     int sig = c.signal;
-    ChildRun run = RunChild(c.body, [sig](pid_t pid, Pty&) {
-      if (sig) ::kill(pid, sig);
-    });
+    Child child(c.body);
+    if (sig) {
+      EXPECT_TRUE(child.WaitFor("READY"));
+      ::kill(child.Pid(), sig);
+    }
+    ChildRun run = child.Finish();
     if (sig) {
       ASSERT_TRUE(WIFSIGNALED(run.status));
       EXPECT_EQ(WTERMSIG(run.status), sig);
@@ -354,19 +398,49 @@ TEST(RunProgram, RestoresTheTerminalOnEveryWayOut) {
   }
 }
 
+TEST(RunProgram, ScreenImageIsWrittenBackEvenWhenKilledBeforeAnyShow) {
+  char path[] = "/tmp/mrdn-image-XXXXXX";
+  int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ::unlink(path);
+  Child child(
+      [] {
+        Text(2, 2, "never shown", 0x07);
+        std::printf("WORKING\n");
+        std::fflush(stdout);
+        for (;;) ::pause();
+        return 0;
+      },
+      path);
+  ASSERT_TRUE(child.WaitFor("WORKING"));
+  ::kill(child.Pid(), SIGTERM);
+  ChildRun run = child.Finish();
+  ASSERT_TRUE(WIFSIGNALED(run.status));
+  EXPECT_EQ(WTERMSIG(run.status), SIGTERM);
+  EXPECT_EQ(run.output, "WORKING\r\n");  // the terminal was never touched
+  ResetMachine();
+  ASSERT_TRUE(LoadScreenImage(path));
+  EXPECT_EQ(TextAt(3, 3, 11), "never shown");
+  ::unlink(path);
+}
+
 TEST(RunProgram, ScreenImageIsWrittenBackEvenWhenKilled) {
   char path[] = "/tmp/mrdn-image-XXXXXX";
   int fd = ::mkstemp(path);
   ASSERT_GE(fd, 0);
   ::close(fd);
   ::unlink(path);
-  ChildRun run = RunChild(
+  Child child(
       [] {
         Text(5, 5, "kept on the way out", 0x4E);
         SetCursor(7, 9);
         return ShowReadyAndWait();
       },
-      [](pid_t pid, Pty&) { ::kill(pid, SIGTERM); }, path);
+      path);
+  ASSERT_TRUE(child.WaitFor("READY"));
+  ::kill(child.Pid(), SIGTERM);
+  ChildRun run = child.Finish();
   ASSERT_TRUE(WIFSIGNALED(run.status));
   ResetMachine();
   ASSERT_TRUE(LoadScreenImage(path));
@@ -411,4 +485,140 @@ TEST(RunProgram, HeadlessWithKeysFromTheEnvironment) {
   ::unsetenv("MERIDAN_FRONTEND");
   ::unsetenv("MERIDAN_KEYS");
   ::unsetenv("MERIDAN_PAGE");
+}
+
+TEST(RunProgram, TypedUtf8ArrivesAsCodePage437WhateverTheLocale) {
+  // The child starts in the C locale with no language set at all.
+  Child child([] {
+    Text(0, 0, "READY", 0x70);
+    uint16_t first = TakeKey();
+    uint16_t second = TakeKey();
+    return first == 0x0082 && second == 0x00E1 ? 7 : 1;
+  });
+  ASSERT_TRUE(child.WaitFor("READY"));
+  child.Send("éß");
+  ChildRun run = child.Finish();
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 7);
+}
+
+TEST(RunProgram, ResizingTheWindowRedrawsAndTooSmallSaysSo) {
+  Child child([] {
+    Text(0, 0, "READY", 0x70);
+    Text(24, 60, "bottom right corner", 0x1F);
+    for (;;)
+      if (TakeKey() == 0x011B) return 0;
+  });
+  ASSERT_TRUE(child.WaitFor("bottom right corner"));
+  child.Resize(20, 70);
+  EXPECT_TRUE(child.WaitFor("too small")) << child.Screen().Text();
+  child.Resize(30, 90);
+  EXPECT_TRUE(child.WaitFor("bottom right corner")) << child.Screen().Text();
+  EXPECT_EQ(child.Screen().Text().find("too small"), std::string::npos);
+  child.Send("\x1b");
+  ChildRun run = child.Finish();
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_TRUE(run.shellModesAfter);
+}
+
+TEST(TerminalFrontEnd, WhatTheTerminalTypeCanShowDecidesTheColours) {
+  struct {
+    const char* term;
+    ColourMode colours;
+    bool scrolls;
+  } cases[] = {
+      {"xterm-256color", ColourMode::Sixteen, true},
+      {"tmux-256color", ColourMode::Sixteen, true},
+      {"xterm", ColourMode::Eight, true},
+      {"linux", ColourMode::Eight, false},
+      {"vt100", ColourMode::Mono, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    ResetMachine();
+    Text(0, 0, "bright", 0x1E);
+    Pty pty;
+    Emulator emu;
+    TerminalFrontEnd fe(TerminalFrontEnd::Options{pty.Slave(), pty.Slave(), c.term, false});
+    ASSERT_TRUE(fe.TakeOver()) << fe.Problem();
+    EXPECT_EQ(fe.Writer().Caps().colours, c.colours);
+    EXPECT_EQ(fe.Writer().Caps().canScroll, c.scrolls);
+    fe.Show();
+    emu.Feed(pty.Drain(20));
+    EXPECT_EQ(emu.RowText(0).substr(0, 6), "bright");
+    VTermScreenCell cell = emu.Cell(0, 0);
+    if (c.colours == ColourMode::Eight) {
+      EXPECT_TRUE(cell.attrs.bold);
+      EXPECT_EQ(emu.Fg(0, 0), 3);  // yellow shown as bold brown
+    }
+    fe.Restore();
+    EXPECT_TRUE(termtest::ShellModes(pty.Slave()));
+  }
+}
+
+TEST(TerminalFrontEnd, ATerminalThatCannotPlaceTheCursorIsLeftAlone) {
+  ResetMachine();
+  for (const char* term : {"dumb", "no-such-terminal-type"}) {
+    SCOPED_TRACE(term);
+    Pty pty;
+    TerminalFrontEnd fe(TerminalFrontEnd::Options{pty.Slave(), pty.Slave(), term, false});
+    AttachFrontEnd(&fe);
+    EXPECT_THROW(fe.WaitForInput(10), KeyboardGone);
+    AttachFrontEnd(nullptr);
+    EXPECT_NE(fe.Problem().find(term), std::string::npos) << fe.Problem();
+    EXPECT_EQ(pty.Drain(20), "");
+    EXPECT_TRUE(termtest::ShellModes(pty.Slave()));
+  }
+}
+
+TEST(TerminalFrontEnd, LongWorkShowsThePageNowAndThenAndKeepsTypeahead) {
+  ResetMachine();
+  OnPty t;
+  t.fe.Show();
+  t.Update();
+  Text(5, 5, "progress 10%", 0x07);
+  t.pty.Send("\x1b[11~");  // F1 typed during the work
+  // The work ticks for a while: the page appears without any wait for a key.
+  for (int i = 0; i < 20; ++i) {
+    Tick();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  t.Update();
+  EXPECT_EQ(t.emu.RowText(5).substr(5, 12), "progress 10%");
+  EXPECT_EQ(KeyboardPending(), 1);
+  EXPECT_EQ(TakeKey(), 0x3B00);
+}
+
+TEST(RunProgram, WithoutATerminalItSaysSoAndFails) {
+  int errPipe[2];
+  ASSERT_EQ(::pipe(errPipe), 0);
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();  // no controlling terminal: /dev/tty cannot be opened
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(errPipe[1], 2);
+    ::unsetenv("MERIDAN_FRONTEND");
+    char arg0[] = "child";
+    char* argv[] = {arg0, nullptr};
+    ::_exit(RunProgram(1, argv, [] {
+      Text(0, 0, "nobody sees this", 0x07);
+      TakeKey();
+      return 0;
+    }));
+  }
+  ::close(errPipe[1]);
+  std::string err;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(errPipe[0], buf, sizeof buf)) > 0) err.append(buf, size_t(n));
+  ::close(errPipe[0]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  EXPECT_NE(err.find("no terminal"), std::string::npos) << err;
 }
