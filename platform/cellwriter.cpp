@@ -179,10 +179,13 @@ void CellWriter::PutCell(int row, int col, uint32_t key) {
 
 void CellWriter::Scroll(const ScrollOp& op, const PageView& before) {
   if (!caps_.canScroll || op.lines == 0 || clearFirst_) return;
-  // The terminal scrolls whole lines: only worth it when its lines are the page's.
-  if (before.columns != termCols_ || before.rows > termRows_ || shownCols_ != before.columns ||
+  if (before.columns > termCols_ || before.rows > termRows_ || shownCols_ != before.columns ||
       shownRows_ != before.rows)
     return;
+  // The terminal scrolls whole lines. On a terminal wider than the page the
+  // lines come in blank in the terminal's own colours, as the part beside
+  // the page always is.
+  bool wider = termCols_ > before.columns;
   int cols = before.columns;
   int top = op.top, bottom = op.bottom;
   if (top < 0 || bottom >= before.rows || top > bottom) return;
@@ -210,7 +213,8 @@ void CellWriter::Scroll(const ScrollOp& op, const PageView& before) {
     }
   }
   // What the terminal shows after scrolling those lines.
-  uint32_t filled = (caps_.backColourErase && caps_.colours != ColourMode::Mono) ? blank : kUnknown;
+  uint32_t filled =
+      (caps_.backColourErase && caps_.colours != ColourMode::Mono && !wider) ? blank : kUnknown;
   std::vector<uint32_t> moved(size_t(height) * cols);
   for (int r = top; r <= bottom; ++r) {
     int from = op.up ? r + n : r - n;
@@ -226,7 +230,12 @@ void CellWriter::Scroll(const ScrollOp& op, const PageView& before) {
   }
   if (costScroll >= costStay) return;
 
-  SetPen(PenOfKey(blank));
+  if (wider) {
+    out_ += "\x1b[0m";
+    penKnown_ = false;
+  } else {
+    SetPen(PenOfKey(blank));
+  }
   out_ += "\x1b[";
   AppendNumber(out_, top + 1);
   out_ += ';';

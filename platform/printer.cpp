@@ -119,8 +119,18 @@ bool StartCommand(Port& p, const std::string& command) {
   return true;
 }
 
-// Status of a port with nothing connected yet: what its set-up says.
-uint8_t IdleStatus(int port) { return SettingOf(port).empty() ? kTimeOut : kReady; }
+// Status of a port with nothing connected yet: what its set-up says; a
+// file that could not be opened shows its error already.
+uint8_t IdleStatus(int port) {
+  std::string where = SettingOf(port);
+  if (where.empty()) return kTimeOut;
+  if (where[0] == '|') return kReady;
+  if (::access(where.c_str(), W_OK) == 0) return kReady;
+  if (errno != ENOENT) return kFailed;
+  size_t slash = where.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : where.substr(0, slash == 0 ? 1 : slash);
+  return ::access(dir.c_str(), W_OK) == 0 ? kReady : kFailed;
+}
 
 // Opens the port's file or starts its command. Returns the status when that
 // is not possible.

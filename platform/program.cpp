@@ -89,7 +89,11 @@ int RunOnTerminal(const std::function<int()>& programMain) {
     throw;
   }
   giveBack();
-  if (!terminal.Problem().empty()) std::fprintf(stderr, "%s\n", terminal.Problem().c_str());
+  if (!terminal.Problem().empty()) {
+    // The program could not be shown or its terminal went away.
+    std::fprintf(stderr, "%s\n", terminal.Problem().c_str());
+    code = 1;
+  }
   return code;
 }
 

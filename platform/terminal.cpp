@@ -185,12 +185,12 @@ bool TerminalFrontEnd::TakeOver() {
   // Ours before ncurses starts, so that it leaves these signals to us.
   if (options_.catchSignals) InstallSignals();
 
-  FILE* in = ::fdopen(::dup(inFd_), "r");
-  FILE* out = ::fdopen(::dup(outFd_), "w");
+  // ncurses gets copies of its own, kept from child programs.
+  FILE* in = ::fdopen(::fcntl(inFd_, F_DUPFD_CLOEXEC, 0), "r");
+  FILE* out = ::fdopen(::fcntl(outFd_, F_DUPFD_CLOEXEC, 0), "w");
   if (!in || !out) {
     if (in) std::fclose(in);
     if (out) std::fclose(out);
-    RemoveSignals();
     return fail("the terminal cannot be opened");
   }
   const char* term = options_.termName.empty() ? nullptr : options_.termName.c_str();
@@ -198,7 +198,6 @@ bool TerminalFrontEnd::TakeOver() {
   if (!screen_) {
     std::fclose(in);
     std::fclose(out);
-    RemoveSignals();
     const char* t = term ? term : std::getenv("TERM");
     return fail(std::string("the terminal type \"") + (t ? t : "") +
                 "\" is unknown (set TERM to the terminal's type, e.g. xterm-256color)");
@@ -216,7 +215,6 @@ bool TerminalFrontEnd::TakeOver() {
     std::fclose(in);
     std::fclose(out);
     inFile_ = outFile_ = nullptr;
-    if (options_.catchSignals) RemoveSignals();
     return fail("the terminal type \"" + name + "\" cannot place the cursor; a full-screen terminal is needed");
   }
   cbreak();

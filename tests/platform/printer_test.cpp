@@ -74,7 +74,8 @@ TEST_F(Printers, StatusBytesOfThePorts) {
   EXPECT_EQ(Int17(0x02, 0, 1), 0x90);
   EXPECT_EQ(Int17(0x01, 0, 1), 0x90);  // init ends the job
   EXPECT_EQ(ReadFile("printout.txt"), "A");
-  // A file that cannot be opened: I/O error.
+  // A file that cannot be opened: I/O error, asked or printed to.
+  EXPECT_EQ(dos::PrinterStatus(3) & 0x08, 0x08);
   EXPECT_EQ(dos::PrinterWrite(3, 'A') & 0x08, 0x08);
   // Ports beyond 3 do not exist.
   EXPECT_EQ(dos::PrinterWrite(4, 'A'), 0x01);

@@ -1,5 +1,6 @@
 // The terminal front end on pseudo-terminals: taking over, drawing, keys,
 // size, giving the terminal back on every way out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -587,4 +588,37 @@ TEST(TerminalFrontEnd, LongWorkShowsThePageNowAndThenAndKeepsTypeahead) {
   EXPECT_EQ(t.emu.RowText(5).substr(5, 12), "progress 10%");
   EXPECT_EQ(KeyboardPending(), 1);
   EXPECT_EQ(TakeKey(), 0x3B00);
+}
+
+TEST(RunProgram, WithoutATerminalItSaysSoAndFails) {
+  int errPipe[2];
+  ASSERT_EQ(::pipe(errPipe), 0);
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setsid();  // no controlling terminal: /dev/tty cannot be opened
+    int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(errPipe[1], 2);
+    ::unsetenv("MERIDAN_FRONTEND");
+    char arg0[] = "child";
+    char* argv[] = {arg0, nullptr};
+    ::_exit(RunProgram(1, argv, [] {
+      Text(0, 0, "nobody sees this", 0x07);
+      TakeKey();
+      return 0;
+    }));
+  }
+  ::close(errPipe[1]);
+  std::string err;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(errPipe[0], buf, sizeof buf)) > 0) err.append(buf, size_t(n));
+  ::close(errPipe[0]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  EXPECT_NE(err.find("no terminal"), std::string::npos) << err;
 }

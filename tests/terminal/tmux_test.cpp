@@ -42,6 +42,16 @@ class Tmux {
     return Run("tmux -L " + socket_ + " -f " + conf_ + " " + args);
   }
   std::string Screen() { return Cmd("capture-pane -p -t demo"); }
+  std::string Row(int row) {
+    std::string all = Screen();
+    size_t start = 0;
+    for (int r = 0; r < row && start != std::string::npos; ++r) {
+      start = all.find('\n', start);
+      if (start != std::string::npos) ++start;
+    }
+    if (start == std::string::npos) return {};
+    return all.substr(start, all.find('\n', start) - start);
+  }
   // Waits until the screen shows text.
   bool WaitFor(const std::string& text, int ms = 5000) {
     for (int waited = 0; waited < ms; waited += 20) {
@@ -49,6 +59,32 @@ class Tmux {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+  }
+  // Waits until the screen stops changing.
+  std::string Settled() {
+    std::string last = Screen();
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      std::string now = Screen();
+      if (now == last) return now;
+      last = now;
+    }
+    return last;
+  }
+  // Waits until the screen differs from before, then until it settles.
+  std::string ChangedFrom(const std::string& before, int ms = 5000) {
+    for (int waited = 0; waited < ms && Screen() == before; waited += 20)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return Settled();
+  }
+  // Waits until the screen is exactly the expected one.
+  std::string Becomes(const std::string& expected, int ms = 5000) {
+    std::string now = Screen();
+    for (int waited = 0; waited < ms && now != expected; waited += 20) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      now = Screen();
+    }
+    return now;
   }
 
  private:
@@ -90,4 +126,46 @@ TEST(Tmux, DemoShowsGlyphsAndDecodesKeysTypedThroughTmux) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_TRUE(gone);
+}
+
+TEST(Tmux, TheManualViewerThroughTheLauncherAsAPersonUsesIt) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  std::string bin = MRDN_BIN_DIR;
+  if (::access((bin + "/meridan").c_str(), X_OK) != 0 || ::access((bin + "/MRDN_E01").c_str(), X_OK) != 0)
+    GTEST_SKIP() << "the launcher or the manual viewer is not built";
+  char dir[] = "/tmp/mrdn-tmux-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  ASSERT_EQ(std::system(("cd " + std::string(dir) + " && " + bin +
+                         "/meridan setup --call PA3XYZ --locator JO22FD >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  Tmux tmux;
+  tmux.Cmd("new-session -d -s demo -x 80 -y 25 'cd " + std::string(dir) + " && LANG=C.UTF-8 " + bin +
+           "/meridan start MRDN_E01; echo EXITED $?; sleep 10'");
+  ASSERT_TRUE(tmux.WaitFor("ESC")) << tmux.Screen();
+  // Into the first chapter of the first topic: the viewer's frame.
+  std::string menu = tmux.Settled();
+  tmux.Cmd("send-keys -t demo Enter");
+  std::string submenu = tmux.ChangedFrom(menu);
+  tmux.Cmd("send-keys -t demo Enter");
+  std::string first = tmux.ChangedFrom(submenu);
+  EXPECT_EQ(tmux.Row(1).substr(0, 3), "┌");
+  EXPECT_NE(tmux.Row(24).find("↑"), std::string::npos) << first;
+  // A page on and back again shows the same page.
+  tmux.Cmd("send-keys -t demo NPage");
+  std::string second = tmux.ChangedFrom(first);
+  EXPECT_NE(second, first);
+  tmux.Cmd("send-keys -t demo PPage");
+  EXPECT_EQ(tmux.Becomes(first), first);
+  // Line steps down and up again (the terminal's own scrolling) end where they began.
+  tmux.Cmd("send-keys -t demo Down Down Down Down Down Down");
+  std::string stepped = tmux.ChangedFrom(first);
+  EXPECT_NE(stepped, first);
+  tmux.Cmd("send-keys -t demo Up Up Up Up Up Up");
+  EXPECT_EQ(tmux.Becomes(first), first);
+  // Out again: the program ends with status 0 and gives the terminal back.
+  for (int i = 0; i < 4 && !tmux.WaitFor("EXITED", 300); ++i) tmux.Cmd("send-keys -t demo Escape");
+  EXPECT_TRUE(tmux.WaitFor("EXITED 0")) << tmux.Screen();
+  EXPECT_EQ(tmux.Cmd("display -p -t demo '#{alternate_on}'"), "0\n");
+  std::system(("rm -rf " + std::string(dir)).c_str());
 }

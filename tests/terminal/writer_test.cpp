@@ -251,10 +251,10 @@ struct ScrollingRig : FrontEnd {
   CellWriter writer;
   Emulator emu;
   size_t bytes = 0;
-  explicit ScrollingRig(bool bce) {
+  explicit ScrollingRig(bool bce, int rows = 25, int cols = 80) : emu(rows, cols) {
     TermCaps caps;
     caps.backColourErase = bce;
-    writer.Reset(caps, 25, 80);
+    writer.Reset(caps, rows, cols);
     AttachFrontEnd(this);
   }
   ~ScrollingRig() override { AttachFrontEnd(nullptr); }
@@ -346,4 +346,27 @@ TEST(CellWriter, NarrowScrollRepairsWhatTheTerminalMovedBeside) {
   rig.Show();
   EXPECT_LT(rig.bytes - before, 120u);
   ExpectShowsMachinePage(rig.emu);
+}
+
+TEST(CellWriter, ScrollingOnAWiderTerminalKeepsTheSideBlank) {
+  ResetMachine();
+  ScrollingRig rig(true, 40, 120);
+  FillText(5);
+  rig.Show();
+  for (int step = 0; step < 3; ++step) {
+    size_t before = rig.bytes;
+    Scroll(true, 1, 1, 0, 23, 79, 0x4E);
+    for (int c = 0; c < 80; ++c) PokeB(kColourVideoSeg, uint16_t((23 * 80 + c) * 2), uint8_t('a' + (c + step) % 26));
+    rig.Show();
+    EXPECT_LT(rig.bytes - before, 250u) << "step " << step;
+  }
+  Scroll(false, 2, 3, 0, 20, 79, 0x30);
+  rig.Show();
+  ExpectShowsMachinePage(rig.emu);
+  // Beside and below the page the terminal stays blank in its own colours.
+  for (int r = 0; r < 40; ++r)
+    for (int c = r < 25 ? 80 : 0; c < 120; ++c) {
+      ASSERT_EQ(rig.emu.Char(r, c), U' ') << r << "," << c;
+      ASSERT_EQ(rig.emu.Bg(r, c), -1) << r << "," << c;
+    }
 }
