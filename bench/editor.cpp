@@ -45,6 +45,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 struct Figures {
   double p50 = 0, p99 = 0, max = 0;
   size_t n = 0;
+  size_t over5 = 0;  // samples above the 5 ms goal
 };
 
 Figures Summarise(std::vector<double> v) {
@@ -55,12 +56,13 @@ Figures Summarise(std::vector<double> v) {
   f.p50 = v[v.size() / 2];
   f.p99 = v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
   f.max = v.back();
+  f.over5 = size_t(std::count_if(v.begin(), v.end(), [](double x) { return x > 5.0; }));
   return f;
 }
 
 void Print(const char* what, const Figures& f) {
-  std::printf("  %-34s n=%-5zu p50 %8.4f ms   p99 %8.4f ms   max %8.4f ms\n", what, f.n, f.p50, f.p99,
-              f.max);
+  std::printf("  %-30s n=%-5zu p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  >5 ms: %zu\n", what, f.n, f.p50,
+              f.p99, f.max, f.over5);
 }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
@@ -263,7 +265,7 @@ int main(int argc, char** argv) {
   std::printf("prefix file: %ju records\n", uintmax_t(fs::file_size(dir / "meridan.prf") / 46));
   PrintLoad("before");
   InProgram(dir, 2000, 200);
-  ThroughTerminal(dir, bin, 300, 100);
+  ThroughTerminal(dir, bin, 1000, 300);
   PrintLoad("after");
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir);

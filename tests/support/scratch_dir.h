@@ -40,8 +40,13 @@ inline void WriteFile(const std::string& name, const std::string& bytes) {
 }
 
 inline std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(name, std::ios::binary | std::ios::ate);
+  if (!in) return std::string();
+  std::string bytes(size_t(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), std::streamsize(bytes.size()));
+  bytes.resize(size_t(in.gcount()));
+  return bytes;
 }
 
 inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
