@@ -288,3 +288,60 @@ TEST_F(Browser, EditingFromTheListShowsTheSavedRecordOnItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The key-help line as shown: the markup carets take no cell.
+std::string Shown(std::string markup) {
+  std::string s;
+  for (char c : markup)
+    if (c != '^') s += c;
+  return s;
+}
+
+// Row 25 begins with the shown help text, highlighted where the markup says.
+void ExpectHelpLine(const std::string& markup) {
+  const std::string shown = Shown(markup);
+  EXPECT_EQ(platform::RowBytes(25).substr(0, shown.size()), shown);
+  bool high = false;
+  int col = 1;
+  for (char c : markup) {
+    if (c == '^') {
+      high = !high;
+      continue;
+    }
+    ASSERT_EQ(platform::AttrAt(25, col), high ? 0x74 : 0x70) << "column " << col << " of " << shown;
+    ++col;
+  }
+}
+
+TEST_F(Browser, EachModeShowsItsTitleAndKeyHelpAndLeavesWithTheMenuLine) {
+  const std::string arrows = "\x18+\x19";
+  const struct {
+    int16_t action;
+    std::string title, help;
+  } cases[] = {
+      {3, " All Prefix data ",
+       " ^ESC^-Menu    ^ENTER^-Edit    ^PgUp/PgDn^-Previous/Next page    ^" + arrows + "^-Menuline "},
+      {5, " Delete Prefix records,  [+] = mark  [-] = DO NOT mark ",
+       " ^ESC^-Quit  ^[+] [-]^ Do / Do not Mark  ^PgUp/PgDn^-Pages  ^" + arrows + "^-Menuline"},
+  };
+  NumberedPrefixFile(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("action " + std::to_string(c.action));
+    Run(c.action, {[&] {
+                     // Centred on the background window's top frame line.
+                     const int col = 1 + 80 / 2 - int(c.title.size()) / 2;
+                     EXPECT_EQ(platform::TextAt(2, col, int(c.title.size())), c.title);
+                     EXPECT_EQ(platform::AttrAt(2, col), 0x1F);
+                     ExpectHelpLine(c.help);
+                   },
+                   key::Esc});
+    ExpectHelpLine(" ^ESC^-Previous Menu ");
+  }
+  ReadFieldTable();
+  Run(3, {key::Enter, [] { ExpectHelpLine(" ^ESC^-Quit editing prefix (prompted for saving if changed)"); },
+          key::Esc, [&] { ExpectHelpLine(cases[0].help); }, key::Esc});
+}
+
+}  // namespace
