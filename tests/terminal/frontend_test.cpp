@@ -177,12 +177,23 @@ TEST(TerminalFrontEnd, TooSmallTerminalSaysSoUntilItIsLargeEnough) {
   EXPECT_NE(t.emu.Text().find("too small"), std::string::npos);
 }
 
+namespace {
+// The numeric keypad types digits: after the last keypad-transmit string the
+// keypad is switched back to numeric mode.
+bool KeypadNumeric(const std::string& out) {
+  size_t app = out.rfind("\x1b="), num = out.rfind("\x1b>");
+  return num != std::string::npos && (app == std::string::npos || num > app);
+}
+}  // namespace
+
 TEST(TerminalFrontEnd, SuspendGivesTheTerminalToAChildAndResumeRedraws) {
   ResetMachine();
   Text(10, 10, "launcher screen", 0x1F);
   OnPty t;
   t.fe.Show();
-  t.Update();
+  std::string out = t.pty.Drain(20);
+  EXPECT_TRUE(KeypadNumeric(out));
+  t.emu.Feed(out);
   t.fe.Suspend();
   t.Update();
   EXPECT_TRUE(termtest::ShellModes(t.pty.Slave()));
@@ -191,7 +202,11 @@ TEST(TerminalFrontEnd, SuspendGivesTheTerminalToAChildAndResumeRedraws) {
   t.emu.Feed("\x1b[?1049h\x1b[2J\x1b[10;10Hchild was here\x1b[?1049l");
   t.fe.Resume();
   t.fe.Show();
-  t.Update();
+  t.pty.Send("7");
+  EXPECT_EQ(TakeKey(), 0x0837);  // a read: ncurses sends nothing more of its own
+  out = t.pty.Drain(20);
+  EXPECT_TRUE(KeypadNumeric(out));
+  t.emu.Feed(out);
   EXPECT_FALSE(termtest::ShellModes(t.pty.Slave()));
   EXPECT_TRUE(t.emu.AltScreen());
   ExpectPageShown(t.emu);
