@@ -257,7 +257,8 @@ TEST_F(Menus, TheMenuIsMovedLeftToFitTheScreen) {
     int shadow, col, placed;
   };
   // Longest label 17 characters, 80 columns.
-  const Case cases[] = {{0, 70, 59}, {0, 59, 59}, {0, 10, 10}, {2, 70, 57}, {1, 70, 59}};
+  // Only style 2 reserves the two shadow columns; 3 draws no shadow.
+  const Case cases[] = {{0, 70, 59}, {0, 59, 59}, {0, 10, 10}, {2, 70, 57}, {1, 70, 59}, {3, 70, 59}};
   for (const Case& c : cases) {
     ShadowStyle(c.shadow);
     std::string items = kSeven;
