@@ -137,6 +137,10 @@ long MsSince(Clock::time_point t) {
 }
 
 constexpr const char* kAutoWrapOff = "\x1b[?7l";
+// The keypad mode of terminfo's keypad-transmit string also turns the
+// numeric keypad into function keys; the PC's keypad types digits (with Num
+// Lock), so it goes back to numeric while the cursor keys stay in theirs.
+constexpr const char* kNumericKeypad = "\x1b>";
 constexpr const char* kOurRestore = "\x1b[0m\x1b[r\x1b[?7h";
 
 }  // namespace
@@ -238,7 +242,7 @@ bool TerminalFrontEnd::TakeOver() {
   CopyBytes(g_sig.restore, g_sig.restoreLen, sizeof g_sig.restore,
             kOurRestore + cnorm + Cap("rmkx") + Cap("rmcup"));
   CopyBytes(g_sig.retake, g_sig.retakeLen, sizeof g_sig.retake,
-            Cap("smcup") + Cap("smkx") + kAutoWrapOff);
+            Cap("smcup") + Cap("smkx") + kNumericKeypad + kAutoWrapOff);
   g_sig.redraw = 0;
   g_sig.armed = 1;
   active_ = true;
@@ -247,7 +251,7 @@ bool TerminalFrontEnd::TakeOver() {
   CheckSize();
   writer_.Reset(caps, rows_, cols_);
   // The bottom-right cell must not scroll the screen.
-  writer_.AppendRaw(kAutoWrapOff);
+  writer_.AppendRaw(std::string(kNumericKeypad) + kAutoWrapOff);
   return true;
 }
 
@@ -294,6 +298,7 @@ void TerminalFrontEnd::Resume() {
   if (!active_ || !suspended_) return;
   set_term(screen_);
   refresh();  // ncurses takes the terminal again: modes, alternate screen
+  keys_.KeypadOn();  // now, not at the next read, so that our keypad mode follows it
   WriteAll(outFd_, g_sig.retake, g_sig.retakeLen);
   g_sig.armed = 1;
   suspended_ = false;

@@ -200,6 +200,10 @@ void KeyReader::Start() {
     if (key_defined(a.seq) == 0) define_key(a.seq, a.code);
 }
 
+void KeyReader::KeypadOn() {
+  if (pad_) keypad(pad_, TRUE);
+}
+
 void KeyReader::Stop() {
   if (pad_) delwin(pad_);
   pad_ = nullptr;

@@ -40,6 +40,8 @@ class KeyReader {
   // common alternative sequences its terminfo entry may lack.
   void Start();
   void Stop();
+  // Sends the terminal's keypad-transmit string again (after it was given back).
+  void KeypadOn();
 
   enum class Result { Key, None, Resize };
   // Waits up to timeoutMs for the next key; a lone ESC is ESC once the

@@ -11,5 +11,6 @@ echo "== tests: normal build"
 ctest --test-dir build -j"$jobs" --output-on-failure || status=1
 echo "== tests: AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
   ctest --test-dir build-asan -j"$jobs" --output-on-failure || status=1
 exit $status

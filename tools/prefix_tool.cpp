@@ -139,6 +139,26 @@ bool SplitPrefixPath(const std::string& prefixFile, fs::path& dir, std::ostream&
   return true;
 }
 
+// The search file in dir, whatever the case of its name (the file layer
+// finds it so); empty when there is none.
+fs::path SearchFileIn(const fs::path& dir) {
+  std::error_code ec;
+  const fs::path where = dir.empty() ? fs::path(".") : dir;
+  if (fs::exists(where / "meridan.pri", ec)) return where / "meridan.pri";
+  for (const auto& entry : fs::directory_iterator(where, ec)) {
+    std::string n = entry.path().filename().string();
+    for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (n == "meridan.pri") return entry.path();
+  }
+  return {};
+}
+
+bool NamedPrefixFile(const std::string& name) {
+  std::string base = fs::path(name).filename().string();
+  for (char& c : base) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return base == "meridan.prf";
+}
+
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -202,6 +222,10 @@ int ImportCountryFile(const std::string& input, const std::string& output, std::
     out << (i == 0 ? " (" : " ") << summary.tooLongExamples[i];
   if (!summary.tooLongExamples.empty()) out << (summary.tooLong > int32_t(summary.tooLongExamples.size()) ? " ...)" : ")");
   out << "\n";
+  // A search file beside the list indexes the list that was there before:
+  // its record numbers now name other records. Build it again for this one.
+  if (NamedPrefixFile(output) && !SearchFileIn(fs::path(output).parent_path()).empty())
+    return BuildIndex(output, out, err);
   return 0;
 }
 
@@ -251,17 +275,7 @@ int BuildIndex(const std::string& prefixFile, std::ostream& out, std::ostream& e
 int CheckFiles(const std::string& prefixFile, std::ostream& out, std::ostream& err) {
   fs::path dir;
   if (!SplitPrefixPath(prefixFile, dir, err)) return 1;
-  std::error_code ec;
-  bool indexMissing = !fs::exists(dir / "meridan.pri", ec);
-  if (indexMissing) {
-    // The file layer finds a search file whatever the case of its name.
-    for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, ec)) {
-      std::string n = entry.path().filename().string();
-      for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
-      if (n == "meridan.pri") indexMissing = false;
-    }
-  }
-  if (indexMissing) {
+  if (SearchFileIn(dir).empty()) {
     err << "mrdn-prefix: no search file meridan.pri beside " << prefixFile
         << " (build it with: mrdn-prefix index " << prefixFile << ")\n";
     return 1;

@@ -75,16 +75,23 @@ class Crash : public Batch {
       std::remove("meridan.pri");
       std::remove("meridan.$$$");
     };
-    // How long one undisturbed run takes, and what it leaves.
-    reset();
-    const auto t0 = std::chrono::steady_clock::now();
-    pid_t pid = StartChild(operation);
+    // How long an undisturbed run takes (the quickest of three, so that one
+    // slow run on a loaded machine does not push every kill past the end),
+    // and what it leaves.
+    long runUs = 0;
+    pid_t pid = 0;
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    const long runUs = long(std::chrono::duration_cast<std::chrono::microseconds>(
-                                std::chrono::steady_clock::now() - t0).count());
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(ReadFile("meridan.prf"), after);
+    for (int t = 0; t < 3; ++t) {
+      reset();
+      const auto t0 = std::chrono::steady_clock::now();
+      pid = StartChild(operation);
+      ::waitpid(pid, &status, 0);
+      const long us = long(std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - t0).count());
+      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_EQ(ReadFile("meridan.prf"), after);
+      runUs = t == 0 ? us : std::min(runUs, us);
+    }
 
     std::mt19937 rng(4711);
     int killedBefore = 0, killedAfter = 0, finished = 0;
@@ -100,10 +107,13 @@ class Crash : public Batch {
       const bool old = now == before, complete = now == after;
       EXPECT_TRUE(old || complete) << "kill " << k << " after " << delayUs << " us: "
                                    << now.size() / 46 << " records";
-      if (WIFSIGNALED(status))
+      if (WIFSIGNALED(status)) {
         (old ? killedBefore : killedAfter) += 1;
-      else
+      } else {
+        // The run beat the kill: aim the following kills earlier.
         ++finished;
+        runUs = std::max(1L, runUs * 3 / 4);
+      }
     }
     // The kills must have hit the work itself, not only its ends.
     EXPECT_GT(killedBefore, kKills / 10) << "finished " << finished;

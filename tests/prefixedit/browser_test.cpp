@@ -1,5 +1,8 @@
 #include "prefixedit/browser.h"
 
+#include <algorithm>
+#include <random>
+
 #include "fixture.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -285,6 +288,149 @@ TEST_F(Browser, EditingFromTheListShowsTheSavedRecordOnItsLine) {
           [] { EXPECT_EQ(platform::TextAt(5, 11, 10), "P2     ZC2"); },
           key::Esc});
   EXPECT_EQ(ReadFile("meridan.prf").substr(46 + 5, 4), "ZC2 ");
+}
+
+}  // namespace
+
+namespace {
+
+// The key-help line as shown: the markup carets take no cell.
+std::string Shown(std::string markup) {
+  std::string s;
+  for (char c : markup)
+    if (c != '^') s += c;
+  return s;
+}
+
+// Row 25 begins with the shown help text, highlighted where the markup says.
+void ExpectHelpLine(const std::string& markup) {
+  const std::string shown = Shown(markup);
+  EXPECT_EQ(platform::RowBytes(25).substr(0, shown.size()), shown);
+  bool high = false;
+  int col = 1;
+  for (char c : markup) {
+    if (c == '^') {
+      high = !high;
+      continue;
+    }
+    ASSERT_EQ(platform::AttrAt(25, col), high ? 0x74 : 0x70) << "column " << col << " of " << shown;
+    ++col;
+  }
+}
+
+TEST_F(Browser, EachModeShowsItsTitleAndKeyHelpAndLeavesWithTheMenuLine) {
+  const std::string arrows = "\x18+\x19";
+  const struct {
+    int16_t action;
+    std::string title, help;
+  } cases[] = {
+      {3, " All Prefix data ",
+       " ^ESC^-Menu    ^ENTER^-Edit    ^PgUp/PgDn^-Previous/Next page    ^" + arrows + "^-Menuline "},
+      {5, " Delete Prefix records,  [+] = mark  [-] = DO NOT mark ",
+       " ^ESC^-Quit  ^[+] [-]^ Do / Do not Mark  ^PgUp/PgDn^-Pages  ^" + arrows + "^-Menuline"},
+  };
+  NumberedPrefixFile(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("action " + std::to_string(c.action));
+    Run(c.action, {[&] {
+                     // Centred on the background window's top frame line.
+                     const int col = 1 + 80 / 2 - int(c.title.size()) / 2;
+                     EXPECT_EQ(platform::TextAt(2, col, int(c.title.size())), c.title);
+                     EXPECT_EQ(platform::AttrAt(2, col), 0x1F);
+                     ExpectHelpLine(c.help);
+                   },
+                   key::Esc});
+    ExpectHelpLine(" ^ESC^-Previous Menu ");
+  }
+  ReadFieldTable();
+  Run(3, {key::Enter, [] { ExpectHelpLine(" ^ESC^-Quit editing prefix (prompted for saving if changed)"); },
+          key::Esc, [&] { ExpectHelpLine(cases[0].help); }, key::Esc});
+}
+
+}  // namespace
+
+namespace {
+
+// Where a list should stand after a key, worked out from the list rules
+// alone: top entry, cursor line, and the window's line count.
+struct ListModel {
+  int entries, rows, top = 1, cursor = 0;
+  explicit ListModel(int n) : entries(n), rows(std::min(20, n)) {}
+  int bottom() const { return top + rows - 1; }
+  void ScrollDown() {
+    if (bottom() != entries) ++top;
+  }
+  void ScrollUp() {
+    if (top != 1) --top;
+  }
+  void Key(uint16_t k) {
+    if (k == key::Up) {
+      if (--cursor < 0) cursor = 0, ScrollUp();
+    } else if (k == key::Down) {
+      if (++cursor > rows - 1) cursor = rows - 1, ScrollDown();
+    } else if (k == key::PgUp) {
+      if (top + cursor == 1) return;
+      for (int i = 0; i < std::max(1, rows - 1); ++i)
+        if (--cursor < 0) {
+          cursor = 0;
+          if (top == 1) break;
+          ScrollUp();
+        }
+    } else if (k == key::PgDn) {
+      if (top + cursor == entries) return;
+      for (int i = 0; i < std::max(1, rows - 1); ++i)
+        if (++cursor > rows - 1) {
+          cursor = rows - 1;
+          if (bottom() == entries) break;
+          ScrollDown();
+        }
+    }
+  }
+};
+
+// A random walk of moving keys; after each key every line of the window
+// shows its entry, and only the cursor line is highlighted.
+std::vector<platform::ScriptStep> RandomWalk(int entries, unsigned seed, int lineCol,
+                                             std::string (*shownOn)(int row),
+                                             std::string (*entryText)(int entry)) {
+  std::mt19937 rng(seed);
+  const uint16_t keys[] = {key::Up, key::Down, key::PgUp, key::PgDn, key::Down, key::PgDn};
+  ListModel model(entries);
+  std::vector<platform::ScriptStep> script;
+  for (int step = 0; step < 120; ++step) {
+    const uint16_t k = keys[rng() % std::size(keys)];
+    model.Key(k);
+    script.push_back(k);
+    const ListModel expected = model;
+    script.push_back([=] {
+      for (int i = 0; i < expected.rows; ++i) {
+        ASSERT_EQ(shownOn(4 + i), entryText(expected.top + i))
+            << "line " << i << " after step " << step << ", " << entries << " entries";
+        ASSERT_EQ(platform::AttrAt(4 + i, lineCol), i == expected.cursor ? 0x70 : 0x47)
+            << "line " << i << " after step " << step << ", " << entries << " entries";
+      }
+    });
+  }
+  script.push_back(key::Esc);
+  return script;
+}
+
+std::string BrowserEntry(int record) { return "P" + std::to_string(record); }
+// Picker entry e is record 3e (see Picker::Matches).
+std::string PickerEntry(int entry) { return "P" + std::to_string(3 * entry); }
+
+TEST_F(Browser, RandomWalksKeepEveryLineOnItsRecord) {
+  for (int n : {1, 2, 7, 20, 21, 45}) {
+    NumberedPrefixFile(n);
+    Run(3, RandomWalk(n, unsigned(n), 11, &PrefixOnRow, &BrowserEntry));
+  }
+}
+
+TEST_F(Picker, RandomWalksKeepEveryLineOnItsMatch) {
+  for (int n : {2, 7, 20, 21, 45, 333}) {
+    Matches(n);
+    EXPECT_EQ(Pick(RandomWalk(n, unsigned(n) + 100, 40, &PickerPrefixOnRow, &PickerEntry)), kPickEsc);
+  }
 }
 
 }  // namespace

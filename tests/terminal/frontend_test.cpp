@@ -177,12 +177,23 @@ TEST(TerminalFrontEnd, TooSmallTerminalSaysSoUntilItIsLargeEnough) {
   EXPECT_NE(t.emu.Text().find("too small"), std::string::npos);
 }
 
+namespace {
+// The numeric keypad types digits: after the last keypad-transmit string the
+// keypad is switched back to numeric mode.
+bool KeypadNumeric(const std::string& out) {
+  size_t app = out.rfind("\x1b="), num = out.rfind("\x1b>");
+  return num != std::string::npos && (app == std::string::npos || num > app);
+}
+}  // namespace
+
 TEST(TerminalFrontEnd, SuspendGivesTheTerminalToAChildAndResumeRedraws) {
   ResetMachine();
   Text(10, 10, "launcher screen", 0x1F);
   OnPty t;
   t.fe.Show();
-  t.Update();
+  std::string out = t.pty.Drain(20);
+  EXPECT_TRUE(KeypadNumeric(out));
+  t.emu.Feed(out);
   t.fe.Suspend();
   t.Update();
   EXPECT_TRUE(termtest::ShellModes(t.pty.Slave()));
@@ -191,7 +202,11 @@ TEST(TerminalFrontEnd, SuspendGivesTheTerminalToAChildAndResumeRedraws) {
   t.emu.Feed("\x1b[?1049h\x1b[2J\x1b[10;10Hchild was here\x1b[?1049l");
   t.fe.Resume();
   t.fe.Show();
-  t.Update();
+  t.pty.Send("7");
+  EXPECT_EQ(TakeKey(), 0x0837);  // a read: ncurses sends nothing more of its own
+  out = t.pty.Drain(20);
+  EXPECT_TRUE(KeypadNumeric(out));
+  t.emu.Feed(out);
   EXPECT_FALSE(termtest::ShellModes(t.pty.Slave()));
   EXPECT_TRUE(t.emu.AltScreen());
   ExpectPageShown(t.emu);
@@ -562,11 +577,26 @@ TEST(TerminalFrontEnd, ATerminalThatCannotPlaceTheCursorIsLeftAlone) {
   for (const char* term : {"dumb", "no-such-terminal-type"}) {
     SCOPED_TRACE(term);
     Pty pty;
-    TerminalFrontEnd fe(TerminalFrontEnd::Options{pty.Slave(), pty.Slave(), term, false});
-    AttachFrontEnd(&fe);
-    EXPECT_THROW(fe.WaitForInput(10), KeyboardGone);
-    AttachFrontEnd(nullptr);
-    EXPECT_NE(fe.Problem().find(term), std::string::npos) << fe.Problem();
+    // In a child: ncurses keeps a little memory of a failed start for good,
+    // which the leak checker of a sanitizer build would count against us.
+    std::fflush(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      TerminalFrontEnd fe(TerminalFrontEnd::Options{pty.Slave(), pty.Slave(), term, false});
+      AttachFrontEnd(&fe);
+      bool gone = false;
+      try {
+        fe.WaitForInput(10);
+      } catch (const KeyboardGone&) {
+        gone = true;
+      }
+      bool named = fe.Problem().find(term) != std::string::npos;
+      ::_exit(gone && named ? 0 : 1);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0) << "no KeyboardGone, or the message does not name the type";
     EXPECT_EQ(pty.Drain(20), "");
     EXPECT_TRUE(termtest::ShellModes(pty.Slave()));
   }

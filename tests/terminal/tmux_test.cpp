@@ -29,6 +29,8 @@ class Tmux {
  public:
   Tmux() : socket_("mrdn-test-" + std::to_string(::getpid())) {
     conf_ = "/tmp/" + socket_ + ".conf";
+    // A socket of our own path, removed with the server.
+    path_ = "/tmp/" + socket_ + ".sock";
     std::ofstream(conf_) << "set -g default-terminal tmux-256color\n"
                             "set -g xterm-keys on\n"
                             "set -g escape-time 0\n"
@@ -37,9 +39,10 @@ class Tmux {
   ~Tmux() {
     Cmd("kill-server");
     std::remove(conf_.c_str());
+    std::remove(path_.c_str());
   }
   std::string Cmd(const std::string& args) {
-    return Run("tmux -L " + socket_ + " -f " + conf_ + " " + args);
+    return Run("tmux -S " + path_ + " -f " + conf_ + " " + args);
   }
   std::string Screen() { return Cmd("capture-pane -p -t demo"); }
   std::string Row(int row) {
@@ -88,7 +91,7 @@ class Tmux {
   }
 
  private:
-  std::string socket_, conf_;
+  std::string socket_, conf_, path_;
 };
 
 }  // namespace

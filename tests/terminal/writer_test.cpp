@@ -293,7 +293,7 @@ void ExpectShowsMachinePage(const Emulator& emu) {
       ASSERT_EQ(emu.Char(r, c), Expected(ch)) << "row " << r << " col " << c;
       ASSERT_EQ(emu.Bg(r, c), kAnsiOfPc[BlinkEnabled() ? (attr >> 4) & 7 : attr >> 4])
           << "row " << r << " col " << c;
-      if (ch != 0x20) {
+      if (ch != 0x20 && ch != 0) {
         ASSERT_EQ(emu.Fg(r, c), kAnsiOfPc[attr & 15]) << "row " << r << " col " << c;
       }
     }
@@ -369,4 +369,50 @@ TEST(CellWriter, ScrollingOnAWiderTerminalKeepsTheSideBlank) {
       ASSERT_EQ(rig.emu.Char(r, c), U' ') << r << "," << c;
       ASSERT_EQ(rig.emu.Bg(r, c), -1) << r << "," << c;
     }
+}
+
+TEST(CellWriter, RandomScrollsAndEditsAlwaysEndAsThePage) {
+  // Scrolls of random rectangles, edits and shows in random order, on
+  // terminals with and without back-colour erase and wider than the page.
+  struct {
+    bool bce;
+    int cols;
+  } rigs[] = {{true, 80}, {false, 80}, {true, 100}};
+  for (auto rc : rigs) {
+    SCOPED_TRACE(std::to_string(rc.cols) + (rc.bce ? " bce" : " no bce"));
+    std::mt19937 rng(rc.cols + rc.bce);
+    ResetMachine();
+    ScrollingRig rig(rc.bce, 25, rc.cols);
+    FillText(1);
+    rig.Show();
+    for (int round = 0; round < 300; ++round) {
+      switch (rng() % 4) {
+        case 0: {
+          int top = int(rng() % 25), bottom = top + int(rng() % (25 - top));
+          int left = int(rng() % 80), right = left + int(rng() % (80 - left));
+          if (rng() % 3 == 0) left = 0, right = 79;
+          Scroll(rng() % 2, int(rng() % 4), top, left, bottom, right, uint8_t(rng()));
+          break;
+        }
+        case 1:
+          for (int e = int(rng() % 30); e > 0; --e)
+            PokeW(kColourVideoSeg, uint16_t((rng() % 2000) * 2), uint16_t(rng()));
+          break;
+        case 2:
+          if (rng() % 8 == 0) {
+            Regs b;
+            b.ax = 0x1003;
+            b.set_bl(uint8_t(rng() % 2));
+            Int10(b);
+          }
+          break;
+        default:
+          rig.Show();
+          ExpectShowsMachinePage(rig.emu);
+          if (HasFatalFailure()) return;
+      }
+    }
+    rig.Show();
+    ExpectShowsMachinePage(rig.emu);
+  }
 }

@@ -60,7 +60,7 @@ TEST_F(Keys, LastKeyReportsTheCharacterOrTheScanCode) {
     int last;
   };
   const Case cases[] = {{key::Esc, 27},     {key::Enter, 13}, {key::F1, 59},     {key::Up, 72},
-                        {key::Char('z'), 'z'}, {0x0082, 0},    {0x34E0, 0x34},    {0x017F, 0x7F}};
+                        {key::Char('z'), 'z'}, {0x0082, 0},    {0x0080, 0},    {0x34E0, 0x34},    {0x017F, 0x7F}};
   for (const Case& c : cases) {
     platform::KeyboardPut(c.word);
     Take();

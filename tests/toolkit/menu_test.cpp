@@ -202,6 +202,7 @@ TEST_F(Menus, KeysMoveTheBarOverEnabledItemsOnly) {
     Result r = Run(2, 2, items, script);
     EXPECT_EQ(r.code, 0) << c.name;
     EXPECT_EQ(r.choice, c.choice) << c.name;
+    EXPECT_EQ(r.last, 13) << c.name << ": only the ENTER ended the menu";
     MenuClose();
   }
 }
@@ -215,6 +216,8 @@ TEST_F(Menus, HotKeysFindTheFirstEnabledItemWithCaseFallback) {
       {"first of two", "<X >one<Y >two<Y >three", 1, {key::Char('y')}, 2},
       {"disabled hot key is dead", "<A >Alpha<Bx>Beta<C >Gamma", 1, {key::Char('b'), key::Char('B')}, 0},
       {"below 41h no fallback", "<A >Alpha<` >tick", 1, {key::Char('@')}, 0},
+      {"60h goes up to 80h", "<A >Alpha<@ >at", 1, {key::Char('`')}, 0},
+      {"61h goes down to 41h", "<A >Alpha<B >Beta", 2, {key::Char('a')}, 1},
       {"digits", "<1 >First<2 >Second", 1, {key::Char('2')}, 2},
       {"keypad character is no hot key", "<A >Alpha<b >beta", 1, {key::Char(0x82)}, 0},
   };
@@ -257,7 +260,8 @@ TEST_F(Menus, TheMenuIsMovedLeftToFitTheScreen) {
     int shadow, col, placed;
   };
   // Longest label 17 characters, 80 columns.
-  const Case cases[] = {{0, 70, 59}, {0, 59, 59}, {0, 10, 10}, {2, 70, 57}, {1, 70, 59}};
+  // Only style 2 reserves the two shadow columns; 3 draws no shadow.
+  const Case cases[] = {{0, 70, 59}, {0, 59, 59}, {0, 10, 10}, {2, 70, 57}, {1, 70, 59}, {3, 70, 59}};
   for (const Case& c : cases) {
     ShadowStyle(c.shadow);
     std::string items = kSeven;
@@ -349,6 +353,106 @@ TEST_F(Menus, NestingStopsAtTenLevels) {
   for (int i = 0; i < 11; ++i) MenuClose();
   EXPECT_EQ(Toolkit().menuLevel, 0);
   EXPECT_EQ(Page(), bare);
+}
+
+// A scheme whose bytes are all different shows which byte each part of a
+// menu is drawn with (in preset 1 frame, items and title share values).
+TEST_F(Menus, EveryPartOfAMenuTakesItsOwnSchemeByte) {
+  SchemeTable t{};
+  GetScheme(t);
+  const uint8_t window = 0x1E, title = 0x2D, item = 0x3C, hot = 0x4B, bar = 0x5A, disabled = 0x69;
+  t[scheme::kWindowAttr] = window;
+  t[scheme::kTitleAttr] = title;
+  t[scheme::kItemAttr] = item;
+  t[scheme::kHotKeyAttr] = hot;
+  t[scheme::kBarAttr] = bar;
+  t[scheme::kDisabledAttr] = disabled;
+  SetScheme(t);
+  // At (5, 20): frame rows 5..10, columns 20..32 (longest label 9); items
+  // on rows 6..9; after Down the bar is on Gamma.
+  std::string items = "<A >Alpha<Bx>Beta<- ><G >Gamma cab";
+  struct Cell {
+    const char* what;
+    int row, col;
+    uint8_t attr;
+  };
+  const Cell cells[] = {
+      {"top frame", 5, 20, window},
+      {"title", 5, 25, title},
+      {"left side", 6, 20, window},
+      {"right side", 8, 32, window},
+      {"bottom frame", 10, 26, window},
+      {"blank before Alpha", 6, 21, item},
+      {"hot letter A", 6, 22, hot},
+      {"rest of Alpha", 6, 23, item},
+      {"fill after Alpha", 6, 31, item},
+      {"blank before Beta", 7, 21, item},
+      {"disabled Beta, its B too", 7, 22, disabled},
+      {"fill after Beta", 7, 31, item},
+      {"separator line", 8, 21, window},
+      {"separator end", 8, 31, window},
+      {"bar on Gamma", 9, 21, bar},
+      {"bar end", 9, 31, bar},
+  };
+  auto check = [&] {
+    for (const Cell& c : cells) EXPECT_EQ(AttrAt(c.row, c.col), c.attr) << c.what;
+    EXPECT_EQ(TextAt(5, 25, 3), " T ");
+  };
+  int col = 20;
+  platform::HeadlessFrontEnd fe({key::Down, check, key::Enter});
+  int code = platform::RunHeadless(
+      [&] {
+        PullDownMenu(5, col, " T ", items);
+        return 0;
+      },
+      fe);
+  ASSERT_EQ(code, 0);
+  EXPECT_EQ(MenuChoice(), 4) << "Down skips the disabled item and the separator";
+}
+
+// The programs show their main menu again after every action: a menu
+// closed and shown again saves the screen anew, so each MenuClose gives
+// back exactly what was there.
+TEST_F(Menus, AMenuShownAgainAfterMenuCloseRestoresTheScreenEachTime) {
+  toolkit_test::FillPattern();
+  auto bare = Page();
+  std::string main = kSeven, sub = "<X >Extra<Y >Yonder";
+  for (int round = 0; round < 3; ++round) {
+    Run(4, 30, main, {key::Enter});
+    Run(8, 40, sub, {key::Enter});
+    MenuClose();
+    MenuClose();
+    EXPECT_EQ(Page(), bare) << "round " << round;
+    EXPECT_EQ(Toolkit().menuLevel, 0);
+  }
+}
+
+// Shown again at its level without MenuClose, the menu's title still goes
+// on its own frame line.
+TEST_F(Menus, ATitleShownAgainWithoutCloseSitsOnTheMenuFrame) {
+  std::string items = kSeven;
+  int col = 30;
+  platform::HeadlessFrontEnd first({key::Enter});
+  platform::RunHeadless(
+      [&] {
+        PullDownMenu(4, col, " T ", items);
+        return 0;
+      },
+      first);
+  Toolkit().menuLevel = 0;  // as a caller that forgot MenuClose at this level
+  PrintAt(4, 38, "xxx", 0x07);
+  platform::HeadlessFrontEnd again({key::Enter});
+  platform::RunHeadless(
+      [&] {
+        PullDownMenu(4, col, " T ", items);
+        return 0;
+      },
+      again);
+  // Width 21: the title starts at 30 + 10 - 1.
+  EXPECT_EQ(TextAt(4, 39, 3), " T ");
+  EXPECT_EQ(AttrAt(4, 40), 0x30) << "preset 1 title attribute";
+  EXPECT_EQ(WindowCount(), 0);
+  MenuClose();
 }
 
 }  // namespace

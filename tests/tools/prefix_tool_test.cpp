@@ -128,3 +128,26 @@ TEST_F(Tool, RealCountryFileImportsAndIndexesConsistently) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tool, ImportOverAnIndexedListRebuildsItsSearchFile) {
+  // An index left from the list before would send lookups to the wrong
+  // records of the new one.
+  ASSERT_EQ(Run({"import", fixture_, "--out", prf_}), 0);
+  ASSERT_EQ(Run({"index", prf_}), 0) << err_.str();
+  const std::string smaller = (dir_ / "japan.dat").string();
+  std::ofstream(smaller) << "Japan:                    25:  45:  AS:   36.40:  -138.38:    -9.0:  JA:\n"
+                            "    JA,7J(27)[90];\n";
+  ASSERT_EQ(Run({"import", smaller, "--out", prf_}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("meridan.pri"), std::string::npos) << out_.str();
+  EXPECT_EQ(fs::file_size(dir_ / "lists" / "meridan.pri"), (677u + 2u) * 14);
+  EXPECT_EQ(Run({"check", prf_}), 0) << out_.str();
+
+  // A list under another name has no search file of its own to mend.
+  const std::string other = (dir_ / "lists" / "other.prf").string();
+  ASSERT_EQ(Run({"import", fixture_, "--out", other}), 0) << err_.str();
+  EXPECT_EQ(fs::file_size(dir_ / "lists" / "meridan.pri"), (677u + 2u) * 14);
+}
+
+}  // namespace
