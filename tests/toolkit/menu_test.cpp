@@ -202,6 +202,7 @@ TEST_F(Menus, KeysMoveTheBarOverEnabledItemsOnly) {
     Result r = Run(2, 2, items, script);
     EXPECT_EQ(r.code, 0) << c.name;
     EXPECT_EQ(r.choice, c.choice) << c.name;
+    EXPECT_EQ(r.last, 13) << c.name << ": only the ENTER ended the menu";
     MenuClose();
   }
 }
@@ -215,6 +216,8 @@ TEST_F(Menus, HotKeysFindTheFirstEnabledItemWithCaseFallback) {
       {"first of two", "<X >one<Y >two<Y >three", 1, {key::Char('y')}, 2},
       {"disabled hot key is dead", "<A >Alpha<Bx>Beta<C >Gamma", 1, {key::Char('b'), key::Char('B')}, 0},
       {"below 41h no fallback", "<A >Alpha<` >tick", 1, {key::Char('@')}, 0},
+      {"60h goes up to 80h", "<A >Alpha<@ >at", 1, {key::Char('`')}, 0},
+      {"61h goes down to 41h", "<A >Alpha<B >Beta", 2, {key::Char('a')}, 1},
       {"digits", "<1 >First<2 >Second", 1, {key::Char('2')}, 2},
       {"keypad character is no hot key", "<A >Alpha<b >beta", 1, {key::Char(0x82)}, 0},
   };
@@ -257,7 +260,8 @@ TEST_F(Menus, TheMenuIsMovedLeftToFitTheScreen) {
     int shadow, col, placed;
   };
   // Longest label 17 characters, 80 columns.
-  const Case cases[] = {{0, 70, 59}, {0, 59, 59}, {0, 10, 10}, {2, 70, 57}, {1, 70, 59}};
+  // Only style 2 reserves the two shadow columns; 3 draws no shadow.
+  const Case cases[] = {{0, 70, 59}, {0, 59, 59}, {0, 10, 10}, {2, 70, 57}, {1, 70, 59}, {3, 70, 59}};
   for (const Case& c : cases) {
     ShadowStyle(c.shadow);
     std::string items = kSeven;
