@@ -130,7 +130,7 @@ struct Terminal {
   int master = -1;
   pid_t child = -1;
 
-  bool Start(const fs::path& dir, const fs::path& launcher) {
+  bool Start(const fs::path& dir, const std::vector<std::string>& argv) {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
     const char* slaveName = ptsname(master);
@@ -155,7 +155,10 @@ struct Terminal {
       if (chdir(dir.c_str()) != 0) _exit(127);
       setenv("TERM", "xterm-256color", 1);
       unsetenv("MERIDAN_FRONTEND");
-      execl(launcher.c_str(), "meridan", "start", "MRDN_E02", "--title", "1", "--row", "3", (char*)nullptr);
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
       _exit(127);
     }
     return true;
@@ -209,9 +212,26 @@ double KeyLatency(Terminal& t, const std::string& keyBytes, int quietMs) {
   return Ms(last - sent);
 }
 
+// The same path without the program: a byte echoed by cat on a raw pty
+// costs the same two wake-ups (the child's and the reader's), so its tail is
+// what the machine adds to every key.
+void PtyBaseline(const fs::path& dir, int rounds) {
+  Terminal t;
+  if (!t.Start(dir, {"/bin/sh", "-c", "stty raw -echo; exec cat"})) return;
+  t.Drain(100, 500);
+  std::vector<double> echo;
+  for (int i = 0; i < rounds; ++i) {
+    double ms = KeyLatency(t, "k", 20);
+    if (ms >= 0) echo.push_back(ms);
+  }
+  std::printf("the pseudo-terminal alone (cat on a raw pty):\n");
+  Print("a byte echoed", Summarise(echo));
+  t.Stop();
+}
+
 void ThroughTerminal(const fs::path& dir, const fs::path& bin, int typingRounds, int enterRounds) {
   Terminal t;
-  if (!t.Start(dir, bin / "meridan")) {
+  if (!t.Start(dir, {(bin / "meridan").string(), "start", "MRDN_E02", "--title", "1", "--row", "3"})) {
     std::printf("through a pseudo-terminal: could not start\n");
     return;
   }
@@ -266,6 +286,7 @@ int main(int argc, char** argv) {
   PrintLoad("before");
   InProgram(dir, 2000, 200);
   ThroughTerminal(dir, bin, 1000, 300);
+  PtyBaseline(dir, 2000);
   PrintLoad("after");
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(dir);

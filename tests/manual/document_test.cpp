@@ -214,6 +214,8 @@ TEST(PackManual, RejectsBadTextWithLineNumber) {
       EXPECT_NE(msg.find(c.message), std::string::npos) << c.name << ": " << msg;
     }
   }
+  // Run from any directory, the test leaves nothing behind.
+  for (const char* f : {"pack_case.txt", "pack_case.cpp", "pack_case.err"}) std::remove(f);
 }
 #endif
 
