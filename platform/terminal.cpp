@@ -240,7 +240,7 @@ bool TerminalFrontEnd::TakeOver() {
   std::string cnorm = Cap("cnorm");
   if (cnorm.empty()) cnorm = "\x1b[?25h";
   CopyBytes(g_sig.restore, g_sig.restoreLen, sizeof g_sig.restore,
-            kOurRestore + cnorm + Cap("rmkx") + Cap("rmcup"));
+            kOurRestore + cnorm + Cap("rmkx") + LeaveScreen());
   CopyBytes(g_sig.retake, g_sig.retakeLen, sizeof g_sig.retake,
             Cap("smcup") + Cap("smkx") + kNumericKeypad + kAutoWrapOff);
   g_sig.redraw = 0;
@@ -255,6 +255,15 @@ bool TerminalFrontEnd::TakeOver() {
   return true;
 }
 
+// What ends our use of the screen: the alternate screen's exit, or, on a
+// terminal without one, a cleared screen with the cursor at its top left.
+std::string TerminalFrontEnd::LeaveScreen() {
+  std::string rmcup = Cap("rmcup");
+  if (!rmcup.empty()) return rmcup;
+  std::string clear = Cap("clear");
+  return clear.empty() ? std::string("\x1b[H\x1b[2J") : clear;
+}
+
 void TerminalFrontEnd::Restore() {
   if (!active_) return;
   if (!suspended_) {
@@ -262,6 +271,9 @@ void TerminalFrontEnd::Restore() {
     std::string bytes = kOurRestore;
     std::string cnorm = Cap("cnorm");
     bytes += cnorm.empty() ? "\x1b[?25h" : cnorm;
+    // Without an alternate screen our page would stay and the shell would
+    // write over it: clear it and home the cursor.
+    if (Cap("rmcup").empty()) bytes += LeaveScreen();
     WriteAll(outFd_, bytes.data(), bytes.size());
     endwin();
   }

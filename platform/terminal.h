@@ -59,6 +59,7 @@ class TerminalFrontEnd : public FrontEnd {
   void ReadKeys(int timeoutMs);
   bool PutQueuedKeys();
   void ShowTooSmall();
+  static std::string LeaveScreen();
 
   Options options_;
   bool active_ = false, suspended_ = false, failed_ = false, tooSmall_ = false, smallShown_ = false;

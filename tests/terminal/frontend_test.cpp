@@ -572,6 +572,27 @@ TEST(TerminalFrontEnd, WhatTheTerminalTypeCanShowDecidesTheColours) {
   }
 }
 
+// Leaving must not leave the page for the shell to write over: the
+// alternate screen is left, or, where a terminal has none, the screen is
+// cleared with the cursor at its top left.
+TEST(TerminalFrontEnd, LeavingClearsTheScreenOfATerminalWithoutAlternateScreen) {
+  for (const char* term : {"linux", "vt100", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    ResetMachine();
+    Text(24, 0, "help line", 0x70);
+    Pty pty;
+    Emulator emu;
+    TerminalFrontEnd fe(TerminalFrontEnd::Options{pty.Slave(), pty.Slave(), term, false});
+    ASSERT_TRUE(fe.TakeOver()) << fe.Problem();
+    fe.Show();
+    emu.Feed(pty.Drain(20));
+    ASSERT_EQ(emu.RowText(24).substr(0, 9), "help line");
+    fe.Restore();
+    emu.Feed(pty.Drain(20));
+    EXPECT_EQ(emu.RowText(24).find("help line"), std::string::npos);
+  }
+}
+
 TEST(TerminalFrontEnd, ATerminalThatCannotPlaceTheCursorIsLeftAlone) {
   ResetMachine();
   for (const char* term : {"dumb", "no-such-terminal-type"}) {
