@@ -131,13 +131,6 @@ void WriteBack(Stretch& b) {
   b.count = 0;
 }
 
-void ReadIn(Stretch& b, int32_t first, int32_t count) {
-  SortRun& s = g_run;
-  b.first = first;
-  b.count = count;
-  RT(dos::ReadAt(s.readFile, int64_t(first) * s.recordLength, b.data, size_t(count) * size_t(s.recordLength)));
-}
-
 // Records of lo..hi through two stretches: the low one follows i upwards,
 // the high one j downwards. The stretches never overlap, and every record
 // is read from whichever stretch holds it, so each comparison and exchange
@@ -145,6 +138,36 @@ void ReadIn(Stretch& b, int32_t first, int32_t count) {
 struct TwoEnds {
   int32_t lo, hi, capacity;
   Stretch low, high;
+  // While the records still come from the old file (the first partition),
+  // the stretches read in so far, as ranges [first, end): their records
+  // have been written to the copy since, exchanges and all, so they are
+  // read back from there; the old file still holds them as they were.
+  std::vector<std::pair<int32_t, int32_t>> done;
+
+  void ReadIn(Stretch& b, int32_t first, int32_t count) {
+    SortRun& s = g_run;
+    const int64_t len = s.recordLength;
+    b.first = first;
+    b.count = count;
+    RT(dos::ReadAt(s.readFile, first * len, b.data, size_t(count) * size_t(len)));
+    if (s.readFile == s.file) return;
+    const int32_t end = first + count;
+    for (const auto& [from, to] : done) {
+      const int32_t a = std::max(from, first), z = std::min(to, end);
+      if (a < z) RT(dos::ReadAt(s.file, a * len, b.data + size_t(a - first) * size_t(len), size_t(z - a) * size_t(len)));
+    }
+    done.emplace_back(first, end);
+    // Kept merged: the ranges grow from both ends, so they stay few.
+    std::sort(done.begin(), done.end());
+    size_t w = 0;
+    for (size_t r = 1; r < done.size(); ++r) {
+      if (done[r].first <= done[w].second)
+        done[w].second = std::max(done[w].second, done[r].second);
+      else
+        done[++w] = done[r];
+    }
+    done.resize(w + 1);
+  }
 
   char* Low(int32_t k) {
     if (low.Holds(k)) return Place(low, k);
@@ -176,7 +199,7 @@ void PartitionStreamed(int32_t lo, int32_t hi, int32_t& i, int32_t& j, int32_t c
   SortingFigure(lo);
   const size_t len = size_t(s.recordLength), keyAt = size_t(s.keyStart - 1), keyLen = size_t(s.keyLength);
   const std::string pivot = ReadSortKey(int32_t((int64_t(lo) + hi) / 2));
-  TwoEnds ends{lo, hi, capacity, {}, {}};
+  TwoEnds ends{lo, hi, capacity, {}, {}, {}};
   ends.low.data = s.window.data();
   ends.high.data = s.window.data() + size_t(capacity) * len;
   i = lo;

@@ -145,6 +145,31 @@ TEST_F(Sort, WindowSizeChangesNothing) {
   prefixedit::SetSortWindowBytes(prefixedit::kSortWindowBytes);
 }
 
+// A partition too large for memory, streamed through two stretches of 64
+// records: i stops on the first record of its second stretch right after
+// an exchange at the end of its first, and j then runs down past that
+// exchanged record, so it must be read back as exchanged, not as it stood
+// in the old file.
+TEST_F(Sort, StreamedPartitionSeesItsOwnExchanges) {
+  std::vector<std::string> in;
+  for (int k = 0; k < 200; ++k) {
+    const char* country = k < 63 ? "A" : k == 99 ? "M" : "Z";
+    in.push_back(Rec("P" + std::to_string(k), country));
+  }
+  const auto want = Modelled(in, true);
+  for (int64_t window : {int64_t(2 * 64 * 46), int64_t(2 * 64 * 46 + 46), int64_t(0)}) {
+    prefixedit::SetSortWindowBytes(window);
+    WriteFile("meridan.prf", Join(in));
+    SortYes(2);
+    EXPECT_EQ(ReadRecords(), want) << "window " << window;
+    auto a = in, b = ReadRecords();
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << "window " << window;
+  }
+  prefixedit::SetSortWindowBytes(prefixedit::kSortWindowBytes);
+}
+
 TEST_F(Sort, SortFileOnAnyRecordLayout) {
   // Records of 10 bytes, key at 3..4; a partial last record stays behind
   // the sorted ones, untouched.
