@@ -1,6 +1,7 @@
 // The prefix record editor driven by key scripts on small prefix files.
 #include "prefixedit/record_editor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -788,6 +789,71 @@ TEST_F(RecordEditorFlow, AddRefusedSaveKeepsAskingAndF1Asks) {
   f1.Add(key::Esc);
   ASSERT_EQ(Run(f1, AddPrefixData), 0);
   EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + Image("OH", "FINLAND"));
+}
+
+}  // namespace
+
+namespace {
+
+// Random keys in each mode, with and without a search file: whatever the
+// user does, the run closes its windows and files, the prefix of an
+// existing record never changes, the file keeps whole records, and every
+// record is found through the search file afterwards.
+TEST_F(RecordEditorFlow, RandomKeysKeepTheFilesSound) {
+  const uint16_t keys[] = {key::Enter, key::Enter, key::Esc, key::F1, key::F2, key::Up, key::Down,
+                           key::PgUp, key::PgDn, key::CtrlY, key::CtrlR, key::Left, key::Right,
+                           key::Home, key::End, key::Del, key::Backspace, key::Char('y'),
+                           key::Char('n'), key::Char('p'), key::Char('a'), key::Char('k'),
+                           key::Char('1'), key::Char('-'), key::Char('.')};
+  const std::vector<std::string> start = {kDL, kPA, kPA0, kG};
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  int appended = 0, overwritten = 0;
+  for (int round = 0; round < 300; ++round) {
+    toolkit::ResetLineEditor();
+    Files(start, round % 3 != 0);
+    if (round % 3 == 0) std::filesystem::remove("meridan.pri");
+    const int16_t action = int16_t(1 + next() % 3);
+    platform::HeadlessFrontEnd fe;
+    if (action == 3) fe.Add(key::Enter);
+    for (int k = 0; k < 80; ++k) fe.Add(keys[next() % (sizeof keys / sizeof keys[0])]);
+    for (int k = 0; k < 12; ++k) {
+      fe.Add(key::Esc);
+      fe.Add(key::Char('n'));
+    }
+    ASSERT_EQ(platform::RunHeadless(
+                  [action] {
+                    RunAction(action);
+                    return 0;
+                  },
+                  fe),
+              0)
+        << round;
+    ASSERT_EQ(toolkit::WindowCount(), 0) << round;
+    ASSERT_FALSE(dos::IsOpen(kPrefixFileNumber)) << round;
+    ASSERT_FALSE(dos::IsOpen(kSearchFileNumber)) << round;
+    const std::string now = ReadFile("meridan.prf");
+    ASSERT_EQ(now.size() % 46, 0u) << round;
+    ASSERT_GE(now.size(), 4u * 46u) << round;
+    for (size_t r = 0; r < start.size(); ++r)
+      ASSERT_EQ(now.substr(r * 46, 5), start[r].substr(0, 5)) << round << " record " << r + 1;
+    if (now.size() > 4u * 46u) ++appended;
+    else if (now != kDL + kPA + kPA0 + kG) ++overwritten;
+    // Edit and the list leave a missing index as they found it.
+    if (!std::filesystem::exists("meridan.pri") || std::filesystem::file_size("meridan.pri") < 677u * 14u)
+      continue;
+    const int32_t records = int32_t(now.size() / 46);
+    for (int32_t r = 1; r <= records; ++r) {
+      const std::vector<int32_t> found = Find(now.substr(size_t(r - 1) * 46, 5));
+      EXPECT_NE(std::find(found.begin(), found.end(), r), found.end()) << round << " record " << r;
+    }
+  }
+  // The keys reached both kinds of writing.
+  EXPECT_GT(appended, 0);
+  EXPECT_GT(overwritten, 0);
 }
 
 }  // namespace
