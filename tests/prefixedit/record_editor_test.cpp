@@ -724,3 +724,70 @@ TEST_F(RecordEditorFlow, WholeScreens) {
 }
 
 }  // namespace
+
+namespace {
+
+// Add keeps going after a save: the next record is appended behind the
+// first, and the reopened search file finds what was just added.
+TEST_F(RecordEditorFlow, AddTwiceInOneRunAndThePreviewFindsTheNewRecord) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Type("9a");
+  fe.Add(key::Enter);
+  fe.Type("croatia");
+  for (int i = 0; i < 6; ++i) fe.Add(key::Enter);
+  fe.Add(key::Char('y'));
+  fe.Type("9a");
+  fe.Add(key::F2);
+  fe.Add([] { EXPECT_EQ(platform::TextAt(4, 39, 40), " 9A     CROATIA" + std::string(13, ' ') + "   -  " + std::string(6, ' ')); });
+  fe.Add(key::Esc);
+  fe.Add(key::CtrlY);
+  fe.Type("oh");
+  fe.Add(key::Enter);
+  fe.Type("finland");
+  for (int i = 0; i < 6; ++i) fe.Add(key::Enter);
+  fe.Add(key::Enter);
+  fe.Add(key::Esc);
+  ASSERT_EQ(Run(fe, AddPrefixData), 0);
+  EXPECT_EQ(ReadFile("meridan.prf"),
+            kDL + kPA + kPA0 + kG + Image("9A", "CROATIA", "  -  ") + Image("OH", "FINLAND", "  -  "));
+  EXPECT_EQ(Find("9A"), std::vector<int32_t>({5}));
+  EXPECT_EQ(Find("OH"), std::vector<int32_t>({6}));
+}
+
+// A refused save in Add keeps the change: ESC asks again, and a second
+// refusal leaves the file as it was. F1 after a change asks too.
+TEST_F(RecordEditorFlow, AddRefusedSaveKeepsAskingAndF1Asks) {
+  StandardFiles();
+  platform::HeadlessFrontEnd fe;
+  fe.Add(key::Up);  // in Prefix: nothing moves
+  fe.Add(key::PgDn);
+  fe.Add(CursorAt(15, 14));
+  fe.Type("oh");
+  fe.Add(key::Enter);
+  fe.Type("finland");
+  for (int i = 0; i < 6; ++i) fe.Add(key::Enter);
+  fe.Add(SavePromptShown());
+  fe.Add(key::Char('n'));
+  fe.Add(CursorAt(16, 14));
+  fe.Add(key::Esc);
+  fe.Add(SavePromptShown());
+  fe.Add(key::Char('n'));
+  ASSERT_EQ(Run(fe, AddPrefixData), 0);
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
+
+  platform::HeadlessFrontEnd f1;
+  f1.Type("oh");
+  f1.Add(key::Enter);
+  f1.Type("finland");
+  f1.Add(key::F1);
+  f1.Add(SavePromptShown());
+  f1.Add(key::Char('Y'));
+  f1.Add([] { EXPECT_EQ(platform::TextAt(15, 14, 5), "     "); });
+  f1.Add(HelpIs(kAddPrefixHelp));
+  f1.Add(key::Esc);
+  ASSERT_EQ(Run(f1, AddPrefixData), 0);
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + Image("OH", "FINLAND"));
+}
+
+}  // namespace

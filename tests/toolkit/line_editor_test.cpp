@@ -546,3 +546,14 @@ TEST(LineEditorKeys, RandomKeysKeepTheBufferSound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Typing converts the case of the segment typed into, and of no other.
+TEST(LineEditorTyping, OnlyTheSegmentTypedIntoChangesCase) {
+  Outcome o = Feed("LL-LL", "ab-cd", std::vector<uint16_t>{key::Right, key::Right} + Typed("x") +
+                                         std::vector<uint16_t>{key::Enter});
+  EXPECT_EQ(o.value, "ab-XC");
+}
+
+}  // namespace
