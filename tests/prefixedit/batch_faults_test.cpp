@@ -235,4 +235,30 @@ TEST_F(Faults, StopLeavesTheOldFileOrTheCompleteNewOne) {
   }
 }
 
+// A sort stopped in the error report takes its scratch copy away with it,
+// also when the copy cannot be written, flushed or committed: the copy is
+// as large as the prefix file, on a disk that is full.
+TEST_F(Faults, StoppedSortRemovesItsScratchCopy) {
+  const std::string before = Join(Mixed(kRecords));
+  const dos::Op kinds[] = {dos::Op::Write, dos::Op::Flush, dos::Op::Commit};
+  for (dos::Op what : kinds) {
+    SCOPED_TRACE(int(what));
+    WriteFile("meridan.prf", before);
+    dos::InjectFault(what, ENOSPC, 0, 0, "meridan.$$$");  // fails for ever
+    bool reported = false;
+    EXPECT_EQ(Run(Operation::SortOnCountry, 's', "Error 61 : No more space on harddisk.", false, &reported), 0);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(ReadFile("meridan.prf"), before);
+    EXPECT_FALSE(testsupport::Exists("meridan.$$$"));
+    for (int n = 1; n < 8; ++n) EXPECT_FALSE(dos::IsOpen(n)) << n;
+    dos::ClearFaults();
+    toolkit::ResetToolkit();
+    platform::ResetMachine();
+    toolkit::InitToolkit();
+    common::ArmReportHandler();
+    std::remove("meridan.pri");
+    std::remove("meridan.$$$");
+  }
+}
+
 }  // namespace

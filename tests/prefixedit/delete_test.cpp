@@ -127,6 +127,21 @@ TEST_F(Delete, MarkedRecordsGoAndTheSearchFileFollows) {
   EXPECT_EQ(prefixedit::Editor().MatchList[1], 2);
 }
 
+// A scratch file left behind by a deletion that was stopped holds more
+// records than this run keeps: it is emptied first, never written over.
+TEST_F(Delete, LeftoverScratchFileIsEmptiedFirst) {
+  const auto in = Mixed(6);
+  WriteFile("meridan.prf", Join(in));
+  WriteFile("meridan.$$$", std::string(46 * 50, 'Z'));
+  MarkTable mark = Marks(6, {1, 6});
+  platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
+  EXPECT_EQ(RunDelete(mark, fe), 0);
+  const std::vector<std::string> kept(in.begin() + 1, in.end() - 1);
+  EXPECT_EQ(ReadFile("meridan.prf"), Join(kept));
+  EXPECT_FALSE(Exists("meridan.$$$"));
+  ExpectIndexes(kept);
+}
+
 TEST_F(Delete, EveryRecordMarkedLeavesEmptyFiles) {
   WriteFile("meridan.prf", Join(Mixed(4)));
   WriteFile("meridan.pri", std::string(14 * 700, 'J'));

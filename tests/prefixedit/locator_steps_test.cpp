@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "prefixedit/locator.h"
 
@@ -192,6 +193,41 @@ TEST(LocatorSteps, SameFiguresAsTheWrittenSteps) {
                     << d2 << " km " << a2 << " deg";
     }
   }
+}
+
+// Every pair of fields, and one square and one subsquare to every square
+// and to every subsquare latitude: each latitude a locator can stand for.
+TEST(LocatorSteps, EveryFieldPairAndEveryLatitude) {
+  std::vector<std::string> fields, squares, latitudes;
+  for (char a = 'A'; a <= 'R'; ++a)
+    for (char b = 'A'; b <= 'R'; ++b) {
+      fields.push_back({a, b});
+      for (char x = '0'; x <= '9'; ++x)
+        for (char y = '0'; y <= '9'; ++y) {
+          squares.push_back({a, b, x, y});
+          if (a == 'K')
+            for (char sub = 'A'; sub <= 'X'; ++sub) latitudes.push_back({a, b, x, y, char('A' + (sub - 'A') * 7 % 24), sub});
+        }
+    }
+  int differing = 0;
+  const auto check = [&](const std::string& from, const std::string& to) {
+    int16_t d1 = -1, a1 = -1, e1 = -1, d2 = -1, a2 = -1, e2 = -1;
+    prefixedit::LocatorDistanceAzimuth(from, to, d1, a1, e1);
+    Steps(from, to, d2, a2, e2);
+    if ((d1 != d2 || a1 != a2 || e1 != e2) && ++differing <= 10)
+      ADD_FAILURE() << from << " -> " << to << ": " << d1 << " km " << a1 << " deg, the steps give " << d2
+                    << " km " << a2 << " deg";
+  };
+  for (const std::string& from : fields)
+    for (const std::string& to : fields) check(from, to);
+  for (const std::string& from : {std::string("JO22"), std::string("QF56XA")}) {
+    for (const std::string& to : squares) check(from, to);
+    for (const std::string& to : latitudes) {
+      check(from, to);
+      check(to, from);
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
