@@ -6,6 +6,8 @@
 #include "platform/frontend.h"
 #include "platform/runerror.h"
 #include "prefixedit/prefix_file.h"
+#include "toolkit/helpline.h"
+#include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 
 namespace prefixedit {
@@ -56,6 +58,13 @@ void CommitAndReplace(int n, const std::string& scratch, std::string_view target
   RT(dos::Close(n));
   // Data on disk first, then the one rename (and the directory on disk).
   RT(dos::ReplaceWith(scratch, target));
+}
+
+void EndLongOperation(uint8_t titleAttr, int windows) {
+  toolkit::WindowTitle(5, " Press any key... ", titleAttr);
+  toolkit::WaitKey();
+  for (int i = 0; i < windows; ++i) toolkit::CloseWindow();
+  toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
 }
 
 }  // namespace prefixedit

@@ -18,6 +18,11 @@ inline bool AnswerIsYes(const std::string& key) {
   return key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'Y';
 }
 
+// The end of a long operation: " Press any key... " on the bottom line of
+// its progress window in titleAttr, one key, then the operation's windows
+// closed (progress window first) and the menus' help line back.
+void EndLongOperation(uint8_t titleAttr, int windows);
+
 // A progress figure, then a chance for the front end to show it.
 void ProgressFigure(int row, double done, double step);
 

@@ -104,12 +104,7 @@ void DeleteMarked(MarkTable& mark) {
 
   CloseSearchFile();
   ClosePrefixFile();
-  toolkit::WindowTitle(5, " Press any key... ", 0x17);
-  toolkit::WaitKey();
-  toolkit::CloseWindow();  // progress window
-  toolkit::CloseWindow();  // list window
-  toolkit::CloseWindow();  // background window
-  toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
+  EndLongOperation(0x17, 3);  // progress, list and background windows
 }
 
 }  // namespace prefixedit

@@ -100,11 +100,7 @@ void DistanceAnglePass(int16_t mode) {
   PrintProgressDone(19);
   ClosePrefixFile();
 
-  toolkit::WindowTitle(5, " Press any key... ", 0x47);
-  toolkit::WaitKey();
-  toolkit::CloseWindow();
-  toolkit::CloseWindow();
-  toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
+  EndLongOperation(0x47, 2);
 }
 
 }  // namespace prefixedit

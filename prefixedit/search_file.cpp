@@ -9,6 +9,7 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
+#include "prefixedit/batch_util.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/prefix_file.h"
 #include "toolkit/helpline.h"
@@ -436,11 +437,11 @@ void CreateSearchFileCommand() {
 
   toolkit::OpenWindow(20, 20, 3, 41, 0x4F, 1, 2);
   toolkit::PrintAt(21, 22, "Creating'll take a while Cont.? (y/N)", 0x4F);
-  toolkit::HelpLine(25, " ^Y, y^ = Continue    ^Other key^ = DO NOT continue  ", 0x70, 0x74);
+  toolkit::HelpLine(25, kContinueHelp, 0x70, 0x74);
   const std::string key = toolkit::WaitKey();
   toolkit::CloseWindow();
   if (key != "y" && key != "Y") {
-    toolkit::HelpLine(25, " ^ESC^-Previous Menu ", 0x70, 0x74);
+    toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
     toolkit::CloseWindow();
     ClosePrefixFile();
     CloseSearchFile();
@@ -458,11 +459,7 @@ void CreateSearchFileCommand() {
 
   CloseSearchFile();
   ClosePrefixFile();
-  toolkit::WindowTitle(5, " Press any key... ", 0x47);
-  toolkit::WaitKey();
-  toolkit::CloseWindow();
-  toolkit::CloseWindow();
-  toolkit::HelpLine(25, " ^ESC^-Previous Menu ", 0x70, 0x74);
+  EndLongOperation(0x47, 2);
 }
 
 }  // namespace prefixedit

@@ -442,11 +442,7 @@ void SortPrefixFile(int16_t key) {
 
   CloseSearchFile();
   ClosePrefixFile();
-  toolkit::WindowTitle(5, " Press any key... ", 0x47);
-  toolkit::WaitKey();
-  toolkit::CloseWindow();
-  toolkit::CloseWindow();
-  toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
+  EndLongOperation(0x47, 2);
 }
 
 }  // namespace prefixedit
