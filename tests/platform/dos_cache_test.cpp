@@ -11,20 +11,12 @@
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "tests/support/crash.h"
+#include "tests/support/run_error.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace testsupport;
 
 namespace {
-
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const platform::RuntimeError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 constexpr int kRec = 46;
 

@@ -10,21 +10,12 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
+#include "tests/support/run_error.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace testsupport;
 
 namespace {
-
-// The error number an operation raises, or 0.
-int ErrorOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const platform::RuntimeError& e) {
-    return e.number;
-  }
-  return 0;
-}
 
 struct DosFiles : ::testing::Test {
   ScratchDir dir;
