@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -17,6 +19,7 @@
 #include "platform/dos_devices.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"
+#include "platform/terminal.h"
 
 namespace dos {
 namespace {
@@ -83,6 +86,36 @@ std::vector<Fault>& Faults() {
   return faults;
 }
 
+// A statement on the files: an end signal waits until it is done, so that
+// the cache the signal hands to the system holds whole records.
+struct Uncut {
+  Uncut() { platform::EnterUncut(); }
+  ~Uncut() { platform::LeaveUncut(); }
+  Uncut(const Uncut&) = delete;
+  Uncut& operator=(const Uncut&) = delete;
+};
+
+// Scratch copies to remove on every way out (fixed room: a signal handler
+// reads it).
+struct Scratch {
+  bool used = false;
+  char path[PATH_MAX] = {};
+};
+std::array<Scratch, 8> g_scratch;
+
+bool IsScratch(const std::string& path) {
+  for (const Scratch& s : g_scratch)
+    if (s.used && path == s.path) return true;
+  return false;
+}
+void Unmark(const std::string& path) {
+  for (Scratch& s : g_scratch)
+    if (s.used && path == s.path) s.used = false;
+}
+
+// Something was written since the last hand-over to the system.
+bool g_unsent = false;
+
 // Fails the operation when an injected fault says so.
 void Check(Op op, const std::string& path) {
   for (auto it = Faults().begin(); it != Faults().end(); ++it) {
@@ -127,20 +160,6 @@ OpenFile& Get(int n) {
   return *Table().files[size_t(n)];
 }
 
-void PwriteAll(int fd, const char* buf, size_t len, int64_t offset) {
-  while (len > 0) {
-    ssize_t w = ::pwrite(fd, buf, len, offset);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      RaiseErrno(errno);
-    }
-    if (w == 0) RaiseErrno(ENOSPC);
-    buf += w;
-    len -= size_t(w);
-    offset += w;
-  }
-}
-
 // Pages are read from the disk in sectors of kSector bytes, as far as the
 // work needs them: reading a record here and there costs a sector, not a
 // page, writing one costs no read at all, and work in file order reads
@@ -162,18 +181,92 @@ uint32_t SectorsWithin(size_t lo, size_t hi) {
   return (b - a == 32 ? 0xFFFFFFFFu : ((1u << (b - a)) - 1)) << a;
 }
 
-// Writes a page's changed span back. On failure the page stays changed,
-// so that a retry (or the next flush) writes it again.
-void WriteBack(OpenFile& f, Page& p) {
-  if (!p.dirty()) return;
-  Check(Op::Flush, f.path);
-  int64_t start = p.number * int64_t(kCachePageSize);
-  PwriteAll(f.fd, p.bytes.get() + p.dirtyLo, p.dirtyHi - p.dirtyLo, start + int64_t(p.dirtyLo));
-  f.diskLength = std::max(f.diskLength, start + int64_t(p.dirtyHi));
-  // Sectors the span filled are now the disk's bytes; the bytes of the
-  // span in a sector never read are read again when needed.
-  p.valid |= SectorsWithin(p.dirtyLo, p.dirtyHi);
-  p.dirtyLo = p.dirtyHi = 0;
+// The cached page `number` of f, or nullptr.
+Page* CachedPage(OpenFile& f, int64_t number) {
+  auto it = f.slotOf.find(number);
+  return it == f.slotOf.end() ? nullptr : &f.pages[it->second];
+}
+
+// Two pages whose changed spans meet at their common edge: a record may
+// lie across that edge, so they go to the disk together.
+bool Joined(const Page& lower, const Page& upper) {
+  return lower.dirty() && upper.dirty() && lower.dirtyHi == kCachePageSize && upper.dirtyLo == 0;
+}
+
+// Writes back the changed spans of page p and of every changed page that
+// joins it, as one contiguous write: a record across two pages is never
+// written by two system calls. Whatever fully reached the disk is clean
+// afterwards; on failure the rest stays changed, so that a retry (or the
+// next flush) writes it again. In a signal handler (inSignal) no fault is
+// checked, nothing is allocated and nothing is raised.
+bool WriteRun(OpenFile& f, Page& p, bool inSignal = false) {
+  if (!p.dirty()) return true;
+  if (!inSignal) Check(Op::Flush, f.path);
+  int64_t first = p.number, last = p.number;
+  for (Page* q = &p; first > 0;) {
+    Page* prev = CachedPage(f, first - 1);
+    if (!prev || !Joined(*prev, *q)) break;
+    q = prev;
+    --first;
+  }
+  for (Page* q = &p;;) {
+    Page* next = CachedPage(f, last + 1);
+    if (!next || !Joined(*q, *next)) break;
+    q = next;
+    ++last;
+  }
+  constexpr int64_t kMaxRun = int64_t(kCachePages);
+  static_assert(kCachePages <= IOV_MAX);
+  iovec iov[kMaxRun];
+  Page* run[kMaxRun];
+  int count = 0;
+  for (int64_t number = first; number <= last; ++number) {
+    Page* q = CachedPage(f, number);
+    run[count] = q;
+    iov[count].iov_base = q->bytes.get() + q->dirtyLo;
+    iov[count].iov_len = q->dirtyHi - q->dirtyLo;
+    ++count;
+  }
+  int64_t offset = first * int64_t(kCachePageSize) + int64_t(run[0]->dirtyLo);
+  int done = 0;  // pages wholly on disk
+  int err = 0;
+  iovec* at = iov;
+  while (done < count) {
+    ssize_t w = ::pwritev(f.fd, at, count - done, offset);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      err = w < 0 ? errno : ENOSPC;
+      break;
+    }
+    offset += w;
+    size_t left = size_t(w);
+    while (left > 0 && left >= at->iov_len) {
+      left -= at->iov_len;
+      Page& q = *run[done];
+      int64_t start = q.number * int64_t(kCachePageSize);
+      f.diskLength = std::max(f.diskLength, start + int64_t(q.dirtyHi));
+      // Sectors the span filled are now the disk's bytes; the bytes of the
+      // span in a sector never read are read again when needed.
+      q.valid |= SectorsWithin(q.dirtyLo, q.dirtyHi);
+      q.dirtyLo = q.dirtyHi = 0;
+      ++at;
+      ++done;
+    }
+    if (left > 0) {
+      // Part of a page went out: the rest of it follows in the next write.
+      at->iov_base = static_cast<char*>(at->iov_base) + left;
+      at->iov_len -= left;
+    }
+  }
+  if (done < count) {
+    // The page cut short keeps its whole span changed: writing it again
+    // puts out the same bytes.
+    Page& q = *run[done];
+    at->iov_base = q.bytes.get() + q.dirtyLo;
+    if (inSignal) return false;
+    RaiseErrno(err);
+  }
+  return true;
 }
 
 // Sequential output goes out in one write for many statements.
@@ -207,7 +300,7 @@ void Flush(OpenFile& f) {
   for (Page& p : f.pages)
     if (p.dirty()) dirty.push_back(&p);
   std::sort(dirty.begin(), dirty.end(), [](Page* a, Page* b) { return a->number < b->number; });
-  for (Page* p : dirty) WriteBack(f, *p);
+  for (Page* p : dirty) WriteRun(f, *p);  // a page written with its neighbour is clean by now
 }
 
 // A cache slot for page `number` (its sectors not read yet when it is
@@ -246,7 +339,7 @@ size_t Fetch(OpenFile& f, int64_t number, size_t keep = SIZE_MAX) {
       break;
     }
     Page& victim = f.pages[slot];
-    WriteBack(f, victim);  // on failure the victim stays, changes and all
+    WriteRun(f, victim);  // on failure the victim stays, changes and all
     if (victim.number >= 0) f.slotOf.erase(victim.number);
     victim.number = -1;
   }
@@ -334,6 +427,7 @@ void CopyOut(OpenFile& f, int64_t offset, char* buf, size_t len) {
 
 void CopyIn(OpenFile& f, int64_t offset, const char* buf, size_t len) {
   if (len == 0) return;
+  g_unsent = true;
   bool inOrder = offset == f.nextOffset;
   f.nextOffset = offset + int64_t(len);
   // The pages of a record are all in the cache before a byte changes, so
@@ -379,6 +473,7 @@ void WriteBytes(OpenFile& f, int64_t offset, const char* buf, size_t len) {
       platform::RaiseError(7);
     }
     f.length += int64_t(len);
+    g_unsent = true;
     if (f.out.size() >= kCachePageSize * 16) WriteOut(f);
     return;
   }
@@ -497,6 +592,7 @@ std::string ResolveName(std::string_view name) {
 }
 
 void Open(std::string_view name, Mode mode, int n, int recordLength) {
+  Uncut uncut;
   if (n < 1 || n > 255) platform::RaiseError(52);
   if (Table().files[size_t(n)]) platform::RaiseError(55);  // file already open
   if (recordLength < 1) platform::RaiseError(5);
@@ -548,21 +644,25 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
 void Close(int n) {
   if (n < 1 || n > 255 || !Table().files[size_t(n)]) return;
   OpenFile& f = *Table().files[size_t(n)];
-  if (f.printerPort) {
+  if (!f.printerPort) {
+    Uncut uncut;
+    // A failed flush leaves the file open with its changes, so that the
+    // retry of this Close writes them again.
+    Flush(f);
+    Check(Op::Close, f.path);
+    int err = Release(n);
+    if (err != 0) RaiseErrno(err);
+    return;
+  }
+  {
     // The job is done when the device closes: the file is closed, the print
     // command has its input closed and has finished.
     if (Release(n) != 0) platform::RaiseError(57);
-    return;
   }
-  // A failed flush leaves the file open with its changes, so that the
-  // retry of this Close writes them again.
-  Flush(f);
-  Check(Op::Close, f.path);
-  int err = Release(n);
-  if (err != 0) RaiseErrno(err);
 }
 
 void CloseAll() {
+  Uncut uncut;
   for (size_t n = 1; n < Table().files.size(); ++n) {
     if (!Table().files[n]) continue;
     try {
@@ -573,12 +673,68 @@ void CloseAll() {
     }
     Release(int(n));
   }
+  // What a run cut short left beside the files it was rewriting.
+  for (Scratch& s : g_scratch) {
+    if (!s.used) continue;
+    ::unlink(s.path);
+    s.used = false;
+  }
+}
+
+void HandOverWrites() {
+  if (!g_unsent) return;
+  Uncut uncut;
+  bool all = true;
+  for (auto& slot : Table().files) {
+    if (!slot || slot->fd < 0) continue;
+    try {
+      Flush(*slot);
+    } catch (const platform::RuntimeError&) {
+      all = false;  // kept cached; Close or Commit raises it
+    }
+  }
+  g_unsent = !all;
+}
+
+void EndFilesInSignal() {
+  for (auto& slot : Table().files) {
+    if (!slot || slot->fd < 0) continue;
+    OpenFile& f = *slot;
+    if (IsScratch(f.path)) continue;
+    if (Sequential(f)) {
+      size_t done = 0;
+      while (done < f.out.size()) {
+        ssize_t w = ::write(f.fd, f.out.data() + done, f.out.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += size_t(w);
+      }
+      continue;
+    }
+    for (Page& p : f.pages)
+      if (p.dirty()) WriteRun(f, p, true);
+  }
+  for (Scratch& s : g_scratch)
+    if (s.used) ::unlink(s.path);
+}
+
+void MarkScratch(std::string_view name) {
+  Uncut uncut;
+  std::string path = ResolveName(name);
+  if (path.empty() || IsScratch(path)) return;
+  for (Scratch& s : g_scratch) {
+    if (s.used || path.size() >= sizeof s.path) continue;
+    std::memcpy(s.path, path.c_str(), path.size() + 1);
+    s.used = true;
+    return;
+  }
 }
 
 bool IsOpen(int n) { return n >= 1 && n <= 255 && Table().files[size_t(n)] != nullptr; }
 int RecordLength(int n) { return Get(n).recordLength; }
 
 void GetRecord(int n, int64_t record, char* buffer) {
+  Uncut uncut;
   OpenFile& f = Get(n);
   if (record < 1) platform::RaiseError(63);  // bad record number
   size_t len = size_t(f.recordLength);
@@ -587,12 +743,14 @@ void GetRecord(int n, int64_t record, char* buffer) {
 }
 
 void PutRecord(int n, int64_t record, const char* buffer) {
+  Uncut uncut;
   OpenFile& f = Get(n);
   if (record < 1) platform::RaiseError(63);
   WriteBytes(f, (record - 1) * f.recordLength, buffer, size_t(f.recordLength));
 }
 
 void ReadAt(int n, int64_t offset, char* buffer, size_t length) {
+  Uncut uncut;
   OpenFile& f = Get(n);
   if (offset < 0) platform::RaiseError(63);
   if (!Readable(f)) platform::RaiseError(54);
@@ -605,6 +763,7 @@ void ReadAt(int n, int64_t offset, char* buffer, size_t length) {
 }
 
 void WriteAt(int n, int64_t offset, const char* buffer, size_t length) {
+  Uncut uncut;
   if (offset < 0) platform::RaiseError(63);
   WriteBytes(Get(n), offset, buffer, length);
 }
@@ -617,6 +776,7 @@ int64_t Length(int n) {
 }
 
 int ReadByte(int n) {
+  Uncut uncut;
   OpenFile& f = Get(n);
   if (f.ended) return -1;
   char c;
@@ -630,6 +790,7 @@ int ReadByte(int n) {
 }
 
 bool AtEnd(int n) {
+  Uncut uncut;
   OpenFile& f = Get(n);
   if (f.ended || f.position >= f.length) return true;
   if (!Readable(f)) platform::RaiseError(54);
@@ -651,11 +812,13 @@ void Write(int n, std::string_view bytes) {
     }
     return;
   }
+  Uncut uncut;
   WriteBytes(f, f.position, bytes.data(), bytes.size());
   if (!Sequential(f)) f.position += int64_t(bytes.size());
 }
 
 void Commit(int n) {
+  Uncut uncut;
   OpenFile& f = Get(n);
   if (f.fd < 0) return;
   Flush(f);
@@ -664,12 +827,15 @@ void Commit(int n) {
 }
 
 void Kill(std::string_view name) {
+  Uncut uncut;
   std::string path = ResolveName(name);
   Check(Op::Delete, path);
   if (::unlink(path.c_str()) != 0) RaisePathErrno(errno, path);
+  Unmark(path);
 }
 
 void Rename(std::string_view from, std::string_view to) {
+  Uncut uncut;
   std::string a = ResolveName(from), b = ResolveName(to);
   Check(Op::Rename, a);
   if (::rename(a.c_str(), b.c_str()) != 0) {
@@ -678,9 +844,11 @@ void Rename(std::string_view from, std::string_view to) {
     if (err == ENOENT && ::lstat(a.c_str(), &st) == 0) RaisePathErrno(err, b);
     RaisePathErrno(err, a);
   }
+  Unmark(a);
 }
 
 void ReplaceWith(std::string_view newName, std::string_view oldName) {
+  Uncut uncut;
   std::string a = ResolveName(newName), b = ResolveName(oldName);
   struct stat st;
   if (::stat(a.c_str(), &st) != 0) RaisePathErrno(errno, a);
@@ -698,6 +866,7 @@ void ReplaceWith(std::string_view newName, std::string_view oldName) {
   ::close(fd);
   Check(Op::Rename, a);
   if (::rename(a.c_str(), b.c_str()) != 0) RaisePathErrno(errno, b);
+  Unmark(a);
   // The rename itself is on disk once the directory is.
   size_t slash = b.rfind('/');
   std::string dir = slash == std::string::npos ? "." : b.substr(0, slash == 0 ? 1 : slash);

@@ -11,18 +11,32 @@
 // cache of kCachePages pages of kCachePageSize bytes per open file, read
 // from the disk in 512-byte sectors as far as the work needs them (whole
 // pages for work in file order); output files gather their bytes in one
-// buffer of 16 pages. Reads and writes of a
-// record cost a copy, not a system call; memory stays bounded whatever the
-// file size. Changes reach the disk when a page is pushed out of the cache,
-// and all of them on Close and Commit: a failure there (a full disk found
-// only then) raises its error at that point and keeps the changes, so a
-// retry of the Close or Commit writes them again. What a file holds after
-// the program is killed: every byte written before the last Commit (or
-// Close) that returned, exactly; of later writes, any part or none, never
-// other bytes (a byte not yet on disk reads as it was, or as zero past the
-// old end). A file open under two numbers at once: opening the second
-// hands the first one's changes to the disk; after that each number caches
-// on its own, as two DOS handles with buffers of their own do.
+// buffer of 16 pages. Reads and writes of a record cost a copy, not a
+// system call; memory stays bounded whatever the file size. Changes reach
+// the operating system when a page is pushed out of the cache, when the
+// program waits for a key (HandOverWrites), and all of them on Close and
+// Commit: a failure there (a full disk found only then) raises its error
+// at that point and keeps the changes, so a retry of the Close or Commit
+// writes them again. Changed pages that meet (a record across two pages)
+// go out in one system call, so a write never stops between two pages
+// that hold one record. Only Commit and ReplaceWith wait for the disk
+// (fsync).
+//
+// What a file holds after the program is killed (SIGKILL): every byte
+// handed to the system before the kill (what Close, Commit or a key wait
+// handed over), exactly; of later writes, any part or none, never other
+// bytes (a byte not yet handed over reads as it was, or as zero past the
+// old end). Every record is whole, old or new, with one exception Linux
+// leaves open: a kill that lands inside a write can stop it at a 4 KiB
+// boundary of the file, so the one record lying across that boundary may
+// come out new before it and old after it. SIGTERM, SIGINT and SIGHUP
+// never cut a record: the statement under way ends first, then every open
+// file's pending bytes are handed over, the scratch copies are removed
+// (MarkScratch) and the program ends on the signal.
+//
+// A file open under two numbers at once: opening the second hands the
+// first one's changes to the disk; after that each number caches on its
+// own, as two DOS handles with buffers of their own do.
 #pragma once
 
 #include <cstddef>
@@ -50,9 +64,23 @@ void Open(std::string_view name, Mode mode, int n, int recordLength = 128);
 // Closing a printer device ends its job (PrinterInit); a job that could not
 // be delivered or whose print command failed is error 57.
 void Close(int n);
-// Closes every file without reports (the program is ending); a flush that
-// fails here is not raised. Close each file to have its errors raised.
+// Closes every file without reports (the program is ending) and removes
+// the scratch copies still marked; a flush that fails here is not raised.
+// Close each file to have its errors raised.
 void CloseAll();
+// Hands every open file's cached changes to the operating system (no
+// fsync): the machine does it before the program waits for a key, so that
+// a record the user saved is the system's before the next key. A failure
+// keeps the changes cached and raises nothing; Close or Commit raises it.
+void HandOverWrites();
+// A file written beside another to replace it whole (a sort's or a
+// deletion's copy): removed on every way out that did not put it in place
+// (CloseAll, an end signal), forgotten once ReplaceWith, Rename or Kill
+// has used it. At most 8 at a time.
+void MarkScratch(std::string_view name);
+// The end signals' part of the files (async-signal-safe, between two
+// statements only): every pending byte handed over, scratch copies removed.
+void EndFilesInSignal();
 bool IsOpen(int n);
 
 // Random files, records numbered from 1. Bytes past the end of the file

@@ -93,6 +93,7 @@ uint16_t KbdNext(uint16_t ptr) {
 // gone and the program ends.
 void WaitForKey() {
   while (KeyboardPending() == 0) {
+    dos::HandOverWrites();  // what the user saved is the system's before the next key
     if (!g_frontEnd) throw KeyboardGone{};
     g_frontEnd->WaitForInput(50);
   }
@@ -226,6 +227,7 @@ void Int16(Regs& r) {
     }
     case 0x01:
     case 0x11:
+      if (KeyboardPending() == 0) dos::HandOverWrites();
       if (KeyboardPending() == 0 && g_frontEnd) g_frontEnd->WaitForInput(20);
       if (KeyboardPending() == 0) {
         if (!g_frontEnd) throw KeyboardGone{};

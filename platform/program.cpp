@@ -1,6 +1,7 @@
 #include "platform/program.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <climits>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/dos.h"
 #include "platform/frontend.h"
 #include "platform/headless.h"
 #include "platform/keyscript.h"
@@ -57,7 +59,19 @@ int RunOnHeadless(const std::function<int()>& programMain) {
   }
   std::vector<ScriptStep> script(keys.begin(), keys.end());
   HeadlessFrontEnd frontEnd(std::move(script));
-  int code = RunHeadless(programMain, frontEnd);
+  // No terminal to give back, but the files and the screen image still go
+  // out before a signal ends the run.
+  CatchEndSignals();
+  int code;
+  try {
+    code = RunHeadless(programMain, frontEnd);
+  } catch (...) {
+    dos::CloseAll();
+    ReleaseEndSignals();
+    throw;
+  }
+  dos::CloseAll();
+  ReleaseEndSignals();
   std::string pagePath = Setting("PAGE");
   if (!pagePath.empty()) {
     std::ofstream out(pagePath, std::ios::binary | std::ios::trunc);
@@ -72,6 +86,7 @@ int RunOnTerminal(const std::function<int()>& programMain) {
   g_terminal = &terminal;
   AttachFrontEnd(&terminal);
   auto giveBack = [&] {
+    dos::CloseAll();  // every way out hands the files' pending bytes over first
     terminal.Restore();
     ReleaseEndSignals();
     AttachFrontEnd(nullptr);
@@ -111,6 +126,10 @@ int RunProgram(int, char**, const std::function<int()>& programMain) {
   if (!screen.empty()) LoadScreenImage(screen);
   std::snprintf(g_imagePath, sizeof g_imagePath, "%s", screen.c_str());
   SetSignalExitHook(WriteImageInSignal);
+  SetSignalFilesHook(dos::EndFilesInSignal);
+  // A write over the file-size limit fails (EFBIG, error 61 as a full disk)
+  // instead of the kernel ending the program.
+  ::signal(SIGXFSZ, SIG_IGN);
 
   std::string frontEnd = Setting("FRONTEND");
   int code;
@@ -126,10 +145,12 @@ int RunProgram(int, char**, const std::function<int()>& programMain) {
   } catch (...) {
     if (!screen.empty()) SaveScreenImage(screen);
     SetSignalExitHook(nullptr);
+    SetSignalFilesHook(nullptr);
     throw;
   }
   if (!screen.empty()) SaveScreenImage(screen);
   SetSignalExitHook(nullptr);
+  SetSignalFilesHook(nullptr);
   g_imagePath[0] = 0;
   return code;
 }

@@ -40,6 +40,11 @@ struct SignalState {
 };
 SignalState g_sig;
 void (*g_exitHook)() = nullptr;
+void (*g_filesHook)() = nullptr;
+// File work in progress that an end signal must not cut in two, and the
+// signal that waits for it to finish.
+volatile sig_atomic_t g_uncut = 0;
+volatile sig_atomic_t g_pendingEnd = 0;
 
 constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH};
 struct sigaction g_before[sizeof kCaught / sizeof kCaught[0]];
@@ -60,19 +65,31 @@ void GiveBack() {
   ::tcsetattr(g_sig.inFd, TCSADRAIN, &g_sig.shell);
 }
 
-void OnEndSignal(int sig) {
-  int saved = errno;
+// The files first (pending bytes to the system, scratch copies away), then
+// the terminal and the screen image; then end as the signal would have
+// ended us: default action, delivered at once or on the handler's return.
+void EndBySignal(int sig) {
+  if (g_filesHook) g_filesHook();
   if (g_sig.armed) {
     GiveBack();
     g_sig.armed = 0;
   }
   if (g_exitHook) g_exitHook();
-  // End as the signal would have ended us: default action, delivered on return.
   struct sigaction dfl{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(sig, &dfl, nullptr);
   ::raise(sig);
+}
+
+void OnEndSignal(int sig) {
+  int saved = errno;
+  if (g_uncut > 0) {
+    // In the middle of a file statement: it ends first (LeaveUncut).
+    if (g_pendingEnd == 0) g_pendingEnd = sig;
+  } else {
+    EndBySignal(sig);
+  }
   errno = saved;
 }
 
@@ -146,6 +163,12 @@ constexpr const char* kOurRestore = "\x1b[0m\x1b[r\x1b[?7h";
 }  // namespace
 
 void SetSignalExitHook(void (*hook)()) { g_exitHook = hook; }
+void SetSignalFilesHook(void (*hook)()) { g_filesHook = hook; }
+void EnterUncut() { g_uncut = g_uncut + 1; }
+void LeaveUncut() {
+  g_uncut = g_uncut - 1;
+  if (g_uncut == 0 && g_pendingEnd != 0) EndBySignal(g_pendingEnd);
+}
 void CatchEndSignals() { InstallSignals(); }
 void ReleaseEndSignals() { RemoveSignals(); }
 

@@ -81,6 +81,16 @@ class TerminalFrontEnd : public FrontEnd {
 // the terminal was given back (a program entry writes its screen image).
 // Must only use async-signal-safe calls.
 void SetSignalExitHook(void (*hook)());
+// Runs first on that way out, in signal context or right after a file
+// statement (below): the DOS layer hands every open file's pending bytes to
+// the system and removes its scratch copies. Async-signal-safe.
+void SetSignalFilesHook(void (*hook)());
+// A file statement that an end signal must not cut in two (the cache
+// between two statements holds whole records): while one runs, an end
+// signal waits, and the LeaveUncut that ends the outermost one ends the
+// program as the signal would have.
+void EnterUncut();
+void LeaveUncut();
 // Catches SIGINT, SIGTERM and SIGHUP from now on, before the terminal is
 // taken over too (the hook still runs); the front end lets them go when it
 // gives the terminal back.

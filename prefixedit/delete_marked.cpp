@@ -86,6 +86,7 @@ void DeleteMarked(MarkTable& mark) {
   PrefixTable table;
   LoadPrefixTable(table);
   // Written beside the old file and put in its place in one rename.
+  dos::MarkScratch(ScratchNameBeside(kPrefixFileName));  // gone on every way out but its own
   RewritePrefixFile(table, mark, marked);
   MarkTable().swap(mark);
 

@@ -339,6 +339,7 @@ void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStar
   const int source = RT(FreeFileNumber());
   RT(dos::Open(fileName, dos::Mode::BinaryRead, source));
   const int file = RT(FreeFileNumber());
+  dos::MarkScratch(scratch);  // gone on every way out that does not put it in place
   OpenEmptied(scratch, file);
   ScratchGuard guard{scratch, file};
 
