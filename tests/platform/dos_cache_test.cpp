@@ -1,7 +1,9 @@
 // Buffered file access: what the program reads and what lands on disk are
 // the bytes of a plain file, whatever the cache does; failures found when
 // the cache is written out are raised and lose nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -402,4 +404,39 @@ TEST_F(DosCache, KilledWhileReplacingLeavesOneWholeVersion) {
     for (int r = 1; r <= records; ++r)
       ASSERT_EQ(disk.substr(size_t((r - 1) * kRec), kRec), RecordOf(r, version)) << "record " << r;
   }
+}
+
+// A record across two cache pages goes to the disk in one piece: when the
+// first page is pushed out, its neighbour with the rest of the record goes
+// with it, so that a kill between two writes never finds half a record on
+// disk.
+TEST_F(DosCache, ARecordAcrossTwoPagesNeverReachesTheDiskHalfWritten) {
+  const int64_t records = int64_t(3 * dos::kCachePages * dos::kCachePageSize / kRec);
+  std::string old;
+  for (int64_t r = 1; r <= records; ++r) old += RecordOf(r, 'a');
+  WriteFile("t.dat", old);
+  dos::Open("t.dat", dos::Mode::Random, 1, kRec);
+  const int raw = ::open("t.dat", O_RDONLY);
+  ASSERT_GE(raw, 0);
+  const int64_t page = int64_t(dos::kCachePageSize);
+  int64_t checked = 0;
+  for (int64_t r = 1; r <= records; ++r) {
+    Put(1, r, RecordOf(r, 'b'));
+    if (r % 200 != 0) continue;
+    // Every record across a page boundary behind the work, as the disk has it.
+    const int64_t upTo = (r - 1) * kRec;
+    for (int64_t edge = page; edge < upTo; edge += page) {
+      const int64_t n = edge / kRec + 1;  // the record the edge falls in
+      if ((n - 1) * kRec == edge) continue;
+      char b[kRec];
+      ASSERT_EQ(::pread(raw, b, kRec, (n - 1) * kRec), kRec);
+      const std::string onDisk(b, kRec);
+      ASSERT_TRUE(onDisk == RecordOf(n, 'a') || onDisk == RecordOf(n, 'b'))
+          << "record " << n << " after " << r << " puts: " << onDisk;
+      ++checked;
+    }
+  }
+  ::close(raw);
+  EXPECT_GT(checked, 0);
+  dos::Close(1);
 }

@@ -1,6 +1,8 @@
 // Run-time error numbers of failing file operations, real and injected.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/program.h"
 #include "platform/runerror.h"
 #include "tests/support/run_error.h"
 #include "tests/support/scratch_dir.h"
@@ -143,4 +146,33 @@ TEST_F(DosFiles, NameFilterSparesOtherFiles) {
   EXPECT_EQ(ErrorOf([] { dos::Open("meridan.pri", dos::Mode::Random, 5, 14); }), 61);  // for ever
   dos::ClearFaults();
   EXPECT_EQ(ErrorOf([] { dos::Open("meridan.pri", dos::Mode::Random, 5, 14); }), 0);
+}
+
+// Over the file-size limit (ulimit -f) a write fails as on a full disk,
+// error 61, instead of the kernel ending the program with SIGXFSZ.
+TEST_F(DosFiles, AWriteOverTheFileSizeLimitIsError61) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::setenv("MERIDAN_FRONTEND", "headless", 1);
+    char arg0[] = "limited";
+    char* argv[] = {arg0, nullptr};
+    const int code = platform::RunProgram(1, argv, [] {
+      try {
+        dos::Open("USERSMAN.TXT", dos::Mode::Output, 10);
+        for (int line = 0; line < 4000; ++line) dos::Write(10, std::string(78, 'x') + "\r\n");
+        dos::Close(10);
+      } catch (const platform::RuntimeError& e) {
+        return e.number;
+      }
+      return 0;
+    });
+    ::_exit(code);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 61);
 }

@@ -262,3 +262,30 @@ TEST_F(Faults, StoppedSortRemovesItsScratchCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stop on a full disk while the deletion writes its copy: the exit path
+// removes the copy, the old file stays whole.
+TEST_F(Faults, StoppedDeletionRemovesItsScratchCopy) {
+  const std::string before = Join(Mixed(kRecords));
+  for (dos::Op what : {dos::Op::Write, dos::Op::Flush, dos::Op::Commit}) {
+    SCOPED_TRACE(int(what));
+    WriteFile("meridan.prf", before);
+    dos::InjectFault(what, ENOSPC, 0, 0, "meridan.$$$");  // fails for ever
+    bool reported = false;
+    EXPECT_EQ(Run(Operation::Delete, 's', "Error 61 : No more space on harddisk.", false, &reported), 0);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(ReadFile("meridan.prf"), before);
+    EXPECT_FALSE(testsupport::Exists("meridan.$$$"));
+    dos::ClearFaults();
+    toolkit::ResetToolkit();
+    platform::ResetMachine();
+    toolkit::InitToolkit();
+    common::ArmReportHandler();
+    std::remove("meridan.pri");
+    std::remove("meridan.$$$");
+  }
+}
+
+}  // namespace
