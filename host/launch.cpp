@@ -1,21 +1,17 @@
 #include "host/launch.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "host/station_file.h"
 #include "platform/machine.h"
+#include "platform/process.h"
 #include "platform/program.h"
 
 namespace host {
@@ -55,39 +51,36 @@ common::HandOver HandOverFor(int title, int row) {
 }
 
 std::string OptionPath(const std::string& program) {
-  char exe[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return program;
-  exe[n] = 0;
-  std::string dir(exe);
-  dir = dir.substr(0, dir.rfind('/') + 1);
-  return dir + program;
+  std::string exe = platform::OwnExecutable();
+  if (exe.empty()) return program;
+  return exe.substr(0, exe.rfind('/') + 1) + program;
 }
 
-LaunchResult LaunchOption(const std::string& program, int title, int row, bool interactive) {
-  LaunchResult result;
-  const std::string path = OptionPath(program);
-  if (::access(path.c_str(), X_OK) != 0) {
-    result.Messages = "cannot find " + path;
-    return result;
-  }
+namespace {
 
+// The hand-over file for the option; false (and why in result) when it
+// cannot be written.
+bool WriteHandOver(int title, int row, std::string& handOver, LaunchResult& result) {
   const common::HandOver items = HandOverFor(title, row);
   // A quoted item ends at a quote or a line end: such a directory cannot
   // be handed over.
   if (items.DataFile.find_first_of("\"\r\n") != std::string::npos) {
     result.Messages = "the current directory's name holds a quote or a line end; the options cannot be told it";
-    return result;
+    return false;
   }
-  const std::string handOver = common::FormatHandOver(items);
-  {
-    std::ofstream out(common::kHandOverName, std::ios::binary | std::ios::trunc);
-    out << handOver;
-    if (!out) {
-      result.Messages = "cannot write the hand-over file \"$\" in " + CurrentDirectory();
-      return result;
-    }
+  handOver = common::FormatHandOver(items);
+  std::ofstream out(common::kHandOverName, std::ios::binary | std::ios::trunc);
+  out << handOver;
+  if (!out) {
+    result.Messages = "cannot write the hand-over file \"$\" in " + CurrentDirectory();
+    return false;
   }
+  return true;
+}
+
+// Runs the option in our terminal with the page handed over as a screen
+// image, and takes the page back afterwards.
+void RunInTerminal(const std::string& path, bool interactive, LaunchResult& result) {
   const std::string screen = TempFile("meridan-screen");
   const std::string errors = interactive ? TempFile("meridan-errors") : "";
   if (!screen.empty()) platform::SaveScreenImage(screen);
@@ -95,43 +88,15 @@ LaunchResult LaunchOption(const std::string& program, int title, int row, bool i
   std::fflush(stdout);
   std::fflush(stderr);
   if (interactive) platform::SuspendTerminal();
-  // As a shell does while its child runs: keyboard signals are the
-  // option's to handle.
-  struct sigaction ignore {}, oldInt {}, oldQuit {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  ::sigaction(SIGINT, &ignore, &oldInt);
-  ::sigaction(SIGQUIT, &ignore, &oldQuit);
-
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::sigaction(SIGINT, &oldInt, nullptr);
-    ::sigaction(SIGQUIT, &oldQuit, nullptr);
-    if (!screen.empty()) ::setenv("MERIDAN_SCREEN", screen.c_str(), 1);
-    else ::unsetenv("MERIDAN_SCREEN");
-    if (!errors.empty()) {
-      int fd = ::open(errors.c_str(), O_WRONLY | O_TRUNC);
-      if (fd >= 0) {
-        ::dup2(fd, 2);
-        ::close(fd);
-      }
-    }
-    ::execl(path.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    std::fprintf(stderr, "cannot start %s: %s\n", path.c_str(), std::strerror(errno));
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid > 0) {
-    result.Started = true;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.Status = WIFEXITED(status) ? WEXITSTATUS(status)
-                                      : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : 1;
-  } else {
-    result.Messages = std::string("cannot start ") + path + ": " + std::strerror(errno);
-  }
-  ::sigaction(SIGINT, &oldInt, nullptr);
-  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  platform::ChildSpec spec;
+  spec.args = {path};
+  spec.keyboardToChild = true;
+  spec.errorFile = errors;
+  spec.environment.push_back({"MERIDAN_SCREEN", screen, screen.empty()});
+  platform::ChildEnd end = platform::RunChild(spec);
+  result.Started = end.started;
+  result.Status = end.status;
+  if (!end.started) result.Messages = "cannot start " + path + ": " + end.error;
   if (interactive) {
     platform::ResumeTerminal();
     if (!screen.empty()) platform::LoadScreenImage(screen);
@@ -141,20 +106,36 @@ LaunchResult LaunchOption(const std::string& program, int title, int row, bool i
     result.Messages += ReadWhole(errors);
     ::unlink(errors.c_str());
   }
+}
 
-  // "$" after the option: still ours when the option never took it,
-  // otherwise the option's answer to the host.
+// "$" after the option: still ours when the option never took it,
+// otherwise the option's answer to the host.
+void TakeBackHandOver(const std::string& handOver, LaunchResult& result) {
   struct stat st;
-  if (::stat(common::kHandOverName, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string text = ReadWhole(common::kHandOverName);
-    ::unlink(common::kHandOverName);
-    if (text == handOver) {
-      result.HandOverLeft = true;
-    } else {
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-      result.Returned = text;
-    }
+  if (::stat(common::kHandOverName, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  std::string text = ReadWhole(common::kHandOverName);
+  ::unlink(common::kHandOverName);
+  if (text == handOver) {
+    result.HandOverLeft = true;
+  } else {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    result.Returned = text;
   }
+}
+
+}  // namespace
+
+LaunchResult LaunchOption(const std::string& program, int title, int row, bool interactive) {
+  LaunchResult result;
+  const std::string path = OptionPath(program);
+  if (::access(path.c_str(), X_OK) != 0) {
+    result.Messages = "cannot find " + path;
+    return result;
+  }
+  std::string handOver;
+  if (!WriteHandOver(title, row, handOver, result)) return result;
+  RunInTerminal(path, interactive, result);
+  TakeBackHandOver(handOver, result);
   return result;
 }
 

@@ -510,7 +510,9 @@ void FlushOthers(const OpenFile* self, dev_t device, ino_t inode) {
 int Release(int n) {
   std::unique_ptr<OpenFile> f = std::move(Table().files[size_t(n)]);
   if (f->printerPort) {
-    return devices::ClosePort(f->printerPort) ? 0 : -1;
+    // The program is ending: a job not ended by its Close is not printed.
+    devices::AbandonPort(f->printerPort);
+    return 0;
   }
   if (f->fd >= 0 && ::close(f->fd) != 0 && errno != EINTR) return errno;
   return 0;
@@ -654,11 +656,11 @@ void Close(int n) {
     if (err != 0) RaiseErrno(err);
     return;
   }
-  {
-    // The job is done when the device closes: the file is closed, the print
-    // command has its input closed and has finished.
-    if (Release(n) != 0) platform::RaiseError(57);
-  }
+  // The job is done when the device closes: the rest delivered, a
+  // spooled job printed. A failed job keeps the device open for the retry.
+  if (!devices::ClosePort(f.printerPort)) platform::RaiseError(57);
+  Uncut uncut;
+  Table().files[size_t(n)].reset();
 }
 
 void CloseAll() {

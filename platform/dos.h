@@ -62,7 +62,8 @@ enum class Mode {
 // A name whose directory part does not exist is error 76, a missing file 53.
 void Open(std::string_view name, Mode mode, int n, int recordLength = 128);
 // Closing a printer device ends its job (PrinterInit); a job that could not
-// be delivered or whose print command failed is error 57.
+// be delivered or whose print command failed is error 57, and the device
+// stays open with its job so that a retry of the Close prints it whole.
 void Close(int n);
 // Closes every file without reports (the program is ending) and removes
 // the scratch copies still marked; a flush that fails here is not raised.
@@ -146,25 +147,34 @@ bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found = nullpt
 bool NameMatches(std::string_view pattern, std::string_view name);
 
 // Printer ports 1..3: what MERIDAN_LPTn says (unset: not attached; a path:
-// a file appended to; "|command": a command fed through a pipe, run by
-// /bin/sh -c with its output thrown away).
+// a file or device appended to; "|command": a spooler, a command run by
+// /bin/sh -c that gets the whole printout on its standard input as one
+// job, its output thrown away and its error output appended to
+// MERIDAN_PRINTER_LOG, default "meridan-print.log"). MERIDAN_LPTn_UTF8=1
+// marks a port that takes UTF-8 with LF line ends: code page 437 and
+// CR LF are translated on the way out, the programs' bytes unchanged.
 // Sends one character through the BIOS printer service, returns the status
 // byte (bit 0 time-out, bit 3 I/O error, bit 4 selected, bit 5 out of paper,
 // bit 7 not busy):
-//   not attached                          01h (time-out)
-//   file or command, working              90h (selected, not busy)
-//   file not writable, command not
-//   started, ended early or not reading   18h (selected, I/O error)
-// Characters are delivered a line at a time (at each LF); a failure shows on
-// the character that ends the line and drops the connection, so the next
-// character (a retry) opens the file or starts the command afresh. A broken
-// pipe never kills the program.
+//   not attached, or a file or device that
+//   takes nothing within MERIDAN_PRINTER_TIMEOUT
+//   seconds (default 10; a FIFO nobody reads)   01h (time-out)
+//   file or spooler, working                    90h (selected, not busy)
+//   file not writable                           18h (selected, I/O error)
+// A file port gets its characters a line at a time (at each LF); a failure
+// shows on the character that ends the line and drops the connection, so
+// the next character (a retry) opens the file afresh. A spooler takes
+// every character; its job prints when the output ends (Close of the
+// device, PrinterInit), and a command that cannot start or fails (exit
+// status not 0) is error 57 at that point, the job kept whole for the
+// retry. Never a partial printout. A broken pipe never kills the program.
 uint8_t PrinterWrite(int port, uint8_t ch);
-// Delivers what is held back and answers as PrinterWrite would.
+// Delivers what a file port holds back and answers as PrinterWrite would.
 uint8_t PrinterStatus(int port);
-// Ends the current job: delivers the rest, closes the file, closes the
-// command's input and waits for it.
-void PrinterInit(int port);
+// Ends the current job: a file port's rest delivered and the file closed,
+// a spooled job printed. Answers the status (18h when the job failed; a
+// spooled job then stays for the next try).
+uint8_t PrinterInit(int port);
 
 // Device width as the run-time's WIDTH "lpt1:", 255: after width printable
 // characters on a line, output through Write on that device gets a CR LF

@@ -24,5 +24,7 @@ uint8_t DeviceWrite(int port, uint8_t ch);
 // file or the pipe (waiting for the print command). false when bytes could
 // not be delivered or the print command failed.
 bool ClosePort(int port);
+// Drops the current job unprinted (the program ends without closing it).
+void AbandonPort(int port);
 
 }  // namespace dos::devices

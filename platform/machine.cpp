@@ -253,8 +253,7 @@ void Int17(Regs& r) {
       r.set_ah(dos::PrinterWrite(port, r.al()));
       break;
     case 0x01:
-      dos::PrinterInit(port);
-      r.set_ah(dos::PrinterStatus(port));
+      r.set_ah(dos::PrinterInit(port));
       break;
     default:
       r.set_ah(dos::PrinterStatus(port));

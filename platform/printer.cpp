@@ -1,41 +1,49 @@
 // Printer ports LPT1..LPT3 behind the BIOS printer service. Where a port
 // goes is the machine's set-up (MERIDAN_LPTn): nothing (no printer, every
-// character times out), a file the printout is appended to, or a command
-// ("|lp") that gets the printout on its standard input.
+// character times out), a file or device the printout is appended to (a
+// port that takes nothing within the time-out is off line), or a command
+// ("|lp") that spools: it gets the whole printout as one job when the
+// output ends.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
+#include <thread>
 
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/dos_devices.h"
 #include "platform/machine.h"
+#include "platform/process.h"
 #include "platform/runerror.h"
 
 namespace dos {
 namespace {
 
 using namespace devices;
+using Clock = std::chrono::steady_clock;
 
 constexpr uint8_t kReady = kSelected | kNotBusy;      // 90h
 constexpr uint8_t kFailed = kSelected | kIoError;     // 18h
-// Bytes held back before they go to the file or the pipe: a line at a time,
-// so that a failure shows on the line being printed.
+// Bytes held back before they go to a file port: a line at a time, so that
+// a failure shows on the line being printed.
 constexpr size_t kHoldBack = 4096;
+// A spooled job larger than this is refused (I/O error) rather than
+// growing without end.
+constexpr size_t kMaxJob = size_t(64) << 20;
 
 struct Port {
-  int fd = -1;        // open file or write end of the pipe
-  pid_t child = -1;   // the print command
-  bool childDone = false;
-  int childStatus = 0;
-  std::string held;   // characters not yet delivered
+  int fd = -1;        // open file or device
+  std::string held;   // characters not yet delivered (a spooled port: the job)
   int width = 80;     // device width; 255 = no automatic line breaks
   int column = 0;     // characters on the current line (for the width)
   uint8_t fault = 0;  // tests: the status every call answers
@@ -55,68 +63,85 @@ Port* PortAt(int port) {
   return &Printers().ports[size_t(port - 1)];
 }
 
-std::string SettingOf(int port) {
-  const char* names[] = {"LPT1", "LPT2", "LPT3"};
-  return platform::Setting(names[port - 1]);
+const char* const kPortNames[] = {"LPT1", "LPT2", "LPT3"};
+
+std::string SettingOf(int port) { return platform::Setting(kPortNames[port - 1]); }
+bool Spooled(int port) {
+  std::string where = SettingOf(port);
+  return !where.empty() && where[0] == '|';
+}
+// MERIDAN_LPTn_UTF8=1: the port takes UTF-8 with LF line ends, as a modern
+// spooler does; the programs' code page 437 and CR LF are translated on
+// the way, as a printer with another character set would.
+bool TakesUtf8(int port) {
+  return platform::Setting((std::string(kPortNames[port - 1]) + "_UTF8").c_str()) == "1";
 }
 
-// Writes to a pipe whose reader may be gone without the process being
-// killed by SIGPIPE: the signal is held while writing and a pending one
-// that this write caused is taken away.
-bool WriteAll(int fd, const char* p, size_t len) {
+// MERIDAN_PRINTER_TIMEOUT: seconds a file or device port may take to
+// accept data before it counts as off line (default 10).
+std::chrono::milliseconds TimeOut() {
+  std::string set = platform::Setting("PRINTER_TIMEOUT");
+  char* end = nullptr;
+  double seconds = set.empty() ? 10.0 : std::strtod(set.c_str(), &end);
+  if (!set.empty() && (end == set.c_str() || *end != 0 || !(seconds >= 0))) seconds = 10.0;
+  if (seconds > 86400) seconds = 86400;
+  return std::chrono::milliseconds(long(seconds * 1000));
+}
+
+std::string Translated(int port, const std::string& bytes) {
+  if (!TakesUtf8(port)) return bytes;
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (c < 0x80)
+      out += char(c);  // ASCII and the control codes a printer obeys
+    else
+      platform::AppendUtf8(out, platform::Cp437ToUnicode(c));
+  }
+  return out;
+}
+
+// Writes to a file or device port, waiting for it at most the time-out.
+uint8_t WriteTimed(int fd, const char* p, size_t len) {
+  const Clock::time_point deadline = Clock::now() + TimeOut();
+  while (len > 0) {
+    ssize_t w = ::write(fd, p, len);
+    if (w > 0) {
+      p += w;
+      len -= size_t(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return kTimeOut;
+      pollfd pf{fd, POLLOUT, 0};
+      ::poll(&pf, 1, int(std::min<long>(left.count(), 1000)));
+      continue;
+    }
+    return kFailed;  // a reader gone (EPIPE), EIO, ENOSPC ...
+  }
+  return kReady;
+}
+
+// As WriteTimed, with a reader that went away (a FIFO) an I/O error rather
+// than the end of the program.
+uint8_t Send(int fd, const std::string& bytes) {
   sigset_t pipeSet, old, pending;
   sigemptyset(&pipeSet);
   sigaddset(&pipeSet, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
   sigpending(&pending);
   bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-  bool ok = true;
-  while (len > 0) {
-    ssize_t w = ::write(fd, p, len);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE && !wasPending) {
-        timespec zero{0, 0};
-        sigtimedwait(&pipeSet, nullptr, &zero);
-      }
-      ok = false;
-      break;
-    }
-    p += w;
-    len -= size_t(w);
+  uint8_t st = WriteTimed(fd, bytes.data(), bytes.size());
+  if (!wasPending) {
+    timespec zero{0, 0};
+    sigtimedwait(&pipeSet, nullptr, &zero);
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return ok;
-}
-
-bool StartCommand(Port& p, const std::string& command) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return false;
-  }
-  if (pid == 0) {
-    // The command's own messages ("request id is ...") must not land on
-    // the program's screen.
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(fds[0], 0);
-    if (null >= 0) {
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-    }
-    signal(SIGPIPE, SIG_DFL);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(fds[0]);
-  p.fd = fds[1];
-  p.child = pid;
-  p.childDone = false;
-  p.childStatus = 0;
-  return true;
+  return st;
 }
 
 // Status of a port with nothing connected yet: what its set-up says; a
@@ -132,8 +157,8 @@ uint8_t IdleStatus(int port) {
   return ::access(dir.c_str(), W_OK) == 0 ? kReady : kFailed;
 }
 
-// Opens the port's file or starts its command. Returns the status when that
-// is not possible.
+// Opens the port's file or device, without waiting for ever: a FIFO
+// nobody reads opens only when a reader comes, within the time-out.
 bool Connect(int port, uint8_t& status) {
   Port& p = *PortAt(port);
   if (p.fd >= 0) return true;
@@ -142,70 +167,72 @@ bool Connect(int port, uint8_t& status) {
     status = kTimeOut;
     return false;
   }
-  if (where[0] == '|') {
-    if (!StartCommand(p, where.substr(1))) {
+  const Clock::time_point deadline = Clock::now() + TimeOut();
+  for (;;) {
+    p.fd = ::open(where.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (p.fd >= 0) return true;
+    if (errno != ENXIO && errno != EINTR) {
       status = kFailed;
       return false;
     }
-    return true;
+    if (Clock::now() >= deadline) {
+      status = kTimeOut;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  p.fd = ::open(where.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (p.fd < 0) {
-    status = kFailed;
-    return false;
-  }
+}
+
+bool Deliver(int port, Port& p) {
+  uint8_t st = p.held.empty() ? kReady : Send(p.fd, Translated(port, p.held));
+  p.held.clear();
+  return st == kReady;
+}
+
+// Where a print command's own messages go ("lp: Error - No default
+// destination."), for the user to read: MERIDAN_PRINTER_LOG, default
+// meridan-print.log in the current directory.
+std::string PrintLog() {
+  std::string log = platform::Setting("PRINTER_LOG");
+  return log.empty() ? std::string("meridan-print.log") : log;
+}
+
+// Hands the spooled job to the print command. On failure the job stays,
+// so that the retry of the Close prints the whole of it again.
+bool RunJob(int port, Port& p) {
+  if (p.held.empty()) return true;
+  platform::ChildSpec spec;
+  spec.shellCommand = SettingOf(port).substr(1);
+  spec.feedInput = true;
+  spec.input = Translated(port, p.held);
+  spec.quiet = true;
+  spec.errorFile = PrintLog();
+  platform::ChildEnd end = platform::RunChild(spec);
+  if (!end.started || end.status != 0 || !end.inputTaken) return false;
+  p.held.clear();
   return true;
 }
 
-// The print command has ended (while it should still be reading).
-bool CommandGone(Port& p) {
-  if (p.child < 0) return false;
-  if (p.childDone) return true;
-  int st = 0;
-  if (::waitpid(p.child, &st, WNOHANG) == p.child) {
-    p.childDone = true;
-    p.childStatus = st;
-    return true;
-  }
-  return false;
-}
-
-bool Deliver(Port& p) {
-  bool ok = p.held.empty() || WriteAll(p.fd, p.held.data(), p.held.size());
-  p.held.clear();
-  return ok;
-}
-
-// Closes the connection; true when everything went out and a print
-// command finished well.
-bool Disconnect(Port& p) {
+// Ends the job: a file port's rest delivered and the file closed; a
+// spooled job printed. True when everything went out.
+bool Disconnect(int port, Port& p) {
+  if (Spooled(port)) return RunJob(port, p);
   bool ok = true;
   if (p.fd >= 0) {
-    ok = Deliver(p);
+    ok = Deliver(port, p);
     if (::close(p.fd) != 0 && errno != EINTR) ok = false;
     p.fd = -1;
   }
   p.held.clear();
-  if (p.child >= 0) {
-    if (!p.childDone) {
-      int st = 0;
-      while (::waitpid(p.child, &st, 0) < 0 && errno == EINTR) {
-      }
-      p.childStatus = st;
-    }
-    if (!WIFEXITED(p.childStatus) || WEXITSTATUS(p.childStatus) != 0) ok = false;
-    p.child = -1;
-    p.childDone = false;
-  }
   return ok;
 }
 
-// A failed port gives up its connection so that a retry (the printer
-// switched on, the command repaired) starts it afresh.
-uint8_t Fail(Port& p) {
+// A failed file port gives up its connection so that a retry (the printer
+// switched on) opens it afresh.
+uint8_t Fail(int port, Port& p, uint8_t status) {
   p.held.clear();
-  Disconnect(p);
-  return kFailed;
+  Disconnect(port, p);
+  return status;
 }
 
 }  // namespace
@@ -245,7 +272,16 @@ bool ClosePort(int port) {
   Port* p = PortAt(port);
   if (!p) return true;
   p->column = 0;
-  return Disconnect(*p);
+  return Disconnect(port, *p);
+}
+
+void AbandonPort(int port) {
+  Port* p = PortAt(port);
+  if (!p) return;
+  if (p->fd >= 0) ::close(p->fd);
+  p->fd = -1;
+  p->held.clear();
+  p->column = 0;
 }
 
 }  // namespace devices
@@ -254,12 +290,19 @@ uint8_t PrinterWrite(int port, uint8_t ch) {
   Port* p = PortAt(port);
   if (!p) return kTimeOut;
   if (p->fault) return p->fault;
+  if (Spooled(port)) {
+    // A spooler takes the job whole: it is collected until the output ends.
+    if (p->held.size() >= kMaxJob) return kFailed;
+    p->held.push_back(char(ch));
+    return kReady;
+  }
   uint8_t status = kReady;
   if (!Connect(port, status)) return status;
-  if (CommandGone(*p)) return Fail(*p);
   p->held.push_back(char(ch));
   if (ch == '\n' || p->held.size() >= kHoldBack) {
-    if (!Deliver(*p)) return Fail(*p);
+    uint8_t st = Send(p->fd, Translated(port, p->held));
+    p->held.clear();
+    if (st != kReady) return Fail(port, *p, st);
   }
   return kReady;
 }
@@ -268,16 +311,24 @@ uint8_t PrinterStatus(int port) {
   Port* p = PortAt(port);
   if (!p) return kTimeOut;
   if (p->fault) return p->fault;
+  if (Spooled(port)) return kReady;
   if (p->fd < 0) return IdleStatus(port);
-  if (CommandGone(*p) || !Deliver(*p)) return Fail(*p);
+  if (!Deliver(port, *p)) return Fail(port, *p, kFailed);
   return kReady;
 }
 
-void PrinterInit(int port) {
+uint8_t PrinterInit(int port) {
   Port* p = PortAt(port);
-  if (!p) return;
-  Disconnect(*p);
+  if (!p) return kTimeOut;
   p->column = 0;
+  if (p->fault) return p->fault;
+  if (!Disconnect(port, *p)) {
+    // A spooled job that did not print stays for the next init or close
+    // to run again whole; a file port starts afresh.
+    if (!Spooled(port)) p->held.clear();
+    return kFailed;
+  }
+  return Spooled(port) ? kReady : IdleStatus(port);
 }
 
 void SetDeviceWidth(std::string_view device, int width) {
@@ -298,7 +349,8 @@ void SetPrinterFault(int port, uint8_t status) {
 
 void ResetPrinters() {
   for (Port& p : Printers().ports) {
-    Disconnect(p);
+    // A job not ended is dropped with the machine's state, never printed half.
+    if (p.fd >= 0) ::close(p.fd);
     p = Port{};
   }
 }

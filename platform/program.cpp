@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "platform/keyscript.h"
 #include "platform/machine.h"
+#include "platform/process.h"
 #include "platform/runerror.h"
 #include "platform/terminal.h"
 
@@ -116,12 +117,8 @@ int RunOnTerminal(const std::function<int()>& programMain) {
 
 int RunProgram(int, char**, const std::function<int()>& programMain) {
   ResetMachine();
-  char exe[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    exe[n] = 0;
-    SetOwnPath(DosPathOf(exe));
-  }
+  std::string exe = OwnExecutable();
+  if (!exe.empty()) SetOwnPath(DosPathOf(exe));
   std::string screen = Setting("SCREEN");
   if (!screen.empty()) LoadScreenImage(screen);
   std::snprintf(g_imagePath, sizeof g_imagePath, "%s", screen.c_str());

@@ -1,7 +1,9 @@
 // Printer ports: status bytes, the error tests of device output, a file
 // port, a command port, the device width.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -112,16 +114,14 @@ TEST_F(Printers, CommandPortFeedsThePipe) {
 }
 
 TEST_F(Printers, CommandThatStopsReadingIsAnIoErrorNotADeadProgram) {
-  // The command closes its input at once and lives on: writes meet a
-  // broken pipe, which must not kill the program.
+  // The command closes its input at once and lives on: the job meets a
+  // broken pipe, which must not kill the program, and is not printed.
   Attach(1, "|exec 0<&-; sleep 0.2");
   dos::SetDeviceWidth("lpt1:", 255);
   dos::Open("lpt1:", dos::Mode::Output, 10);
-  int err = ErrorOf([] { dos::Write(10, "the first line starts the command\r\n"); });
-  ::usleep(100 * 1000);
-  for (int i = 0; i < 100 && err == 0; ++i) err = ErrorOf([] { dos::Write(10, "a line of text\r\n"); });
-  EXPECT_EQ(err, 57);
-  dos::Close(10);
+  for (int i = 0; i < 10000; ++i) ASSERT_EQ(ErrorOf([] { dos::Write(10, "a line of text\r\n"); }), 0);  // more than a pipe holds
+  EXPECT_EQ(ErrorOf([] { dos::Close(10); }), 57);
+  dos::CloseAll();
 }
 
 TEST_F(Printers, FailingCommandIsReportedAtTheLatestOnClose) {
@@ -189,9 +189,83 @@ TEST_F(Printers, BiosServiceAloneDrivesACommandPort) {
   EXPECT_EQ(Int17(0x01, 0, 2), 0x90);  // init: the command gets the end of its input
   EXPECT_EQ(ReadFile("bios.txt"), text);
 
-  // A command that has died answers with the I/O error bit.
-  Attach(3, "|exit 0");
-  EXPECT_EQ(Int17(0x00, 'x', 2), 0x90);  // started; its end is not known yet
-  ::usleep(200 * 1000);
-  EXPECT_EQ(Int17(0x02, 0, 2) & 0x08, 0x08);
+  // A failing command answers the init with the I/O error bit, every
+  // time it is tried, and the job is not lost in between.
+  Attach(3, "|cat >> tries.txt; exit 3");
+  EXPECT_EQ(Int17(0x00, 'x', 2), 0x90);  // collected; nothing runs yet
+  EXPECT_EQ(Int17(0x01, 0, 2), 0x18);
+  EXPECT_EQ(Int17(0x01, 0, 2), 0x18);
+  EXPECT_EQ(ReadFile("tries.txt"), "xx");
+}
+
+// A port that takes nothing (a FIFO nobody reads) is off line after the
+// time-out, error 24, instead of hanging the program; once a reader is
+// there, the retry prints.
+TEST_F(Printers, APortThatTakesNothingWithinTheTimeOutIsNotOnLine) {
+  ASSERT_EQ(::mkfifo("lpt.fifo", 0600), 0);
+  Attach(1, dir.path() + "/lpt.fifo");
+  ::setenv("MERIDAN_PRINTER_TIMEOUT", "0.2", 1);
+  dos::SetDeviceWidth("lpt1:", 255);
+  dos::Open("lpt1:", dos::Mode::Output, 10);
+  EXPECT_EQ(ErrorOf([] { dos::Write(10, "line one\r\n"); }), 24);
+  // A reader that opens and then takes nothing: the pipe fills, then the
+  // port times out again rather than blocking.
+  const int reader = ::open("lpt.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  int err = 0;
+  const std::string line(4000, 'x');
+  for (int i = 0; i < 100 && err == 0; ++i) err = ErrorOf([&] { dos::Write(10, line + "\r\n"); });
+  EXPECT_EQ(err, 24);
+  ::close(reader);
+  dos::CloseAll();
+  ::unsetenv("MERIDAN_PRINTER_TIMEOUT");
+}
+
+// A print command is a spooler: it gets the whole printout as one job when
+// the output ends; a failing command is error 57 at the Close, the retry
+// runs the whole job again, and what the command said on its error output
+// is kept in the print log.
+TEST_F(Printers, ACommandPortPrintsTheWholeJobOrNothing) {
+  // Fails the first time (after reading the job), prints the second.
+  Attach(1, "|if [ -e tried ]; then cat > job.txt; else cat > /dev/null; touch tried; "
+            "echo 'lp: Error - No default destination.' >&2; exit 1; fi");
+  std::string text;
+  for (int i = 1; i <= 784; ++i) text += "line " + std::to_string(i) + "\r\n";
+  dos::SetDeviceWidth("lpt1:", 255);
+  dos::Open("lpt1:", dos::Mode::Output, 10);
+  for (size_t at = 0; at < text.size(); at += 9) dos::Write(10, text.substr(at, 9));
+  EXPECT_FALSE(Exists("tried"));  // nothing runs before the output ends
+  EXPECT_EQ(ErrorOf([] { dos::Close(10); }), 57);
+  EXPECT_FALSE(Exists("job.txt"));
+  EXPECT_EQ(ReadFile("meridan-print.log"), "lp: Error - No default destination.\n");
+  EXPECT_EQ(ErrorOf([] { dos::Close(10); }), 0);  // Retry
+  EXPECT_EQ(ReadFile("job.txt"), text);
+  EXPECT_FALSE(dos::IsOpen(10));
+}
+
+// A port marked as taking UTF-8 gets box lines and accented letters as
+// UTF-8 and LF line ends; the plain port gets the program's bytes.
+TEST_F(Printers, AUtf8PortTranslatesCodePage437AndLineEnds) {
+  const std::string text = "\xC9\xCD\xBB Caf\x82 \x81\r\n\r\nend\r";
+  const struct {
+    const char* utf8;
+    std::string want;
+  } cases[] = {
+      {nullptr, text},
+      {"1", "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 Caf\xC3\xA9 \xC3\xBC\n\nend\r"},
+  };
+  for (const auto& c : cases) {
+    for (const char* where : {"|cat > out.txt", "out.txt"}) {
+      SCOPED_TRACE(std::string(where) + (c.utf8 ? " utf-8" : ""));
+      std::remove("out.txt");
+      Attach(2, where);
+      if (c.utf8)
+        ::setenv("MERIDAN_LPT2_UTF8", c.utf8, 1);
+      else
+        ::unsetenv("MERIDAN_LPT2_UTF8");
+      Print(2, text);
+      EXPECT_EQ(ReadFile("out.txt"), c.want);
+    }
+  }
+  ::unsetenv("MERIDAN_LPT2_UTF8");
 }

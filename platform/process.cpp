@@ -1,0 +1,147 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Writes to a pipe whose reader may be gone without the process being
+// killed by SIGPIPE: the signal is held while writing and a pending one
+// that this write caused is taken away.
+bool WriteToPipe(int fd, const char* p, size_t len) {
+  sigset_t pipeSet, old, pending;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+  sigpending(&pending);
+  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  bool ok = true;
+  while (len > 0) {
+    ssize_t w = ::write(fd, p, len);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EPIPE && !wasPending) {
+        timespec zero{0, 0};
+        sigtimedwait(&pipeSet, nullptr, &zero);
+      }
+      ok = false;
+      break;
+    }
+    p += w;
+    len -= size_t(w);
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return ok;
+}
+
+// In the child, after fork: only async-signal-safe calls up to exec.
+[[noreturn]] void BecomeChild(const ChildSpec& spec, int inputFd, int nullFd, int errorFd,
+                              const struct sigaction* oldInt, const struct sigaction* oldQuit,
+                              char* const* argv) {
+  if (spec.keyboardToChild) {
+    ::sigaction(SIGINT, oldInt, nullptr);
+    ::sigaction(SIGQUIT, oldQuit, nullptr);
+  }
+  ::signal(SIGPIPE, SIG_DFL);
+  if (inputFd >= 0) ::dup2(inputFd, 0);
+  if (spec.quiet && nullFd >= 0) ::dup2(nullFd, 1);
+  if (errorFd >= 0) ::dup2(errorFd, 2);
+  if (!spec.shellCommand.empty())
+    ::execl("/bin/sh", "sh", "-c", spec.shellCommand.c_str(), static_cast<char*>(nullptr));
+  else
+    ::execv(argv[0], argv);
+  const char* why = std::strerror(errno);
+  (void)!::write(2, "cannot start ", 13);
+  (void)!::write(2, argv[0], std::strlen(argv[0]));
+  (void)!::write(2, ": ", 2);
+  (void)!::write(2, why, std::strlen(why));
+  (void)!::write(2, "\n", 1);
+  ::_exit(127);
+}
+
+}  // namespace
+
+std::string OwnExecutable() {
+  char exe[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return "";
+  exe[n] = 0;
+  return exe;
+}
+
+ChildEnd RunChild(const ChildSpec& spec) {
+  ChildEnd end;
+  if (spec.args.empty() && spec.shellCommand.empty()) {
+    end.error = "nothing to start";
+    return end;
+  }
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> args = spec.args;
+  if (args.empty()) args.push_back("/bin/sh");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2] = {-1, -1};
+  if (spec.feedInput && ::pipe2(fds, O_CLOEXEC) != 0) {
+    end.error = std::strerror(errno);
+    return end;
+  }
+  int nullFd = spec.quiet ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+  int errorFd = -1;
+  if (!spec.errorFile.empty())
+    errorFd = ::open(spec.errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  auto closeAll = [&] {
+    for (int fd : {fds[0], fds[1], nullFd, errorFd})
+      if (fd >= 0) ::close(fd);
+  };
+
+  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  if (spec.keyboardToChild) {
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &oldInt);
+    ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  }
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    for (const ChildSpec::Variable& v : spec.environment) {
+      if (v.unset)
+        ::unsetenv(v.name.c_str());
+      else
+        ::setenv(v.name.c_str(), v.value.c_str(), 1);
+    }
+    BecomeChild(spec, fds[0], nullFd, errorFd, &oldInt, &oldQuit, argv.data());
+  }
+  if (pid < 0) {
+    end.error = std::strerror(errno);
+  } else {
+    end.started = true;
+    if (fds[0] >= 0) {
+      ::close(fds[0]);
+      fds[0] = -1;
+      end.inputTaken = WriteToPipe(fds[1], spec.input.data(), spec.input.size());
+      ::close(fds[1]);
+      fds[1] = -1;
+    }
+    int st = 0;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+    end.status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 1;
+  }
+  if (spec.keyboardToChild) {
+    ::sigaction(SIGINT, &oldInt, nullptr);
+    ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  }
+  closeAll();
+  return end;
+}
+
+}  // namespace platform

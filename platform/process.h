@@ -1,0 +1,49 @@
+// Child programs, the one place the machine starts them: the print command
+// of a spooling printer port and the option programs the launcher starts.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+// The running program's executable as a Linux path ("" when unknown).
+std::string OwnExecutable();
+
+struct ChildSpec {
+  // The program and its arguments (args[0] is the path), or, when
+  // shellCommand is set, that command line run by /bin/sh -c.
+  std::vector<std::string> args;
+  std::string shellCommand;
+  // Bytes fed to its standard input, which is then closed; without them
+  // the child keeps ours (feedInput false).
+  bool feedInput = false;
+  std::string input;
+  // Its standard output thrown away (otherwise ours).
+  bool quiet = false;
+  // Its error output appended to this file (otherwise ours).
+  std::string errorFile;
+  // Variables set ("" with unset = true: removed) in the child only.
+  struct Variable {
+    std::string name, value;
+    bool unset = false;
+  };
+  std::vector<Variable> environment;
+  // As a shell does while its child runs: the keyboard signals (SIGINT,
+  // SIGQUIT) are the child's to handle, ignored by us until it ends.
+  bool keyboardToChild = false;
+};
+
+struct ChildEnd {
+  bool started = false;
+  int status = 0;     // exit status, 128 + signal when killed
+  bool inputTaken = true;  // the child read all the input fed to it
+  std::string error;  // why it could not be started
+};
+
+// Starts the child, feeds its input, waits for it. A child that stops
+// reading early never kills us with SIGPIPE.
+ChildEnd RunChild(const ChildSpec& spec);
+
+}  // namespace platform
