@@ -3,6 +3,8 @@
 #include <cctype>
 
 #include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/runerror.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/browser.h"
 #include "prefixedit/editor_state.h"
@@ -213,6 +215,10 @@ void StoreForm(RecordRun& run) {
     return;
   }
   AppendPrefixRecord();
+  // The record is on disk before its search entry is written: cut short in
+  // between, the search file lacks an entry, but never names a record the
+  // prefix file does not hold (which the next Add would take).
+  RT(dos::Commit(kPrefixFileNumber));
   AddToSearchFile(e.Prefix, e.CurrentRecord);
   ClosePrefixFile();
   CloseSearchFile();

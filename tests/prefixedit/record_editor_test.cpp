@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errorreport.h"
 #include "fixture.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -789,6 +790,51 @@ TEST_F(RecordEditorFlow, AddRefusedSaveKeepsAskingAndF1Asks) {
   f1.Add(key::Esc);
   ASSERT_EQ(Run(f1, AddPrefixData), 0);
   EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + Image("OH", "FINLAND"));
+}
+
+// A stopped Add on a full disk: the record is written before its search
+// entry, so the search file may lack the new entry but never points at a
+// record the prefix file does not hold; the next Add gets that number and
+// Edit finds every record it is pointed at.
+TEST_F(RecordEditorFlow, AStoppedAddLeavesNoEntryForAMissingRecord) {
+  const dos::Op kinds[] = {dos::Op::Write, dos::Op::Flush, dos::Op::Commit, dos::Op::Close};
+  for (dos::Op what : kinds) {
+    SCOPED_TRACE(int(what));
+    StandardFiles();
+    platform::ResetMachine();
+    toolkit::InitToolkit();
+    common::ArmReportHandler();
+    platform::HeadlessFrontEnd fe;
+    fe.Type("oh");
+    for (int i = 0; i < 7; ++i) fe.Add(key::Enter);
+    fe.Add([what] { dos::InjectFault(what, ENOSPC, 0, 0, "meridan.prf"); });  // for ever
+    fe.Add(key::Char('y'));
+    fe.Add([] { EXPECT_NE(platform::RowBytes(12).find("Error 61"), std::string::npos); });
+    fe.Add(key::Char('s'));
+    platform::RunHeadless(
+        [] {
+          AddPrefixData();
+          return 0;
+        },
+        fe);
+    EXPECT_EQ(fe.Remaining(), 0u);
+    dos::CloseAll();
+    dos::ClearFaults();
+    platform::DisarmErrorHandler();
+    const std::string prf = ReadFile("meridan.prf");
+    const std::string pri = ReadFile("meridan.pri");
+    const int32_t records = int32_t(prf.size() / 46);
+    // Every entry of the search file names a record whose prefix it holds.
+    for (size_t at = 0; at + 14 <= pri.size(); at += 14) {
+      if (pri[at] != 'J') continue;
+      int32_t record = 0;
+      for (int i = 0; i < 4; ++i) record |= int32_t(uint8_t(pri[at + 10 + size_t(i)])) << (8 * i);
+      ASSERT_GE(record, 1);
+      ASSERT_LE(record, records) << "entry " << pri.substr(at + 1, 5);
+      EXPECT_EQ(prf.substr(size_t(record - 1) * 46, 5), pri.substr(at + 1, 5));
+    }
+    EXPECT_EQ(prf.substr(0, 4 * 46), kDL + kPA + kPA0 + kG);
+  }
 }
 
 }  // namespace
