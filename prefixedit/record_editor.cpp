@@ -81,6 +81,19 @@ void EditFields(int& current) {
   for (int i = 1; i <= kFieldCount; ++i) e.Field[size_t(i)].Text = value[i];
 }
 
+// The resume position lets editing go on after an exit key on the same
+// text; on a cleared form, or in a new run, it would throw typed keys away.
+void StartAtFrontOfField() { toolkit::LineEditor().resume = 0; }
+
+// A blank form, ready for the next prefix.
+void StartNewRecord() {
+  EditorState& e = Editor();
+  e.CurrentRecord = 0;
+  ClearForm();
+  e.CurrentField = 1;
+  StartAtFrontOfField();
+}
+
 int NextField(int field) { return field >= kFieldCount ? 2 : field + 1; }
 int PreviousField(int field) { return field <= 2 ? kFieldCount : field - 1; }
 
@@ -96,9 +109,7 @@ bool ActOnKey(RecordRun& run, int key) {
   if (key == kF1 && action != kActionAll) {
     if (e.Changed) AskSave(run);
     e.Changed = 0;
-    e.CurrentRecord = 0;
-    ClearForm();
-    e.CurrentField = 1;
+    StartNewRecord();
     return false;
   }
   if (key == kF2 && action == kActionEdit) {
@@ -132,9 +143,7 @@ bool ActOnKey(RecordRun& run, int key) {
     LookUpPrefix(run);
     if (run.PickResult == kPickEsc) return true;
     if (run.PickResult == kPickF1) {
-      e.CurrentRecord = 0;
-      ClearForm();
-      e.CurrentField = 1;
+      StartNewRecord();
     } else if (e.CurrentRecord != 0) {
       e.CurrentField = 2;
     }
@@ -148,9 +157,7 @@ bool ActOnKey(RecordRun& run, int key) {
     } else {
       AskSave(run);
       if (SaidYes(run)) {
-        e.CurrentRecord = 0;
-        ClearForm();
-        e.CurrentField = 1;
+        StartNewRecord();
       } else {
         e.CurrentField = 2;
       }
@@ -258,6 +265,7 @@ void LookUpPrefix(RecordRun& run) {
     } else {
       e.CurrentRecord = 0;
       ClearForm();
+      StartAtFrontOfField();
     }
     return;
   }
@@ -332,6 +340,7 @@ void RecordEditor(int16_t action) {
   e.Changed = 0;
   toolkit::SetFormExitKeys(kExitKeys);
   e.CurrentField = 1;
+  StartAtFrontOfField();
   RunRecordForm(run);
   EndRecordEditor(true);
 }
@@ -348,6 +357,7 @@ void EditBrowsedRecord() {
   e.Changed = 0;
   toolkit::SetFormExitKeys(kExitKeys);
   e.CurrentField = 2;
+  StartAtFrontOfField();
   RunRecordForm(run);
   toolkit::CloseWindow();
   // The browser redraws its line from the record buffer: what the file holds.

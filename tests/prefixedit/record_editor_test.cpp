@@ -792,6 +792,84 @@ TEST_F(RecordEditorFlow, AddRefusedSaveKeepsAskingAndF1Asks) {
   EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + Image("OH", "FINLAND"));
 }
 
+// Once the form has been cleared, or a new editor run begins, the cursor
+// starts at the front of Prefix, wherever it last stood: typing "pa" gives
+// "PA". After an exit key on the same text the cursor goes on where it was.
+TEST_F(RecordEditorFlow, TypingAfterAClearedFormStartsAtTheFrontOfPrefix) {
+  using Steps = std::vector<platform::ScriptStep>;
+  auto typed = [](const std::string& text) {
+    Steps s;
+    for (char c : text) s.push_back(key::Char(uint8_t(c)));
+    return s;
+  };
+  auto join = [](std::initializer_list<Steps> parts) {
+    Steps all;
+    for (const Steps& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  struct Case {
+    const char* name;
+    void (*action)();
+    Steps before;         // leads to the state under test
+    void (*earlier)();    // a whole earlier run, or none
+    Steps earlierSteps;
+    std::string type;     // typed then
+    std::string field;    // Prefix as shown afterwards
+    int column;           // and the cursor
+  };
+  const Case cases[] = {
+      {"Edit F1 in Prefix", EditPrefixData, join({typed("pa3xy"), {key::F1}}), nullptr, {}, "pa",
+       "PA   ", 16},
+      {"Edit F1 in the picker", EditPrefixData,
+       join({typed("pa"), {key::Right, key::Right, key::Enter, key::F1}}), nullptr, {}, "pa",
+       "PA   ", 16},
+      {"Edit F1 in Country", EditPrefixData, join({typed("dl"), {key::Enter, key::F1}}),
+       nullptr, {}, "pa", "PA   ", 16},
+      {"Add F1 in Prefix", AddPrefixData, join({typed("pa3xy"), {key::F1}}), nullptr, {}, "pa",
+       "PA   ", 16},
+      {"Add after a save", AddPrefixData,
+       join({typed("oh"), Steps(7, key::Enter), {key::Char('y')}}), nullptr, {}, "pa", "PA   ", 16},
+      {"a new Edit run", EditPrefixData, {}, EditPrefixData, join({typed("pa3xy"), {key::Esc}}),
+       "pa", "PA   ", 16},
+      {"a new Add run", AddPrefixData, {}, AddPrefixData, join({typed("pa3xy"), {key::Esc}}), "pa",
+       "PA   ", 16},
+      {"an Add run after an Edit run", AddPrefixData, {}, EditPrefixData,
+       join({typed("pa3xy"), {key::Esc}}), "pa", "PA   ", 16},
+      // The same text after an exit key: editing goes on where it was.
+      {"Edit F2 in Prefix", EditPrefixData, join({typed("pa"), {key::F2}}), nullptr, {}, "3",
+       "PA3  ", 17},
+      {"Add F2 preview", AddPrefixData, join({typed("pa3"), {key::F2, key::Char(' ')}}), nullptr,
+       {}, "x", "PA3X ", 18},
+      {"Edit unknown prefix", EditPrefixData, join({typed("zz"), {key::Enter}}), nullptr, {}, "x",
+       "ZZX  ", 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandardFiles();
+    toolkit::ResetLineEditor();
+    if (c.earlier) {
+      platform::HeadlessFrontEnd first(c.earlierSteps);
+      ASSERT_EQ(Run(first, c.earlier), 0);
+    }
+    platform::HeadlessFrontEnd fe(c.before);
+    fe.Type(c.type);
+    const std::string field = c.field;
+    const int column = c.column;
+    fe.Add([field] { EXPECT_EQ(platform::TextAt(15, 14, 5), field); });
+    fe.Add(CursorAt(15, column));
+    fe.Add(key::Esc);
+    fe.Add(key::Char('n'));  // a save prompt, if the run asks
+    platform::RunHeadless(
+        [&] {
+          c.action();
+          return 0;
+        },
+        fe);
+    EXPECT_EQ(toolkit::WindowCount(), 0);
+    dos::CloseAll();
+  }
+}
+
 // A stopped Add on a full disk: the record is written before its search
 // entry, so the search file may lack the new entry but never points at a
 // record the prefix file does not hold; the next Add gets that number and
