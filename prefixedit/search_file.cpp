@@ -262,7 +262,6 @@ struct ChainEntry {
   int32_t record;
 };
 struct Chain {
-  bool direct = false;  // damaged: a lookup walks the file itself
   bool blank = false;   // holds an all-blank prefix
   std::vector<ChainEntry> entries;
   // For long chains without a blank entry: the positions of the entries
@@ -291,11 +290,15 @@ void LoadChains() {
   ChainCache& c = Chains();
   c.nodes = SearchNodeCount();
   c.chain.assign(size_t(kBucketCount) + 1, Chain{});
+  // No node is read twice: a damaged chain that leads back into itself, or
+  // into another chain, ends where it comes round, with the entries it
+  // reached. The walks together read at most every node once.
+  std::vector<bool> seen(size_t(std::max(c.nodes, 0)) + 1, false);
   for (int32_t b = 1; b <= kBucketCount; ++b) {
     Chain& ch = c.chain[size_t(b)];
     int32_t node = b;
-    int32_t steps = 0;
-    for (; node >= 1 && node <= c.nodes && steps < c.nodes; ++steps) {
+    while (node >= 1 && node <= c.nodes && !seen[size_t(node)]) {
+      seen[size_t(node)] = true;
       SearchNode n;
       ReadNode(node, n);
       if (n.Next == 0) break;
@@ -308,13 +311,6 @@ void LoadChains() {
       ch.blank = ch.blank || len == 0;
       ch.entries.push_back(entry);
       node = n.Next;
-    }
-    if (steps >= c.nodes && steps > 0) {
-      // A chain that leads back into itself: the walk repeats entries up to
-      // the step limit; leave that to the direct walk rather than hold it.
-      ch.direct = true;
-      std::vector<ChainEntry>().swap(ch.entries);
-      continue;
     }
     if (ch.entries.size() > kIndexedChain && !ch.blank) {
       ch.byFirst.assign(256, {});
@@ -346,31 +342,10 @@ inline bool Found(EditorState& e, int32_t record) {
   return true;
 }
 
-// The walk of one chain on the file itself; stops at the first node outside
-// the file, or after as many steps as the file has nodes.
-bool WalkChain(int32_t bucket, const std::string& q) {
-  EditorState& e = Editor();
-  const int32_t count = Chains().nodes;
-  int32_t node = bucket;
-  for (int32_t steps = 0; node >= 1 && node <= count && steps < count; ++steps) {
-    SearchNode current;
-    ReadNode(node, current);
-    if (current.Next == 0) break;
-    ChainEntry entry;
-    std::memcpy(entry.prefix, current.Prefix.data(), 5);
-    entry.length = 5;
-    while (entry.length > 0 && entry.prefix[entry.length - 1] == ' ') --entry.length;
-    if (Matches(entry, q) && !Found(e, current.Record)) return false;
-    node = current.Next;
-  }
-  return true;
-}
-
 // Every match of q in one bucket, in chain order; false when the match
 // list is full.
 bool SearchChain(int32_t bucket, const std::string& q) {
   const Chain& ch = Chains().chain[size_t(bucket)];
-  if (ch.direct) return WalkChain(bucket, q);
   EditorState& e = Editor();
   if (!ch.byFirst.empty() && !q.empty()) {
     // No blank entry here, so only entries with q's first character match.

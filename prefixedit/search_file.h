@@ -78,6 +78,8 @@ void EndSearchRebuild();
 // letter. Stops at 500 matches. The caller sets MatchCount to 0 first and
 // Editor().RecordCount to the prefix file's record count: entries naming a
 // record outside 1..RecordCount (a damaged or stale file) are passed over.
+// A lookup reads no node twice, so a damaged chain that comes round again
+// ends there with the entries it reached.
 void FindPrefix(const std::string& search);
 
 // Menu command "Create Searchfile": confirmation, progress window, rebuild.

@@ -1,10 +1,12 @@
 #include "prefixedit/search_file.h"
 
+#include <cerrno>
 #include <random>
 
 #include "fixture.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
+#include "platform/runerror.h"
 #include "prefixedit/prefix_file.h"
 
 using namespace prefixedit;
@@ -288,26 +290,64 @@ TEST_F(SearchFile, DamagedFilesEndTheWalkWithWhatWasFound) {
   }
 }
 
-TEST_F(SearchFile, ChainLeadingBackIntoItselfEndsTheWalk) {
+// A damaged file whose chains lead back into themselves or into each other
+// cannot hold a lookup up: no node is read twice in one lookup, and each
+// chain gives the entries it reaches before it comes round again. (All the
+// heads pointing at themselves once took a lookup 15 s.)
+TEST_F(SearchFile, ChainsLeadingBackEndTheWalkAndNoNodeIsReadTwice) {
   WritePrefixFile({"PA", "PA0", "PA3", "K"});
   Rebuild();
   CloseBoth();
-  std::string f = ReadFile("meridan.pri");
-  f.replace(678 * 14, 14, EntryNode("PA3", 391, 3));  // node 679 back to the head
-  WriteFile("meridan.pri", f);
-  OpenPrefixFile();
-  CountPrefixRecords();
-  OpenSearchFile();
-  // The walk gives up after as many steps as the file has nodes (681): the
-  // three entries come round again and again until the cap.
-  const std::vector<int32_t> found = Find("PA");
-  ASSERT_EQ(found.size(), 500u);
-  EXPECT_EQ((std::vector<int32_t>(found.begin(), found.begin() + 4)), (std::vector<int32_t>{1, 2, 3, 1}));
-  EXPECT_EQ(Find("PA3XYZ").size(), 454u);  // PA and PA3 of each round: 2 x 681 / 3
-  // Adding cuts the loop where it closes and keeps every entry.
-  AddToSearchFile("PA9", 4);
-  EXPECT_EQ(Find("PA"), (std::vector<int32_t>{1, 2, 3, 4}));
-  CloseBoth();
+  // Chain PA: 391 (PA) -> 678 (PA0) -> 679 (PA3) -> 680; K: 677 -> 681.
+  const std::string good = ReadFile("meridan.pri");
+  ASSERT_EQ(NodeAt(good, 679), EntryNode("PA3", 680, 3));
+  auto with = [&](std::initializer_list<std::pair<int, std::string>> nodes, int emptyNodesAfter = 0) {
+    std::string f = good;
+    for (const auto& [n, bytes] : nodes) f.replace(size_t(n - 1) * 14, 14, bytes);
+    for (int i = 0; i < emptyNodesAfter; ++i) f += EmptyNode();
+    return f;
+  };
+  std::string selfHeads = good;
+  for (int b = 1; b <= 676; ++b)
+    if (b != 391) selfHeads.replace(size_t(b - 1) * 14, 14, EntryNode("ZZZZZ", b, 4));
+  for (int i = 0; i < 3000; ++i) selfHeads += EmptyNode();
+  const struct {
+    const char* what;
+    std::string file;
+    std::vector<std::pair<std::string, std::vector<int32_t>>> finds;
+  } cases[] = {
+      {"back to the head", with({{679, EntryNode("PA3", 391, 3)}}),
+       {{"PA", {1, 2, 3}}, {"PA3XYZ", {1, 3}}, {"K", {4}}}},
+      {"onto itself", with({{678, EntryNode("PA0", 678, 2)}}), {{"PA", {1, 2}}, {"K", {4}}}},
+      {"a head onto itself", with({{391, EntryNode("PA", 391, 1)}}, 3000), {{"PA", {1}}, {"P", {1}}}},
+      {"into another chain", with({{679, EntryNode("PA3", 677, 3)}}), {{"PA", {1, 2, 3}}}},
+      {"every head onto itself", selfHeads,
+       {{"PA", {1, 2, 3}}, {"K", {4}}, {"Z", {4}}, {"ZA", {}}, {"ZZ", {4}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("meridan.pri", c.file);
+    OpenPrefixFile();
+    CountPrefixRecords();
+    OpenSearchFile();
+    // One read more than the file has nodes fails, and would be reported.
+    int reports = 0;
+    platform::ArmErrorHandler([&](int, int) {
+      ++reports;
+      return true;
+    });
+    dos::InjectFault(dos::Op::Read, EIO, int(c.file.size() / 14), 1, "meridan.pri");
+    for (const auto& [q, found] : c.finds) EXPECT_EQ(Find(q), found) << q;
+    EXPECT_EQ(reports, 0);
+    platform::DisarmErrorHandler();
+    dos::ClearFaults();
+    // Adding cuts the chain where it comes round and keeps every entry.
+    AddToSearchFile("PA9", 4);
+    std::vector<int32_t> pa = c.finds.front().second;
+    pa.push_back(4);
+    EXPECT_EQ(Find("PA"), pa);
+    CloseBoth();
+  }
 }
 
 TEST_F(SearchFile, EntriesNamingNoPrefixRecordAreNotFindings) {
