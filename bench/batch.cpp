@@ -40,6 +40,9 @@
 #include "prefixedit/locator.h"
 #include "prefixedit/prefix_file.h"
 #include "prefixedit/sort.h"
+#include "prefixedit/delete_marked.h"
+#include "prefixedit/distance_pass.h"
+#include "prefixedit/sort_command.h"
 #include "toolkit/screen.h"
 
 namespace {

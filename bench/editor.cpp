@@ -32,6 +32,7 @@
 #include "prefixedit/actions.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/menus.h"
+#include "prefixedit/record_editor.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/screen.h"
 

@@ -1,21 +1,24 @@
 #include "prefixedit/actions.h"
 
 #include "prefixedit/browser.h"
-#include "prefixedit/search_file.h"
+#include "prefixedit/create_searchfile.h"
+#include "prefixedit/distance_pass.h"
+#include "prefixedit/record_editor.h"
+#include "prefixedit/sort_command.h"
 
 namespace prefixedit {
 
 void RunAction(int16_t action) {
   switch (action) {
-    case 1: EditPrefixData(); break;
-    case 2: AddPrefixData(); break;
-    case 3:
-    case 5: PrefixBrowser(action); break;
-    case 4: SortPrefixFile(1); break;
-    case 6: SortPrefixFile(2); break;
-    case 7: DistanceAnglePass(1); break;
-    case 8: DistanceAnglePass(2); break;
-    case 9: CreateSearchFileCommand(); break;
+    case kEditPrefixData: EditPrefixData(); break;
+    case kAddPrefixData: AddPrefixData(); break;
+    case kAllPrefixData:
+    case kDeleteRecords: PrefixBrowser(action); break;
+    case kSortOnPrefix: SortPrefixFile(kSortOnPrefixKey); break;
+    case kSortOnCountry: SortPrefixFile(kSortOnCountryKey); break;
+    case kCalculateDistance: DistanceAnglePass(kPassCalculate); break;
+    case kClearDistance: DistanceAnglePass(kPassClear); break;
+    case kCreateSearchFile: CreateSearchFileCommand(); break;
     default: break;
   }
 }

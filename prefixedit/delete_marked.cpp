@@ -1,16 +1,16 @@
-// Deleting the records marked in the list: the prefix file is read into
-// memory, written anew without them, and the search file is built again
-// for the new record numbers.
+#include "prefixedit/delete_marked.h"
+
 #include <cstdint>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"
-#include "prefixedit/actions.h"
-#include "prefixedit/batch_util.h"
 #include "prefixedit/editor_state.h"
+#include "prefixedit/long_operation.h"
 #include "prefixedit/prefix_file.h"
+#include "prefixedit/progress.h"
+#include "prefixedit/scratch_file.h"
 #include "prefixedit/search_file.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
@@ -56,31 +56,19 @@ void DeleteMarked(MarkTable& mark) {
     return;
   }
 
-  toolkit::OpenWindow(20, 21, 3, 43, 0x1F, 1, 2);
-  toolkit::PrintAt(21, 23, "Delete marked records? (y/N)", 0x1F);
-  toolkit::HelpLine(25, kContinueHelp, 0x70, 0x74);
-  const std::string answer = toolkit::WaitKey();
-  toolkit::CloseWindow();
-  if (!AnswerIsYes(answer)) {
+  const LongOperation op{nullptr, 21, 43, "Delete marked records? (y/N)", 0x1F, 0x17, 15, 6,
+                         " Delete records ", 2};  // the list and background windows
+  if (!AskToGoOn(op)) {
     LeaveUnchanged(mark);
     return;
   }
-
-  toolkit::HelpLine(25, " ", 0x70, 0x74);
-  toolkit::OpenWindow(15, 23, 6, 34, 0x1F, 1, 2);
-  toolkit::WindowTitle(2, " Delete records ", 0x17);
-  toolkit::PrintAt(16, 25, "Clearing searchfile   :      %", 0x1F);
-  toolkit::PrintAt(17, 25, "Loading prefixfile    :      %", 0x1F);
-  toolkit::PrintAt(18, 25, "Saving prefixfile     :      %", 0x1F);
-  toolkit::PrintAt(19, 25, "Creating searchfile   :      %", 0x1F);
-  e.TextAttr = 0x17;
+  OpenProgressWindow(op, {{16, "Clearing searchfile   :      %"},
+                          {17, "Loading prefixfile    :      %"},
+                          {18, "Saving prefixfile     :      %"},
+                          {19, "Creating searchfile   :      %"}});
 
   OpenSearchFile();
-  if (SearchNodeCount() != 0) {
-    CloseSearchFile();
-    RT(dos::Kill(kSearchFileName));
-    OpenSearchFile();
-  }
+  EmptySearchFile();
   ClearSearchFile(1);
 
   PrefixTable table;
@@ -92,20 +80,13 @@ void DeleteMarked(MarkTable& mark) {
 
   OpenPrefixFile();
   const int32_t kept = CountPrefixRecords();
-  const float step = float(kept) / 100.0f;
-  BeginSearchRebuild();
-  for (int32_t n = 1; n <= kept; ++n) {
-    e.CurrentRecord = n;
-    GetPrefixRecord();
-    AddToSearchRebuild(e.Prefix, n);
-    ProgressFigure(19, n, step);
-  }
-  EndSearchRebuild();
-  PrintProgressDone(19);
+  ProgressFigure creating{19, float(kept) / 100.0f};
+  FillSearchFile(kept, ShowProgress, &creating);
+  creating.Done();
 
   CloseSearchFile();
   ClosePrefixFile();
-  EndLongOperation(0x17, 3);  // progress, list and background windows
+  EndLongOperation(op);
 }
 
 }  // namespace prefixedit

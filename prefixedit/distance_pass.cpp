@@ -1,25 +1,19 @@
-// The distance/angle pass: fills (or blanks) the Azimuth and Distance
-// fields of every prefix record from the own locator, one record at a time
-// and in place.
+#include "prefixedit/distance_pass.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/actions.h"
-#include "prefixedit/batch_util.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/locator.h"
+#include "prefixedit/long_operation.h"
 #include "prefixedit/prefix_file.h"
-#include "toolkit/helpline.h"
-#include "toolkit/keyboard.h"
-#include "toolkit/screen.h"
+#include "prefixedit/progress.h"
 
 namespace prefixedit {
 namespace {
-
-constexpr int16_t kCalculate = 1;
 
 // The number as the run-time prints it (a blank in the sign place), after
 // width blanks, cut to its last width characters: 0 becomes "  0" in a
@@ -43,7 +37,7 @@ void FieldText(int value, int width, std::string& field) {
 
 void DistanceAnglePass(int16_t mode) {
   EditorState& e = Editor();
-  const bool calculate = mode == kCalculate;
+  const bool calculate = mode == kPassCalculate;
   OpenPrefixFile();
   const int32_t n = CountPrefixRecords();
   const float p = float(RT(dos::Length(kPrefixFileNumber))) / 46.0f / 100.0f;
@@ -51,36 +45,24 @@ void DistanceAnglePass(int16_t mode) {
     ClosePrefixFile();
     return;
   }
-  toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
-  toolkit::WindowTitle(2,
-                       calculate ? " Calculate distance and angle in prefixfile "
-                                 : " Delete distance and anglefields in prefixfile ",
-                       0x1F);
-
-  toolkit::OpenWindow(20, 20, 3, 41, 0x4F, 1, 2);
-  toolkit::PrintAt(21, 22,
-                   calculate ? "Calc. will take a while, Cont.? (y/N)"
-                             : "Deleting'll take a while Cont.? (y/N)",
-                   0x4F);
-  toolkit::HelpLine(25, kContinueHelp, 0x70, 0x74);
-  const std::string key = toolkit::WaitKey();
-  toolkit::CloseWindow();
-  if (!AnswerIsYes(key)) {
-    toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
-    toolkit::CloseWindow();
+  const LongOperation op{
+      calculate ? " Calculate distance and angle in prefixfile "
+                : " Delete distance and anglefields in prefixfile ",
+      20, 41,
+      calculate ? "Calc. will take a while, Cont.? (y/N)" : "Deleting'll take a while Cont.? (y/N)",
+      0x4F, 0x47, 17, 5,
+      calculate ? " Calc. Dist./Angle " : " Delete Dist./Angle ",
+      0};
+  if (!AskToGoOn(op)) {
     ClosePrefixFile();
     return;
   }
-
-  toolkit::HelpLine(25, " ", 0x70, 0x74);
-  toolkit::OpenWindow(17, 23, 5, 34, 0x4F, 1, 2);
-  toolkit::WindowTitle(2, calculate ? " Calc. Dist./Angle " : " Delete Dist./Angle ", 0x47);
-  toolkit::PrintAt(19, 25, calculate ? "Busy with calculating :      %" : "Busy with delet.fields:      %",
-                   0x4F);
-  e.TextAttr = 0x47;
+  OpenProgressWindow(
+      op, {{19, calculate ? "Busy with calculating :      %" : "Busy with delet.fields:      %"}});
 
   // The own locator is the same for every record; copied once.
   const std::string own = OwnLocator();
+  ProgressFigure figure{19, p};
   for (int32_t r = 1; r <= n; ++r) {
     e.CurrentRecord = r;
     GetPrefixRecord();
@@ -95,12 +77,11 @@ void DistanceAnglePass(int16_t mode) {
       }
     }
     PutPrefixRecord();
-    ProgressFigure(19, r, p);
+    figure.Show(r);
   }
-  PrintProgressDone(19);
+  figure.Done();
   ClosePrefixFile();
-
-  EndLongOperation(0x47, 2);
+  EndLongOperation(op);
 }
 
 }  // namespace prefixedit

@@ -114,13 +114,13 @@ void MainMenuLoop() {
       common::ExitPath();
     }
     switch (toolkit::MenuChoice()) {
-      case 1: RunAction(3); break;
-      case 2: RunAction(2); break;
-      case 3: RunAction(1); break;
-      case 4: RunAction(5); break;
-      case 5: SubMenuLoop(e.SortTop, e.SortLeft, m.Sort, 4, 6); break;
-      case 6: SubMenuLoop(e.AngleTop, e.AngleLeft, m.Angle, 7, 8); break;
-      case 7: RunAction(9); break;
+      case 1: RunAction(kAllPrefixData); break;
+      case 2: RunAction(kAddPrefixData); break;
+      case 3: RunAction(kEditPrefixData); break;
+      case 4: RunAction(kDeleteRecords); break;
+      case 5: SubMenuLoop(e.SortTop, e.SortLeft, m.Sort, kSortOnPrefix, kSortOnCountry); break;
+      case 6: SubMenuLoop(e.AngleTop, e.AngleLeft, m.Angle, kCalculateDistance, kClearDistance); break;
+      case 7: RunAction(kCreateSearchFile); break;
       default: break;
     }
     toolkit::MenuClose();

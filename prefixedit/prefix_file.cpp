@@ -6,9 +6,9 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/batch_util.h"
 #include "prefixedit/editor_state.h"
-#include "toolkit/screen.h"
+#include "prefixedit/progress.h"
+#include "prefixedit/scratch_file.h"
 
 namespace prefixedit {
 
@@ -112,31 +112,18 @@ void SetRecordFromImage(const std::string& image) {
   ImageToBuffer(bytes);
 }
 
-void PrintProgress(int row, double done, double step) {
-  // Single precision, as the figures always were.
-  const float figure = std::floor(float(done) / float(step));
-  char text[16];
-  if (figure >= -999.0f && figure <= 9999.0f)
-    std::snprintf(text, sizeof text, "%4d", int(figure));
-  else
-    std::snprintf(text, sizeof text, "%%%d", int(figure));  // overflow sign, as "####" gives it
-  toolkit::PrintAt(row, 49, text, Editor().TextAttr);
-}
-
-void PrintProgressDone(int row) { toolkit::PrintAt(row, 49, " 100", Editor().TextAttr); }
-
 void LoadPrefixTable(PrefixTable& table) {
   EditorState& e = Editor();
   const int32_t count = e.RecordCount;
   table.assign(size_t(count) + 1, std::string());
-  const float step = float(count) / 100.0f;
+  ProgressFigure loading{17, float(count) / 100.0f};
   for (int32_t n = 1; n <= count; ++n) {
     e.CurrentRecord = n;
     GetPrefixRecord();
     table[size_t(n)] = RecordImage();
-    ProgressFigure(17, n, step);
+    loading.Show(n);
   }
-  PrintProgressDone(17);
+  loading.Done();
 }
 
 void RewritePrefixFile(PrefixTable& table, const MarkTable& mark, int32_t marked) {
@@ -147,17 +134,17 @@ void RewritePrefixFile(PrefixTable& table, const MarkTable& mark, int32_t marked
   // whole until then, whatever stops the run.
   const std::string scratch = ScratchNameBeside(kPrefixFileName);
   OpenEmptied(scratch, kPrefixFileNumber, kRecordLength);
-  const float step = float(count - marked) / 100.0f;
+  ProgressFigure saving{18, float(count - marked) / 100.0f};
   int32_t w = 1;
   char image[kRecordLength];
   for (int32_t n = 1; n <= count; ++n) {
     if (size_t(n) < mark.size() && mark[size_t(n)] != 0) continue;
     Justify(image, table[size_t(n)], kRecordLength, false);
     RT(dos::PutRecord(kPrefixFileNumber, w, image));
-    ProgressFigure(18, w, step);
+    saving.Show(w);
     ++w;
   }
-  PrintProgressDone(18);
+  saving.Done();
   PrefixTable().swap(table);
   CommitAndReplace(kPrefixFileNumber, scratch, kPrefixFileName);
 }

@@ -63,9 +63,4 @@ void LoadPrefixTable(PrefixTable& table);
 // old one and replaces it in one rename once its data is on disk.
 void RewritePrefixFile(PrefixTable& table, const MarkTable& mark, int32_t marked);
 
-// Progress figure of a long pass: the integer part of done / step in four
-// columns at (row, 49), as the run-time's "####" format prints it.
-void PrintProgress(int row, double done, double step);
-void PrintProgressDone(int row);  // " 100"
-
 }  // namespace prefixedit

@@ -6,8 +6,8 @@
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "prefixedit/actions.h"
-#include "prefixedit/browser.h"
 #include "prefixedit/editor_state.h"
+#include "prefixedit/match_picker.h"
 #include "prefixedit/prefix_file.h"
 #include "prefixedit/search_file.h"
 #include "toolkit/helpline.h"
@@ -17,9 +17,30 @@
 
 namespace prefixedit {
 
+namespace {
+
+constexpr int16_t kActionEdit = kEditPrefixData, kActionAdd = kAddPrefixData,
+                  kActionAll = kAllPrefixData;
+
+// Shown in Country when the typed prefix has no record (20 characters).
 const char* const kUnknownCountry = "***** UNKNOWN ******";
 
-namespace {
+// Working items of one editor run.
+struct RecordRun {
+  int16_t Action = kActionEdit;
+  std::string Before;      // text of the current field when its edit began
+  std::string KeptPrefix;  // typed prefix kept across the F2 preview
+  std::string Answer;      // key answered to "Save    Y/n"
+  int16_t PickResult = -1; // result of the match picker of the last lookup, -1 none
+};
+
+void ClearForm();
+void ShowRecordInForm();
+void StoreForm(RecordRun& run);
+void AskSave(RecordRun& run);
+bool SaidYes(const RecordRun& run);
+void LookUpPrefix(RecordRun& run);
+void ShowPreview();
 
 // Keys as LastKey reports them.
 constexpr int kEnter = 13, kEsc = 27, kF1 = 59, kF2 = 60, kUp = 72, kPgUp = 73, kDown = 80,
@@ -97,74 +118,95 @@ void StartNewRecord() {
 int NextField(int field) { return field >= kFieldCount ? 2 : field + 1; }
 int PreviousField(int field) { return field <= 2 ? kFieldCount : field - 1; }
 
+// F1 in Edit and Add: save a change first if wanted, then a blank form.
+void ToPrefixAgain(RecordRun& run) {
+  if (Editor().Changed) AskSave(run);
+  Editor().Changed = 0;
+  StartNewRecord();
+}
+
+// F2 in Edit: the loaded record written in place.
+void SaveInPlace(RecordRun& run) {
+  EditorState& e = Editor();
+  if (e.CurrentField == 1 || e.CurrentRecord == 0) return;
+  StoreForm(run);
+  e.Changed = 0;
+}
+
+// F2 in Add, in Prefix: what the file holds for the typed prefix, then the
+// form blank again but for the prefix.
+void PreviewPrefix(RecordRun& run) {
+  run.KeptPrefix = FieldText(1);
+  LookUpPrefix(run);
+  if (Editor().MatchCount <= 1) ShowPreview();
+  ClearForm();
+  FieldText(1) = run.KeptPrefix;
+}
+
+// Up, PgUp, Down, PgDn: between fields 2 to 7; Prefix is left only by ENTER.
+void MoveBetweenFields(int step) {
+  EditorState& e = Editor();
+  if (e.CurrentField == 1) return;
+  e.CurrentField = int16_t(step < 0 ? PreviousField(e.CurrentField) : NextField(e.CurrentField));
+}
+
+// ENTER in Edit; true when the run ends (ESC in the match picker).
+bool EnterInEdit(RecordRun& run) {
+  EditorState& e = Editor();
+  if (e.CurrentField != 1) {
+    e.CurrentField = int16_t(NextField(e.CurrentField));
+    return false;
+  }
+  LookUpPrefix(run);
+  if (run.PickResult == kPickEsc) return true;
+  if (run.PickResult == kPickF1)
+    StartNewRecord();
+  else if (e.CurrentRecord != 0)
+    e.CurrentField = 2;
+  return false;
+}
+
+// ENTER in Add: on through the fields; in Locator, the save prompt.
+void EnterInAdd(RecordRun& run) {
+  EditorState& e = Editor();
+  const int field = e.CurrentField;
+  if (field == 1) {
+    if (!BlankPrefix()) e.CurrentField = 2;
+  } else if (field < kFieldCount) {
+    e.CurrentField = int16_t(field + 1);
+  } else {
+    AskSave(run);
+    if (SaidYes(run))
+      StartNewRecord();
+    else
+      e.CurrentField = 2;
+  }
+}
+
 // Acts on the key that ended the form editor; true when the run ends.
 bool ActOnKey(RecordRun& run, int key) {
-  EditorState& e = Editor();
   const int16_t action = run.Action;
-  int field = e.CurrentField;
   if (key == kEsc) {
-    if (e.Changed) AskSave(run);
+    if (Editor().Changed) AskSave(run);
     return true;
   }
   if (key == kF1 && action != kActionAll) {
-    if (e.Changed) AskSave(run);
-    e.Changed = 0;
-    StartNewRecord();
-    return false;
+    ToPrefixAgain(run);
+  } else if (key == kF2 && action == kActionEdit) {
+    SaveInPlace(run);
+  } else if (key == kF2 && action == kActionAdd && Editor().CurrentField == 1) {
+    PreviewPrefix(run);
+  } else if (key == kUp || key == kPgUp) {
+    MoveBetweenFields(-1);
+  } else if (key == kDown || key == kPgDn) {
+    MoveBetweenFields(+1);
+  } else if (key == kEnter && action == kActionEdit) {
+    return EnterInEdit(run);
+  } else if (key == kEnter && action == kActionAdd) {
+    EnterInAdd(run);
+  } else if (action == kActionAll) {
+    Editor().CurrentField = int16_t(NextField(Editor().CurrentField));
   }
-  if (key == kF2 && action == kActionEdit) {
-    if (field != 1 && e.CurrentRecord != 0) {
-      StoreForm(run);
-      e.Changed = 0;
-    }
-    return false;
-  }
-  if (key == kF2 && action == kActionAdd && field == 1) {
-    run.KeptPrefix = FieldText(1);
-    LookUpPrefix(run);
-    if (e.MatchCount <= 1) ShowPreview();
-    ClearForm();
-    FieldText(1) = run.KeptPrefix;
-    return false;
-  }
-  if (key == kUp || key == kPgUp) {
-    if (field != 1) e.CurrentField = int16_t(PreviousField(field));
-    return false;
-  }
-  if (key == kDown || key == kPgDn) {
-    if (field != 1) e.CurrentField = int16_t(NextField(field));
-    return false;
-  }
-  if (key == kEnter && action == kActionEdit) {
-    if (field != 1) {
-      e.CurrentField = int16_t(NextField(field));
-      return false;
-    }
-    LookUpPrefix(run);
-    if (run.PickResult == kPickEsc) return true;
-    if (run.PickResult == kPickF1) {
-      StartNewRecord();
-    } else if (e.CurrentRecord != 0) {
-      e.CurrentField = 2;
-    }
-    return false;
-  }
-  if (key == kEnter && action == kActionAdd) {
-    if (field == 1) {
-      if (!BlankPrefix()) e.CurrentField = 2;
-    } else if (field < kFieldCount) {
-      e.CurrentField = int16_t(field + 1);
-    } else {
-      AskSave(run);
-      if (SaidYes(run)) {
-        StartNewRecord();
-      } else {
-        e.CurrentField = 2;
-      }
-    }
-    return false;
-  }
-  if (action == kActionAll) e.CurrentField = int16_t(NextField(field));
   return false;
 }
 
@@ -184,8 +226,6 @@ void EndRecordEditor(bool formOpen) {
   CloseSearchFile();
   ClosePrefixFile();
 }
-
-}  // namespace
 
 void ClearForm() {
   EditorState& e = Editor();
@@ -321,6 +361,7 @@ void RunRecordForm(RecordRun& run) {
   }
 }
 
+// Actions 1 and 2: the whole editor run.
 void RecordEditor(int16_t action) {
   EditorState& e = Editor();
   RecordRun run;
@@ -344,6 +385,8 @@ void RecordEditor(int16_t action) {
   RunRecordForm(run);
   EndRecordEditor(true);
 }
+
+}  // namespace
 
 void EditPrefixData() { RecordEditor(kActionEdit); }
 void AddPrefixData() { RecordEditor(kActionAdd); }

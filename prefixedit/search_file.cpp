@@ -9,12 +9,9 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/batch_util.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/prefix_file.h"
-#include "toolkit/helpline.h"
-#include "toolkit/keyboard.h"
-#include "toolkit/screen.h"
+#include "prefixedit/progress.h"
 
 namespace prefixedit {
 
@@ -136,12 +133,12 @@ int32_t BucketOf(std::string_view prefix) {
 
 void ClearSearchFile(int selector) {
   const SearchNode empty;
-  const int row = selector + 15;
+  ProgressFigure figure{selector + 15, 6.77f};
   for (int32_t i = 1; i <= kBucketCount; ++i) {
     WriteNode(i, empty);
-    if (selector != 0) PrintProgress(row, i, 6.77);
+    if (selector != 0) figure.Show(i);
   }
-  if (selector != 0) PrintProgressDone(row);
+  if (selector != 0) figure.Done();
   if (Editor().NodeCount < kBucketCount) Editor().NodeCount = kBucketCount;
 }
 
@@ -230,16 +227,23 @@ void EndSearchRebuild() {
   Rebuild().active = false;
 }
 
+void EmptySearchFile() {
+  if (SearchNodeCount() == 0) return;
+  CloseSearchFile();
+  RT(dos::Kill(kSearchFileName));
+  OpenSearchFile();
+}
+
 void RebuildSearchFile(int selector, RebuildProgress progress, void* context) {
   EditorState& e = Editor();
-  if (SearchNodeCount() != 0) {
-    CloseSearchFile();
-    RT(dos::Kill(kSearchFileName));
-    OpenSearchFile();
-  }
+  EmptySearchFile();
   ClearSearchFile(selector);
+  FillSearchFile(e.RecordCount, progress, context);
+}
+
+void FillSearchFile(int32_t count, RebuildProgress progress, void* context) {
+  EditorState& e = Editor();
   BeginSearchRebuild();
-  const int32_t count = e.RecordCount;
   for (int32_t r = 1; r <= count; ++r) {
     e.CurrentRecord = r;
     GetPrefixRecord();
@@ -380,61 +384,6 @@ void FindPrefix(const std::string& search) {
     else
       q[1] = char(letterScan);
   }
-}
-
-namespace {
-
-struct CommandProgress {
-  float step;
-};
-
-void ShowCreatingFigure(int32_t record, void* context) {
-  PrintProgress(19, record, static_cast<CommandProgress*>(context)->step);
-}
-
-}  // namespace
-
-void CreateSearchFileCommand() {
-  EditorState& e = Editor();
-  OpenPrefixFile();
-  OpenSearchFile();
-  const int64_t length = RT(dos::Length(kPrefixFileNumber));
-  const int32_t n = PrefixRecordCount();
-  CommandProgress figures{float(length) / 46.0f / 100.0f};
-  if (n == 0) {
-    ClosePrefixFile();
-    CloseSearchFile();
-    return;
-  }
-  e.RecordCount = n;
-  toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
-  toolkit::WindowTitle(2, " Create searchfile: MERIDAN.PRI ", 0x1F);
-
-  toolkit::OpenWindow(20, 20, 3, 41, 0x4F, 1, 2);
-  toolkit::PrintAt(21, 22, "Creating'll take a while Cont.? (y/N)", 0x4F);
-  toolkit::HelpLine(25, kContinueHelp, 0x70, 0x74);
-  const std::string key = toolkit::WaitKey();
-  toolkit::CloseWindow();
-  if (key != "y" && key != "Y") {
-    toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
-    toolkit::CloseWindow();
-    ClosePrefixFile();
-    CloseSearchFile();
-    return;
-  }
-
-  toolkit::HelpLine(25, " ", 0x70, 0x74);
-  toolkit::OpenWindow(17, 23, 4, 34, 0x4F, 1, 2);
-  toolkit::WindowTitle(2, " Create searchfile ", 0x47);
-  toolkit::PrintAt(18, 25, "Clearing searchfile   :      %", 0x4F);
-  toolkit::PrintAt(19, 25, "Creating searchfile   :      %", 0x4F);
-  e.TextAttr = 0x47;
-  RebuildSearchFile(3, ShowCreatingFigure, &figures);
-  PrintProgressDone(19);
-
-  CloseSearchFile();
-  ClosePrefixFile();
-  EndLongOperation(0x47, 2);
 }
 
 }  // namespace prefixedit

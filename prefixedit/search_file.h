@@ -1,5 +1,6 @@
 // The search file "meridan.pri": a hashed index over the prefix file, file
-// number 5, 14-byte nodes numbered from 1.
+// number 5, 14-byte nodes numbered from 1. Its format, its rebuild and its
+// lookup; the menu command that rebuilds it is create_searchfile.h.
 //
 //  offset length field
 //   0      1     flag           'J' entry, 'N' empty end node of a chain
@@ -55,12 +56,20 @@ void ClearSearchFile(int selector);
 // chain of its bucket.
 void AddToSearchFile(const std::string& prefix, int32_t record);
 
+// Deletes the open search file and opens it again, empty, unless it is
+// empty already.
+void EmptySearchFile();
+
 // Empties the open search file and adds every record of the open prefix
 // file in file order (Editor().RecordCount records). selector goes to
 // ClearSearchFile; progress, when given, is called after each record with
 // its number (the command prints its second figure from it).
 using RebuildProgress = void (*)(int32_t record, void* context);
 void RebuildSearchFile(int selector, RebuildProgress progress = nullptr, void* context = nullptr);
+// The filling half of the rebuild, for callers that do their own work
+// between the clearing and the filling (sort, deletion): adds records
+// 1..count of the open prefix file to the cleared search file.
+void FillSearchFile(int32_t count, RebuildProgress progress = nullptr, void* context = nullptr);
 
 // The same rebuild for callers that run their own work in the middle (sort,
 // deletion): after deleting, reopening and clearing the file they call
@@ -81,8 +90,5 @@ void EndSearchRebuild();
 // A lookup reads no node twice, so a damaged chain that comes round again
 // ends there with the entries it reached.
 void FindPrefix(const std::string& search);
-
-// Menu command "Create Searchfile": confirmation, progress window, rebuild.
-void CreateSearchFileCommand();
 
 }  // namespace prefixedit

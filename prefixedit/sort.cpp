@@ -11,14 +11,8 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/actions.h"
-#include "prefixedit/batch_util.h"
-#include "prefixedit/editor_state.h"
-#include "prefixedit/prefix_file.h"
-#include "prefixedit/search_file.h"
-#include "toolkit/helpline.h"
-#include "toolkit/keyboard.h"
-#include "toolkit/screen.h"
+#include "prefixedit/progress.h"
+#include "prefixedit/scratch_file.h"
 
 namespace prefixedit {
 namespace {
@@ -30,7 +24,7 @@ struct SortRun {
   int readFile = 0;  // where the next range is read from: the old file for the first
                      // range (its records then go straight to the copy), then file
   float pct = 1.0f;
-  float figure = -1.0f;  // the sorting figure on the screen now
+  ProgressFigure figure;  // the "Sorting prefixfile" line
   int32_t recordLength = 0;
   int32_t keyStart = 1;
   int32_t keyLength = 0;
@@ -43,15 +37,11 @@ int64_t g_windowBytes = kSortWindowBytes;
 // Below this many records a stretch is not worth it: records one by one.
 constexpr int32_t kLeastStretch = 64;
 
-// The figure of the "Sorting prefixfile" line for a range starting at lo;
-// written only when it changes, which leaves the same screen.
-void SortingFigure(int32_t lo) {
-  SortRun& s = g_run;
-  const float figure = std::floor(float(lo) / s.pct);
-  if (figure == s.figure) return;
-  s.figure = figure;
-  ProgressFigure(19, lo, s.pct);
-}
+// The figure of the "Sorting prefixfile" line for a range starting at lo.
+void SortingFigure(int32_t lo) { g_run.figure.Show(lo); }
+
+std::string ReadSortKey(int32_t k);
+void SwapRecords(int32_t i, int32_t j);
 
 // Two keys of n bytes compared as unsigned bytes, as memcmp does, eight
 // bytes at a time (read most significant first).
@@ -310,8 +300,6 @@ struct ScratchGuard {
   }
 };
 
-}  // namespace
-
 std::string ReadSortKey(int32_t k) {
   SortRun& s = g_run;
   RT(dos::ReadAt(s.readFile, int64_t(k) * s.recordLength, s.record.data(), size_t(s.recordLength)));
@@ -329,6 +317,8 @@ void SwapRecords(int32_t i, int32_t j) {
 }
 
 void QuickSortRange(int32_t lo, int32_t hi) { SortRanges(lo, hi, false, 0); }
+
+}  // namespace
 
 void SetSortWindowBytes(int64_t bytes) { g_windowBytes = bytes; }
 
@@ -354,7 +344,7 @@ void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStar
   const int64_t length = RT(dos::Length(source));
   const int32_t count = int32_t(length / recordLength);
   s.pct = float(count) / 100.0f;
-  s.figure = -1.0f;
+  s.figure = ProgressFigure{19, s.pct};
 
   // When the first range is read in bulk (whole into the window, or through
   // the two stretches of a partition), it is read from the old file and
@@ -376,74 +366,9 @@ void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStar
   s.readFile = file;
   RT(dos::Close(source));
   std::vector<char>().swap(s.window);
-  PrintProgressDone(19);
+  s.figure.Done();
   CommitAndReplace(file, scratch, fileName);
   guard.done = true;
-}
-
-void SortPrefixFile(int16_t key) {
-  EditorState& e = Editor();
-  const bool onCountry = key == 2;
-  OpenPrefixFile();
-  OpenSearchFile();
-  const int32_t n = CountPrefixRecords();
-  const float p = float(RT(dos::Length(kPrefixFileNumber))) / 46.0f / 100.0f;
-  if (n == 0) {
-    CloseSearchFile();
-    ClosePrefixFile();
-    return;
-  }
-  toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
-  toolkit::WindowTitle(2, " Sort prefix file ", 0x1F);
-
-  toolkit::OpenWindow(20, 20, 3, 41, 0x4F, 1, 2);
-  toolkit::PrintAt(21, 22, "This'll take a while, Continue? (y/N)", 0x4F);
-  toolkit::HelpLine(25, kContinueHelp, 0x70, 0x74);
-  const std::string answer = toolkit::WaitKey();
-  toolkit::CloseWindow();
-  if (!AnswerIsYes(answer)) {
-    toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
-    toolkit::CloseWindow();
-    CloseSearchFile();
-    ClosePrefixFile();
-    return;
-  }
-
-  toolkit::HelpLine(25, " ", 0x70, 0x74);
-  toolkit::OpenWindow(17, 23, 5, 34, 0x4F, 1, 2);
-  toolkit::WindowTitle(2, onCountry ? " Sort on Country " : " Sort on Prefix ", 0x47);
-  toolkit::PrintAt(18, 25, "Clearing searchfile   :      %", 0x4F);
-  toolkit::PrintAt(19, 25, "Sorting prefixfile    :      %", 0x4F);
-  toolkit::PrintAt(20, 25, "Creating searchfile   :      %", 0x4F);
-  e.TextAttr = 0x47;
-
-  if (SearchNodeCount() != 0) {
-    CloseSearchFile();
-    RT(dos::Kill(kSearchFileName));
-    OpenSearchFile();
-  }
-  ClearSearchFile(3);
-
-  ClosePrefixFile();
-  if (onCountry)
-    SortFile(kPrefixFileName, kRecordLength, 6, kCountryWidth);
-  else
-    SortFile(kPrefixFileName, kRecordLength, 1, kPrefixWidth);
-
-  OpenPrefixFile();
-  BeginSearchRebuild();
-  for (int32_t r = 1; r <= n; ++r) {
-    e.CurrentRecord = r;
-    GetPrefixRecord();
-    AddToSearchRebuild(e.Prefix, r);
-    ProgressFigure(20, r, p);
-  }
-  EndSearchRebuild();
-  PrintProgressDone(20);
-
-  CloseSearchFile();
-  ClosePrefixFile();
-  EndLongOperation(0x47, 2);
 }
 
 }  // namespace prefixedit

@@ -1,6 +1,5 @@
 // Sorting a file of fixed-length records on one key substring, with a
-// quicksort that reads every key it compares from the file; and the menu
-// command that sorts the prefix file and rebuilds the search file.
+// quicksort that reads every key it compares from the file.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +12,11 @@ namespace prefixedit {
 // not be open elsewhere. The sort runs on a copy beside the file, which
 // replaces it in one rename once it is complete and on disk: cut short at
 // any moment, the file holds its old contents. Progress at row 19,
-// column 49.
+// column 49. A range of at most the window's size is read into memory
+// whole, sorted there by the very same steps and written back: the same
+// order, the same figures, in a bounded amount of memory.
 void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStart,
               int16_t keyLength);
-
-// The steps of SortFile, on the file it has open; records are counted from
-// 0 here. A range of at most the window's size is read into memory whole,
-// sorted there by the very same steps and written back: the same order,
-// the same figures, in a bounded amount of memory.
-void QuickSortRange(int32_t lo, int32_t hi);
-std::string ReadSortKey(int32_t k);
-void SwapRecords(int32_t i, int32_t j);
 
 constexpr int64_t kSortWindowBytes = int64_t(12) << 20;
 // The window size (tests: 0 sorts every range on the file itself).

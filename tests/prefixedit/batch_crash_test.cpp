@@ -20,6 +20,8 @@
 #include "prefixedit/editor_state.h"
 #include "prefixedit/prefix_file.h"
 #include "prefixedit/sort.h"
+#include "prefixedit/delete_marked.h"
+#include "prefixedit/sort_command.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"

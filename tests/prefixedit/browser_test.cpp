@@ -9,6 +9,7 @@
 #include "prefixedit/actions.h"
 #include "prefixedit/menus.h"
 #include "prefixedit/prefix_file.h"
+#include "prefixedit/match_picker.h"
 
 using namespace prefixedit;
 using namespace prefixedit_test;

@@ -10,6 +10,7 @@
 #include "prefixedit/editor_state.h"
 #include "prefixedit/prefix_file.h"
 #include "prefixedit/search_file.h"
+#include "prefixedit/delete_marked.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"

@@ -6,6 +6,7 @@
 #include "platform/headless.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/editor_state.h"
+#include "prefixedit/distance_pass.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"

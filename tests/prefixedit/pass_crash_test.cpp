@@ -11,6 +11,7 @@
 
 #include "platform/headless.h"
 #include "prefixedit/actions.h"
+#include "prefixedit/distance_pass.h"
 #include "prefixedit/editor_state.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/crash.h"

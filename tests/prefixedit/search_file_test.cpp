@@ -8,6 +8,7 @@
 #include "platform/headless.h"
 #include "platform/runerror.h"
 #include "prefixedit/prefix_file.h"
+#include "prefixedit/create_searchfile.h"
 
 using namespace prefixedit;
 using namespace prefixedit_test;

@@ -8,6 +8,7 @@
 
 #include "platform/headless.h"
 #include "prefixedit/actions.h"
+#include "prefixedit/sort_command.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"

@@ -1,31 +1,9 @@
-#include "prefixedit/batch_util.h"
-
-#include <cmath>
+#include "prefixedit/scratch_file.h"
 
 #include "platform/dos.h"
-#include "platform/frontend.h"
 #include "platform/runerror.h"
-#include "prefixedit/prefix_file.h"
-#include "toolkit/helpline.h"
-#include "toolkit/keyboard.h"
-#include "toolkit/screen.h"
 
 namespace prefixedit {
-
-void ProgressFigure(int row, double done, double step) {
-  // A figure that stands on the screen already is not written again: the
-  // screen is the same, and a long pass need not format each record's.
-  static int lastRow = 0;
-  static float lastFigure = -1.0f;
-  const float figure = std::floor(float(done) / float(step));
-  if (row == lastRow && figure == lastFigure && figure >= 0.0f && figure <= 9999.0f &&
-      toolkit::CharAt(row, 52) >= '0' && toolkit::CharAt(row, 52) <= '9')
-    return;
-  lastRow = row;
-  lastFigure = figure;
-  PrintProgress(row, done, step);
-  platform::Tick();
-}
 
 std::string ScratchNameBeside(std::string_view name) {
   const size_t dir = name.find_last_of("/\\:");
@@ -58,13 +36,6 @@ void CommitAndReplace(int n, const std::string& scratch, std::string_view target
   RT(dos::Close(n));
   // Data on disk first, then the one rename (and the directory on disk).
   RT(dos::ReplaceWith(scratch, target));
-}
-
-void EndLongOperation(uint8_t titleAttr, int windows) {
-  toolkit::WindowTitle(5, " Press any key... ", titleAttr);
-  toolkit::WaitKey();
-  for (int i = 0; i < windows; ++i) toolkit::CloseWindow();
-  toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
 }
 
 }  // namespace prefixedit

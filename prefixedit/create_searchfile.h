@@ -1,0 +1,9 @@
+// The menu command "Create Searchfile" (action 9): question, progress
+// window, and the rebuild of the search file from the prefix file.
+#pragma once
+
+namespace prefixedit {
+
+void CreateSearchFileCommand();
+
+}  // namespace prefixedit

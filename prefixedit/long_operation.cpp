@@ -1,0 +1,56 @@
+#include "prefixedit/long_operation.h"
+
+#include <cctype>
+
+#include "prefixedit/editor_state.h"
+#include "toolkit/helpline.h"
+#include "toolkit/keyboard.h"
+#include "toolkit/screen.h"
+
+namespace prefixedit {
+
+namespace {
+
+void Help(const char* text) { toolkit::HelpLine(25, text, 0x70, 0x74); }
+
+}  // namespace
+
+bool AnswerIsYes(const std::string& key) {
+  return key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'Y';
+}
+
+bool AskToGoOn(const LongOperation& op) {
+  if (op.background) {
+    toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
+    toolkit::WindowTitle(2, op.background, 0x1F);
+  }
+  toolkit::OpenWindow(20, op.questionLeft, 3, op.questionWidth, op.attr, 1, 2);
+  toolkit::PrintAt(21, op.questionLeft + 2, op.question, op.attr);
+  Help(kContinueHelp);
+  const std::string key = toolkit::WaitKey();
+  toolkit::CloseWindow();
+  if (AnswerIsYes(key)) return true;
+  if (op.background) {
+    Help(kMenuHelp);
+    toolkit::CloseWindow();
+  }
+  return false;
+}
+
+void OpenProgressWindow(const LongOperation& op, std::initializer_list<PhaseLine> lines) {
+  Help(" ");
+  toolkit::OpenWindow(op.top, 23, op.height, 34, op.attr, 1, 2);
+  toolkit::WindowTitle(2, op.title, op.titleAttr);
+  for (const PhaseLine& line : lines) toolkit::PrintAt(line.row, 25, line.text, op.attr);
+  Editor().TextAttr = op.titleAttr;
+}
+
+void EndLongOperation(const LongOperation& op) {
+  toolkit::WindowTitle(5, " Press any key... ", op.titleAttr);
+  toolkit::WaitKey();
+  const int windows = 1 + op.windowsBeneath + (op.background ? 1 : 0);
+  for (int i = 0; i < windows; ++i) toolkit::CloseWindow();
+  Help(kMenuHelp);
+}
+
+}  // namespace prefixedit

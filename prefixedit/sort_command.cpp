@@ -1,0 +1,56 @@
+#include "prefixedit/sort_command.h"
+
+#include "platform/dos.h"
+#include "platform/runerror.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/long_operation.h"
+#include "prefixedit/prefix_file.h"
+#include "prefixedit/progress.h"
+#include "prefixedit/search_file.h"
+#include "prefixedit/sort.h"
+
+namespace prefixedit {
+
+void SortPrefixFile(int16_t key) {
+  const bool onCountry = key == kSortOnCountryKey;
+  OpenPrefixFile();
+  OpenSearchFile();
+  const int32_t n = CountPrefixRecords();
+  const float p = float(RT(dos::Length(kPrefixFileNumber))) / 46.0f / 100.0f;
+  if (n == 0) {
+    CloseSearchFile();
+    ClosePrefixFile();
+    return;
+  }
+  const LongOperation op{" Sort prefix file ", 20, 41, "This'll take a while, Continue? (y/N)",
+                         0x4F, 0x47, 17, 5,
+                         onCountry ? " Sort on Country " : " Sort on Prefix ", 0};
+  if (!AskToGoOn(op)) {
+    CloseSearchFile();
+    ClosePrefixFile();
+    return;
+  }
+  OpenProgressWindow(op, {{18, "Clearing searchfile   :      %"},
+                          {19, "Sorting prefixfile    :      %"},
+                          {20, "Creating searchfile   :      %"}});
+
+  EmptySearchFile();
+  ClearSearchFile(3);
+
+  ClosePrefixFile();
+  if (onCountry)
+    SortFile(kPrefixFileName, kRecordLength, 6, kCountryWidth);
+  else
+    SortFile(kPrefixFileName, kRecordLength, 1, kPrefixWidth);
+
+  OpenPrefixFile();
+  ProgressFigure creating{20, p};
+  FillSearchFile(n, ShowProgress, &creating);
+  creating.Done();
+
+  CloseSearchFile();
+  ClosePrefixFile();
+  EndLongOperation(op);
+}
+
+}  // namespace prefixedit
