@@ -38,4 +38,6 @@ void HelpLine(int row, const std::string& text, int normal, int highlight) {
   if (shown < width) PrintAt(row, col, std::string(size_t(width - shown), ' '), plain);
 }
 
+void HelpLine(const std::string& text) { HelpLine(kHelpRow, text, kHelpNormal, kHelpHighlight); }
+
 }  // namespace toolkit

@@ -2,6 +2,7 @@
 
 #include "platform/dos.h"
 #include "platform/machine.h"
+#include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
 namespace toolkit {
@@ -56,10 +57,7 @@ int LastKey() {
   // The key taken last sits just before the head; at the start of the ring
   // it is the last word of the buffer.
   if (head == platform::PeekW(kBiosDataSeg, bda::kKbdStart)) head = platform::PeekW(kBiosDataSeg, bda::kKbdEnd);
-  uint16_t word = platform::PeekW(kBiosDataSeg, uint16_t(head - 2));
-  uint8_t ch = uint8_t(word & 0xFF);
-  if (ch != 0 && ch < 0x80) return ch;
-  return word >> 8;
+  return LastKeyCode(platform::PeekW(kBiosDataSeg, uint16_t(head - 2)));
 }
 
 void PutKeys(const uint16_t* keys, int count) {

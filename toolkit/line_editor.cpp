@@ -3,18 +3,12 @@
 #include <algorithm>
 
 #include "toolkit/keyboard.h"
+#include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
 namespace toolkit {
 
 namespace {
-// Key words the segment editor hands to the line editor.
-constexpr uint16_t kLeft = 0x4B00, kRight = 0x4D00;
-constexpr uint8_t kScanLeft = 0x4B, kScanRight = 0x4D, kScanHome = 0x47, kScanEnd = 0x4F,
-                  kScanDel = 0x53, kScanIns = 0x52, kScanCtrlLeft = 0x73, kScanCtrlRight = 0x74,
-                  kScanUp = 0x48, kScanDown = 0x50, kScanPgUp = 0x49, kScanPgDn = 0x51;
-constexpr uint8_t kBackspace = 0x08, kCtrlR = 0x12, kCtrlY = 0x19, kEnter = 0x0D, kEsc = 0x1B;
-
 bool IsNumberJump(uint8_t ch) {
   return ch == ',' || ch == '.' || ch == '/' || ch == '(' || ch == ')';
 }
@@ -198,7 +192,7 @@ bool LastSegment(const Field& f) { return f.segment == int(f.segments.size()) - 
 bool PassedEnd(Field& f, uint16_t& ret) {
   f.pos = f.segments[f.segment].length - 1;
   if (LastSegment(f)) return false;
-  ret = kRight;
+  ret = key::Right;
   return true;
 }
 
@@ -233,9 +227,9 @@ bool SegmentKey(Field& f, uint16_t word, uint16_t& ret) {
     if (++f.pos >= s.length) return PassedEnd(f, ret);
     return false;
   }
-  if (ch == kBackspace) {
+  if (ch == CharOf(key::Backspace)) {
     if (f.pos == 0) {
-      ret = kLeft;
+      ret = key::Left;
       return true;
     }
     --f.pos;
@@ -244,26 +238,26 @@ bool SegmentKey(Field& f, uint16_t word, uint16_t& ret) {
   }
   if (ch != 0) return true;  // ENTER, ESC, Ctrl+R, Ctrl+Y and other control keys
   switch (scan) {
-    case kScanLeft:
+    case ScanOf(key::Left):
       if (f.pos == 0) return true;
       --f.pos;
       return false;
-    case kScanRight:
+    case ScanOf(key::Right):
       if (++f.pos >= s.length) return PassedEnd(f, ret);
       return false;
-    case kScanHome:
+    case ScanOf(key::Home):
       return true;
-    case kScanEnd:
+    case ScanOf(key::End):
       if (f.buffer[size_t(s.start + s.length - 1)] != ' ') return PassedEnd(f, ret);
       f.pos = TextLength(f);
       return true;
-    case kScanDel:
+    case ScanOf(key::Del):
       DeleteAt(f, f.pos);
       return false;
-    case kScanIns:
+    case ScanOf(key::Ins):
       f.insert = !f.insert;
       return false;
-    case kScanCtrlRight: {
+    case ScanOf(key::CtrlRight): {
       std::string t = SegmentText(f);
       int p = f.pos, n = int(t.size());
       while (p < n && t[size_t(p)] != ' ') ++p;
@@ -273,7 +267,7 @@ bool SegmentKey(Field& f, uint16_t word, uint16_t& ret) {
       f.pos = std::min(p, s.length - 1);
       return false;
     }
-    case kScanCtrlLeft: {
+    case ScanOf(key::CtrlLeft): {
       std::string t = SegmentText(f);
       int p = f.pos;
       while (p > 0 && t[size_t(p - 1)] == ' ') --p;
@@ -306,29 +300,29 @@ Step Key(Field& f, uint16_t keyWord) {
   LeaveSegment(f);
   uint8_t ch = uint8_t(r & 0xFF), scan = ch == 0 ? uint8_t(r >> 8) : uint8_t(0);
   int last = int(f.segments.size()) - 1;
-  if (scan == kScanLeft) {
+  if (scan == ScanOf(key::Left)) {
     if (f.segment > 0) {
       --f.segment;
       f.pos = 0;
     }
-  } else if (scan == kScanRight) {
+  } else if (scan == ScanOf(key::Right)) {
     if (f.segment < last) {
       ++f.segment;
       f.pos = 0;
     }
-  } else if (scan == kScanHome) {
+  } else if (scan == ScanOf(key::Home)) {
     f.segment = 0;
     f.pos = 0;
-  } else if (scan == kScanEnd) {
+  } else if (scan == ScanOf(key::End)) {
     if (f.segment != last) {
       f.segment = last;
       f.pos = 0;
     }
-  } else if (ch == kCtrlR) {
+  } else if (ch == CharOf(key::CtrlR)) {
     f.buffer = WorkBuffer(f.mask, f.value);
     f.segment = 0;
     f.pos = 0;
-  } else if (ch == kCtrlY) {
+  } else if (ch == CharOf(key::CtrlY)) {
     f.buffer = WorkBuffer(f.mask, "");
     StartPosition(f, f.resumeAtStart);
   } else if (IsNumberJump(ch)) {
@@ -389,13 +383,13 @@ void EditForm(int n, int& current, const int16_t row[], const int16_t col[], con
     if (IsFormExitKey(k)) break;
     uint8_t ch = uint8_t(k & 0xFF), scan = uint8_t(k >> 8);
     if (ch == 0) {
-      if (scan == kScanUp) --current;
-      else if (scan == kScanDown) ++current;
-      else if (scan == kScanPgUp) current = 1;
-      else if (scan == kScanPgDn) current = n;
-    } else if (ch == kEsc) {
+      if (scan == ScanOf(key::Up)) --current;
+      else if (scan == ScanOf(key::Down)) ++current;
+      else if (scan == ScanOf(key::PgUp)) current = 1;
+      else if (scan == ScanOf(key::PgDn)) current = n;
+    } else if (ch == CharOf(key::Esc)) {
       break;
-    } else if (ch == kEnter) {
+    } else if (ch == CharOf(key::Enter)) {
       ++current;
     }
   }

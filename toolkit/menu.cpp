@@ -5,6 +5,7 @@
 
 #include "toolkit/colours.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
 namespace toolkit {
@@ -15,8 +16,6 @@ constexpr int kMaxItems = 25;
 // Menu windows live above the programs' own: level n uses entry 41 + n.
 constexpr int16_t kMenuBase = 40;
 
-constexpr uint8_t kScanUp = 0x48, kScanDown = 0x50, kScanPgUp = 0x49, kScanPgDn = 0x51;
-constexpr uint16_t kEnterKey = 0x1C0D;
 constexpr char kSeparatorLine = '\xC4';  // ─
 
 struct Item {
@@ -183,22 +182,22 @@ void PullDownMenu(int row, int& col, const std::string& title, std::string& item
   for (;;) {
     KeyPress k = ReadKey();
     if (m.Count() == 0) {
-      if (k.Char() == 13 || k.Char() == 27) break;
+      if (k.Char() == CharOf(key::Enter) || k.Char() == CharOf(key::Esc)) break;
       continue;
     }
     uint8_t ch = k.Char();
     if (ch == 0) {
       switch (k.Scan()) {
-        case kScanUp:
+        case ScanOf(key::Up):
           m.MoveTo(m.Seek(m.current, -1));
           break;
-        case kScanDown:
+        case ScanOf(key::Down):
           m.MoveTo(m.Seek(m.current, +1));
           break;
-        case kScanPgUp:
+        case ScanOf(key::PgUp):
           m.MoveTo(m.Nearest(1, +1));
           break;
-        case kScanPgDn:
+        case ScanOf(key::PgDn):
           m.MoveTo(m.Nearest(m.Count(), -1));
           break;
         default:
@@ -206,7 +205,7 @@ void PullDownMenu(int row, int& col, const std::string& title, std::string& item
       }
       continue;
     }
-    if (ch == 13 || ch == 27) break;
+    if (ch == CharOf(key::Enter) || ch == CharOf(key::Esc)) break;
     if (ch == '-') {
       m.MoveTo(m.Seek(m.current, -1));
       continue;
@@ -222,7 +221,7 @@ void PullDownMenu(int row, int& col, const std::string& title, std::string& item
     if (hit != 0) {
       m.MoveTo(hit);
       // The ENTER confirms the choice and is what LastKey reports.
-      PutKeys(&kEnterKey, 1);
+      PutKeys(&key::Enter, 1);
     }
   }
 
