@@ -6,7 +6,6 @@
 #include "prefixedit/actions.h"
 #include "prefixedit/delete_marked.h"
 #include "prefixedit/editor_state.h"
-#include "prefixedit/long_operation.h"
 #include "prefixedit/prefix_file.h"
 #include "prefixedit/record_editor.h"
 #include "prefixedit/record_list.h"
@@ -38,6 +37,10 @@ std::string BrowserRow() {
          e.Distance + "   " + e.Locator;
 }
 
+void HelpLine(const std::string& text) {
+  toolkit::HelpLine(toolkit::kHelpRow, text, toolkit::kHelpNormal, toolkit::kHelpHighlight);
+}
+
 }  // namespace
 
 void PrefixBrowser(int16_t action) {
@@ -52,17 +55,17 @@ void PrefixBrowser(int16_t action) {
   MarkTable mark;
   if (action == kDeleteRecords) {
     toolkit::WindowTitle(2, " Delete Prefix records,  [+] = mark  [-] = DO NOT mark ", 0x1F);
-    toolkit::HelpLine(25, kDeleteHelp, 0x70, 0x74);
+    HelpLine(kDeleteHelp);
     if (!DeletionMayStart(e.RecordCount)) {
       ClosePrefixFile();
       toolkit::CloseWindow();
-      toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
+      HelpLine(toolkit::kPreviousMenuHelp);
       return;
     }
     mark.assign(size_t(e.RecordCount) + 1, 0);
   } else {
     toolkit::WindowTitle(2, " All Prefix data ", 0x1F);
-    toolkit::HelpLine(25, kBrowseHelp, 0x70, 0x74);
+    HelpLine(kBrowseHelp);
   }
 
   List list{&BrowserLayout(), e.RecordCount, 0};
@@ -73,13 +76,13 @@ void PrefixBrowser(int16_t action) {
   for (;;) {
     if (read) list.Read(list.top + list.cursor);
     read = false;
-    const int key = list.Wait();
+    const uint16_t key = list.Wait();
     const int32_t entry = list.top + list.cursor;
     if (action == kDeleteRecords && (key == '+' || key == '-')) {
       mark[size_t(entry)] = key == '+' ? 1 : 0;
       continue;
     }
-    if (key == kEsc) {
+    if (IsKey(key, toolkit::key::Esc)) {
       if (action == kDeleteRecords) {
         DeleteMarked(mark);
         return;
@@ -87,15 +90,15 @@ void PrefixBrowser(int16_t action) {
       ClosePrefixFile();
       toolkit::CloseWindow();
       toolkit::CloseWindow();
-      toolkit::HelpLine(25, kMenuHelp, 0x70, 0x74);
+      HelpLine(toolkit::kPreviousMenuHelp);
       return;
     }
-    if (key == kEnter && action == kAllPrefixData) {
-      toolkit::HelpLine(25, " ^ESC^-Quit editing prefix (prompted for saving if changed)", 0x70, 0x74);
+    if (IsKey(key, toolkit::key::Enter) && action == kAllPrefixData) {
+      HelpLine(" ^ESC^-Quit editing prefix (prompted for saving if changed)");
       e.CurrentRecord = entry;
       e.CurrentField = 2;
       EditBrowsedRecord();
-      toolkit::HelpLine(25, kBrowseHelp, 0x70, 0x74);
+      HelpLine(kBrowseHelp);
       // Drawn from the record as it now stands in the file.
       read = true;
       continue;

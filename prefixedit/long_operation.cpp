@@ -5,13 +5,16 @@
 #include "prefixedit/editor_state.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
 namespace prefixedit {
 
 namespace {
 
-void Help(const char* text) { toolkit::HelpLine(25, text, 0x70, 0x74); }
+void Help(const char* text) {
+  toolkit::HelpLine(toolkit::kHelpRow, text, toolkit::kHelpNormal, toolkit::kHelpHighlight);
+}
 
 }  // namespace
 
@@ -26,19 +29,19 @@ bool AskToGoOn(const LongOperation& op) {
   }
   toolkit::OpenWindow(20, op.questionLeft, 3, op.questionWidth, op.attr, 1, 2);
   toolkit::PrintAt(21, op.questionLeft + 2, op.question, op.attr);
-  Help(kContinueHelp);
+  Help(toolkit::kContinueHelp);
   const std::string key = toolkit::WaitKey();
   toolkit::CloseWindow();
   if (AnswerIsYes(key)) return true;
   if (op.background) {
-    Help(kMenuHelp);
+    Help(toolkit::kPreviousMenuHelp);
     toolkit::CloseWindow();
   }
   return false;
 }
 
 void OpenProgressWindow(const LongOperation& op, std::initializer_list<PhaseLine> lines) {
-  Help(" ");
+  Help(toolkit::kBlankHelp);
   toolkit::OpenWindow(op.top, 23, op.height, 34, op.attr, 1, 2);
   toolkit::WindowTitle(2, op.title, op.titleAttr);
   for (const PhaseLine& line : lines) toolkit::PrintAt(line.row, 25, line.text, op.attr);
@@ -50,7 +53,7 @@ void EndLongOperation(const LongOperation& op) {
   toolkit::WaitKey();
   const int windows = 1 + op.windowsBeneath + (op.background ? 1 : 0);
   for (int i = 0; i < windows; ++i) toolkit::CloseWindow();
-  Help(kMenuHelp);
+  Help(toolkit::kPreviousMenuHelp);
 }
 
 }  // namespace prefixedit

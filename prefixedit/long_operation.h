@@ -10,10 +10,6 @@
 
 namespace prefixedit {
 
-inline constexpr const char* kContinueHelp =
-    " ^Y, y^ = Continue    ^Other key^ = DO NOT continue  ";
-inline constexpr const char* kMenuHelp = " ^ESC^-Previous Menu ";
-
 // Only y or Y continues a long operation.
 bool AnswerIsYes(const std::string& key);
 

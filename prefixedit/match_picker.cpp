@@ -45,9 +45,10 @@ void MatchPicker(int16_t& result) {
   for (;;) {
     if (read) list.Read(list.top + list.cursor);
     read = false;
-    const int key = list.Wait();
-    if (key == kEnter || key == kEsc || key == kExtended + kF1) {
-      result = key == kEnter ? kPickEnter : key == kEsc ? kPickEsc : kPickF1;
+    const uint16_t key = list.Wait();
+    const bool enter = IsKey(key, toolkit::key::Enter), esc = IsKey(key, toolkit::key::Esc);
+    if (enter || esc || IsKey(key, toolkit::key::F1)) {
+      result = enter ? kPickEnter : esc ? kPickEsc : kPickF1;
       break;
     }
     list.Move(key, read);

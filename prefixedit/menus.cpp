@@ -11,6 +11,7 @@
 #include "prefixedit/editor_state.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/keys.h"
 #include "toolkit/menu.h"
 
 namespace prefixedit {
@@ -18,7 +19,6 @@ namespace prefixedit {
 namespace {
 #include <embed/kFieldLines.inc>
 
-constexpr const char* kMenuLineHelp = " ^ESC^-Previous Menu ";
 
 int ToInt(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -33,7 +33,7 @@ void SubMenuLoop(int16_t top, int16_t left, std::string& items, int16_t first, i
   for (;;) {
     int col = left;
     toolkit::PullDownMenu(top, col, "", items);
-    if (toolkit::LastKey() == 27) {
+    if (toolkit::LastKey() == toolkit::lastkey::Esc) {
       toolkit::MenuClose();
       return;
     }
@@ -105,10 +105,10 @@ void MainMenuLoop() {
   EditorState& e = Editor();
   MenuItems& m = Menus();
   for (;;) {
-    toolkit::HelpLine(25, kMenuLineHelp, 0x70, 0x74);
+    toolkit::HelpLine(toolkit::kHelpRow, toolkit::kPreviousMenuHelp, toolkit::kHelpNormal, toolkit::kHelpHighlight);
     int col = e.MainLeft;
     toolkit::PullDownMenu(e.MainTop, col, "", m.Main);
-    if (toolkit::LastKey() == 27) {
+    if (toolkit::LastKey() == toolkit::lastkey::Esc) {
       toolkit::MenuClose();
       common::Common().ReturnText.clear();
       common::ExitPath();

@@ -12,6 +12,7 @@
 #include "prefixedit/search_file.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/keys.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/screen.h"
 
@@ -42,9 +43,8 @@ bool SaidYes(const RecordRun& run);
 void LookUpPrefix(RecordRun& run);
 void ShowPreview();
 
-// Keys as LastKey reports them.
-constexpr int kEnter = 13, kEsc = 27, kF1 = 59, kF2 = 60, kUp = 72, kPgUp = 73, kDown = 80,
-              kPgDn = 81;
+namespace lastkey = toolkit::lastkey;
+namespace key = toolkit::key;
 
 const char* const kLabels[kFieldCount + 1] = {
     "",           "Prefix  : ", "Country : ", "CQ-ZONE : ", "ITU     : ",
@@ -60,11 +60,11 @@ const char* const kAddFieldHelp =
 const char* const kPickerHelp =
     " ^ESC^-Menu  ^F1^-Prefix  ^ENTER^-Edit  ^PgUp/PgDn^-Previous/Next page  ^\x18+\x19^-Menuline ";
 const char* const kSaveHelp = " ^ENTER, Y, y^ = Continue    ^Other key^ = DO NOT save  ";
-const char* const kMenuHelp = " ^ESC^-Previous Menu ";
 
 // F1, F2, Up, Down, PgUp, PgDn, ENTER: the form editor returns on each of
 // them, and the record editor does all moving between fields itself.
-const std::string kExitKeys("\0\x3B\0\x3C\0\x48\0\x50\0\x49\0\x51\x0D\0", 14);
+const std::string kExitKeys =
+    toolkit::ExitKeys({key::F1, key::F2, key::Up, key::Down, key::PgUp, key::PgDn, key::Enter});
 
 constexpr int kFormAttr = 0x4F;   // labels: white on red
 constexpr int kFieldAttr = 0x47;  // field texts: grey on red
@@ -74,7 +74,9 @@ std::string& FieldText(int i) { return Editor().Field[size_t(i)].Text; }
 
 bool BlankPrefix() { return FieldText(1) == std::string(kPrefixWidth, ' '); }
 
-void HelpLine(const char* text) { toolkit::HelpLine(25, text, 0x70, 0x74); }
+void HelpLine(const char* text) {
+  toolkit::HelpLine(toolkit::kHelpRow, text, toolkit::kHelpNormal, toolkit::kHelpHighlight);
+}
 
 // A search file without its 677 bucket heads (never built, or cut short)
 // would take new entries at wrong places and lose the records it lacks:
@@ -186,23 +188,23 @@ void EnterInAdd(RecordRun& run) {
 // Acts on the key that ended the form editor; true when the run ends.
 bool ActOnKey(RecordRun& run, int key) {
   const int16_t action = run.Action;
-  if (key == kEsc) {
+  if (key == lastkey::Esc) {
     if (Editor().Changed) AskSave(run);
     return true;
   }
-  if (key == kF1 && action != kActionAll) {
+  if (key == lastkey::F1 && action != kActionAll) {
     ToPrefixAgain(run);
-  } else if (key == kF2 && action == kActionEdit) {
+  } else if (key == lastkey::F2 && action == kActionEdit) {
     SaveInPlace(run);
-  } else if (key == kF2 && action == kActionAdd && Editor().CurrentField == 1) {
+  } else if (key == lastkey::F2 && action == kActionAdd && Editor().CurrentField == 1) {
     PreviewPrefix(run);
-  } else if (key == kUp || key == kPgUp) {
+  } else if (key == lastkey::Up || key == lastkey::PgUp) {
     MoveBetweenFields(-1);
-  } else if (key == kDown || key == kPgDn) {
+  } else if (key == lastkey::Down || key == lastkey::PgDn) {
     MoveBetweenFields(+1);
-  } else if (key == kEnter && action == kActionEdit) {
+  } else if (key == lastkey::Enter && action == kActionEdit) {
     return EnterInEdit(run);
-  } else if (key == kEnter && action == kActionAdd) {
+  } else if (key == lastkey::Enter && action == kActionAdd) {
     EnterInAdd(run);
   } else if (action == kActionAll) {
     Editor().CurrentField = int16_t(NextField(Editor().CurrentField));
@@ -221,7 +223,7 @@ void PrintFieldTexts() {
 // Closes what an editor run of Edit or Add opened.
 void EndRecordEditor(bool formOpen) {
   if (formOpen) toolkit::CloseWindow();
-  HelpLine(kMenuHelp);
+  HelpLine(toolkit::kPreviousMenuHelp);
   toolkit::CloseWindow();
   CloseSearchFile();
   ClosePrefixFile();
@@ -276,7 +278,7 @@ void StoreForm(RecordRun& run) {
 }
 
 bool SaidYes(const RecordRun& run) {
-  return run.Answer == "\r" ||
+  return run.Answer == std::string(1, char(toolkit::CharOf(key::Enter))) ||
          (run.Answer.size() == 1 && std::toupper(static_cast<unsigned char>(run.Answer[0])) == 'Y');
 }
 

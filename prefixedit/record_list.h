@@ -12,6 +12,7 @@
 #include "prefixedit/editor_state.h"
 #include "prefixedit/prefix_file.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
 namespace prefixedit {
@@ -22,10 +23,17 @@ constexpr int kHighlight = 0x70;  // black on grey
 constexpr int kHeaderAttr = 0x4F; // white on red
 constexpr int kMaxRows = 20;
 
-// Keys as the list reports them: the character of a plain key, kExtended +
-// scan code of an extended one.
-constexpr int kEsc = 27, kEnter = 13, kExtended = 256;
-constexpr int kF1 = 59, kUp = 72, kDown = 80, kPgUp = 73, kPgDn = 81;
+// A key as the list reports it: its key word, with the character alone for
+// a plain key and the scan code alone for an extended one.
+inline uint16_t KeyWordOf(const std::string& key) {
+  if (key.size() >= 2) return uint16_t(uint8_t(key[1]) << 8);
+  return key.empty() ? 0 : uint8_t(key[0]);
+}
+// The key is word: plain keys compare by character, extended keys by scan
+// code.
+constexpr bool IsKey(uint16_t got, uint16_t word) {
+  return toolkit::CharOf(word) != 0 ? got == toolkit::CharOf(word) : got == (word & 0xFF00);
+}
 
 // Where a list draws itself.
 struct Layout {
@@ -131,25 +139,23 @@ struct List {
     return true;
   }
   // Draws the cursor line highlighted, waits for a key, draws the line in
-  // normal colours again. Returns the key: its character, or kExtended +
-  // scan code for an extended key.
-  int Wait() const {
+  // normal colours again. Returns the key (KeyWordOf).
+  uint16_t Wait() const {
     const int32_t entry = top + cursor;
     DrawLine(4 + cursor, entry, kHighlight);
     const std::string key = toolkit::WaitKey();
     DrawLine(4 + cursor, entry, kNormal);
-    if (key.size() >= 2) return kExtended + toolkit::LastKey();
-    return key.empty() ? 0 : uint8_t(key[0]);
+    return KeyWordOf(key);
   }
   // Handles a moving key; true when it was one. moved tells whether the
   // highlighted entry must be read again.
-  bool Move(int key, bool& moved) {
+  bool Move(uint16_t key, bool& moved) {
     moved = true;
     switch (key) {
-      case kExtended + kUp: Up(); return true;
-      case kExtended + kDown: Down(); return true;
-      case kExtended + kPgUp: moved = PageUp(); return true;
-      case kExtended + kPgDn: moved = PageDown(); return true;
+      case toolkit::key::Up: Up(); return true;
+      case toolkit::key::Down: Down(); return true;
+      case toolkit::key::PgUp: moved = PageUp(); return true;
+      case toolkit::key::PgDn: moved = PageDown(); return true;
       default: moved = false; return false;
     }
   }
