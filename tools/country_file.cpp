@@ -1,9 +1,12 @@
 #include "tools/country_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+
+#include "platform/cp437.h"
 
 namespace tools {
 
@@ -34,7 +37,7 @@ std::vector<std::string> Split(const std::string& s, char sep) {
 }
 
 [[noreturn]] void Fail(const std::string& name, int line, const std::string& what) {
-  throw CountryFileError{name + ":" + std::to_string(line) + ": " + what};
+  throw CountryFileError{Visible(name + ":" + std::to_string(line) + ": " + what)};
 }
 
 bool ParseNumber(const std::string& text, double& value) {
@@ -42,7 +45,65 @@ bool ParseNumber(const std::string& text, double& value) {
   if (t.empty()) return false;
   char* end = nullptr;
   value = std::strtod(t.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(value);
+  // The whole text: a NUL inside must not hide what follows it.
+  return end == t.c_str() + t.size() && std::isfinite(value);
+}
+
+bool HasControlByte(const std::string& s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Plain letters for the Latin letters code page 437 lacks: U+00C0..U+017F.
+constexpr std::string_view kLatinBase =
+    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTs"
+    "aaaaaaaceeeeiiiidnooooo/ouuuuyty"
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNn"
+    "OoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+static_assert(kLatinBase.size() == 0x180 - 0xC0);
+
+// The next character of UTF-8 text at i; a byte that does not start a
+// well-formed sequence is taken as a Latin-1 character.
+char32_t NextCharacter(std::string_view s, size_t& i) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  const int length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  if (length > 1 && i + size_t(length) <= s.size()) {
+    char32_t c = b & (0x7F >> length);
+    bool ok = true;
+    for (int k = 1; k < length; ++k) {
+      const unsigned char t = static_cast<unsigned char>(s[i + size_t(k)]);
+      if ((t & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (t & 0x3F);
+    }
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (ok && c >= least && c <= 0x10FFFF) {
+      i += size_t(length);
+      return c;
+    }
+  }
+  ++i;
+  return b;
+}
+
+char Cp437Letter(char32_t c) {
+  if (c < 0x80) return char(c);
+  // ș and ț are written with a comma below, the code page has neither.
+  if (c == 0x218 || c == 0x21A) return c == 0x218 ? 'S' : 'T';
+  if (c == 0x219 || c == 0x21B) return c == 0x219 ? 's' : 't';
+  if (c == 0x2018 || c == 0x2019) return '\'';
+  if (c == 0x201C || c == 0x201D) return '"';
+  if (c == 0x2013 || c == 0x2014) return '-';
+  if (c == 0x2400) return '\0';  // how a NUL byte is written out
+  const int code = platform::UnicodeToCp437(c);
+  if (code > 0) return char(code);
+  if (c >= 0xC0 && c < 0x180) return kLatinBase[c - 0xC0];
+  return '?';
 }
 
 bool ParseZone(const std::string& text, int& zone) {
@@ -81,8 +142,9 @@ void AddItem(const Entity& entity, std::string item, const std::string& name, in
   }
   size_t p = 0;
   while (p < item.size() && std::string("([<{~").find(item[p]) == std::string::npos) ++p;
-  const std::string prefix = item.substr(0, p);
+  const std::string prefix = Upper(item.substr(0, p));
   if (prefix.empty()) Fail(name, line, "prefix item \"" + item + "\" has no prefix");
+  if (HasControlByte(prefix)) Fail(name, line, "control byte in the prefix \"" + prefix + "\"");
   int cq = entity.cq, itu = entity.itu;
   std::string continent = entity.continent;
   double lat = entity.latitude, west = entity.westLongitude;
@@ -115,7 +177,7 @@ void AddItem(const Entity& entity, std::string item, const std::string& name, in
   }
   CountryPrefix r;
   r.Prefix = prefix;
-  r.Country = entity.name.substr(0, 20);
+  r.Country = Cp437Text(entity.name, 20);
   r.CqZone = continent + "-" + TwoDigits(cq);
   r.ItuZone = std::to_string(itu);
   r.Locator = LocatorOf(lat, -west);
@@ -129,6 +191,7 @@ Entity MakeEntity(const std::vector<std::string>& f, size_t first, const std::st
   Entity e;
   e.name = Trim(f[first]);
   if (e.name.empty()) Fail(name, line, "entity without a name");
+  if (HasControlByte(e.name)) Fail(name, line, "control byte in the entity name \"" + e.name + "\"");
   if (!ParseZone(f[first + 1], e.cq)) Fail(name, line, "bad CQ zone \"" + Trim(f[first + 1]) + "\"");
   if (!ParseZone(f[first + 2], e.itu)) Fail(name, line, "bad ITU zone \"" + Trim(f[first + 2]) + "\"");
   e.continent = Trim(f[first + 3]);
@@ -141,6 +204,47 @@ Entity MakeEntity(const std::vector<std::string>& f, size_t first, const std::st
 }
 
 }  // namespace
+
+std::string Cp437Text(std::string_view utf8, size_t width) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size() && out.size() < width;) out += Cp437Letter(NextCharacter(utf8, i));
+  return out;
+}
+
+std::string Visible(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+std::vector<CountryPrefix> ParseCountryFile(std::string_view text, const std::string& name,
+                                            ImportSummary& summary) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const std::string whole(text);
+  // The first line with text: cty.dat's entity line has eight colons.
+  size_t start = 0;
+  while (start < whole.size()) {
+    const size_t end = std::min(whole.find('\n', start), whole.size());
+    const std::string line = whole.substr(start, end - start);
+    if (!Trim(line).empty()) {
+      const auto colons = std::count(line.begin(), line.end(), ':');
+      const auto commas = std::count(line.begin(), line.end(), ',');
+      if (colons < 8 && commas >= 9) return ParseCtyCsv(whole, name, summary);
+      break;
+    }
+    start = end + 1;
+  }
+  return ParseCtyDat(whole, name, summary);
+}
 
 std::string LocatorOf(double latitude, double eastLongitude) {
   double lon = eastLongitude + 180.0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tools {
@@ -13,7 +14,7 @@ namespace tools {
 // One prefix record's fields as the country file gives them (unpadded).
 struct CountryPrefix {
   std::string Prefix;
-  std::string Country;   // cut to 20 characters
+  std::string Country;   // code page 437, cut to 20 characters
   std::string CqZone;    // continent + "-" + two-digit CQ zone, "EU-14"
   std::string ItuZone;   // decimal, "27"
   std::string Locator;   // six-character Maidenhead locator
@@ -33,11 +34,29 @@ struct CountryFileError {
   std::string message;
 };
 
-// text: the whole file. name: for messages.
+// text: the whole file. name: for messages. Prefixes come out in upper
+// case (the editor's field finds only upper case), entity names in code
+// page 437.
 std::vector<CountryPrefix> ParseCtyDat(const std::string& text, const std::string& name,
                                        ImportSummary& summary);
 std::vector<CountryPrefix> ParseCtyCsv(const std::string& text, const std::string& name,
                                        ImportSummary& summary);
+
+// Either of the two, told apart by the content: an entity line of cty.dat
+// has its fields between colons, a line of cty.csv between commas. A UTF-8
+// byte-order mark at the start is passed over.
+std::vector<CountryPrefix> ParseCountryFile(std::string_view text, const std::string& name,
+                                            ImportSummary& summary);
+
+// Text from outside (UTF-8; a byte that is no UTF-8 is taken as Latin-1) in
+// code page 437, at most width characters: a letter the code page has
+// becomes its code, another Latin letter its plain ASCII letter (ã → a),
+// anything else '?'.
+std::string Cp437Text(std::string_view utf8, size_t width = std::string::npos);
+
+// A text for a message: control bytes shown as \xNN, so a NUL or an escape
+// in a file neither cuts the message short nor reaches the terminal.
+std::string Visible(std::string_view text);
 
 // Six-character Maidenhead locator of a position in degrees, latitude north
 // positive, longitude east positive.

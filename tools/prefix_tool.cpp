@@ -1,22 +1,41 @@
 #include "tools/prefix_tool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <sstream>
 
+#include "platform/command_line.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/runerror.h"
+#include "platform/whole_file.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/prefix_file.h"
 #include "prefixedit/search_file.h"
+#include "prefixedit/search_file_check.h"
 #include "tools/country_file.h"
+#if __has_include("tools/lookup.h")
+#include "tools/lookup.h"
+#endif
+#if __has_include("tools/distance.h")
+#include "tools/distance.h"
+#endif
+#if __has_include("tools/map.h")
+#include "tools/map.h"
+#endif
+
+#ifndef MRDN_VERSION
+#define MRDN_VERSION "0"
+#endif
 
 namespace tools {
 
@@ -24,68 +43,145 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kUsage =
-    "usage: mrdn-prefix import COUNTRYFILE [--out meridan.prf]   (cty.dat or cty.csv)\n"
-    "       mrdn-prefix index [meridan.prf]\n"
-    "       mrdn-prefix export-csv [meridan.prf] [--out FILE.csv]\n"
-    "       mrdn-prefix check [meridan.prf]\n";
+constexpr const char* kDefaultPrefixFile = "meridan.prf";
+constexpr size_t kRecord = prefixedit::kRecordLength;
 
-bool ReadWhole(const std::string& name, std::string& text, std::ostream& err) {
-  std::error_code ec;
-  if (fs::is_directory(name, ec)) {
-    err << "mrdn-prefix: " << name << " is a directory, not a file\n";
-    return false;
-  }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    err << "mrdn-prefix: cannot open " << name << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  std::stringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  if (in.bad()) {
-    err << "mrdn-prefix: cannot read " << name << "\n";
-    return false;
-  }
-  return true;
-}
+std::istream* standardInput = &std::cin;
 
-// Writes bytes to name through a file beside it and one rename, so an old
-// file is either kept whole or replaced whole.
-bool WriteWhole(const std::string& name, const std::string& bytes, std::ostream& err) {
-  const std::string temp = name + ".new";
-  {
-    std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-    if (!o) {
-      err << "mrdn-prefix: cannot create " << temp << ": " << std::strerror(errno) << "\n";
-      return false;
-    }
-    o.write(bytes.data(), std::streamsize(bytes.size()));
-    o.flush();
-    if (!o) {
-      err << "mrdn-prefix: cannot write " << temp << ": " << std::strerror(errno) << "\n";
-      std::error_code ec;
-      fs::remove(temp, ec);
+std::ostream& Error(std::ostream& err) { return err << "mrdn-prefix: "; }
+
+// ---- reading and writing whole files -------------------------------------
+
+// How much a file may hold before it is taken for something else.
+struct Limits {
+  size_t bytes;
+  size_t line;       // longest line; 0: no lines
+  const char* what;  // "a country file"
+};
+constexpr Limits kCountryFileLimits{16u << 20, 1u << 20, "a country file"};
+constexpr Limits kCsvLimits{16u << 20, 1u << 20, "a prefix list CSV"};
+// 32767 records are 1.5 MB; a file far beyond that is no prefix file.
+constexpr Limits kPrefixFileLimits{64u << 20, 0, "a prefix file"};
+
+std::string Shown(const std::string& name) { return Visible(name == "-" ? "standard input" : name); }
+
+bool Append(std::string& text, const char* data, size_t n, size_t& lineLength, int& lines,
+            const std::string& name, const Limits& limits, std::ostream& err) {
+  if (text.size() + n > limits.bytes) {
+    Error(err) << Shown(name) << " is larger than " << (limits.bytes >> 20) << " MiB: not " << limits.what
+               << "\n";
+    return false;
+  }
+  for (size_t i = 0; limits.line && i < n; ++i) {
+    if (data[i] == '\n') {
+      lineLength = 0;
+      ++lines;
+    } else if (++lineLength > limits.line) {
+      Error(err) << Shown(name) << ":" << lines + 1 << ": a line longer than " << limits.line
+                 << " bytes: not " << limits.what << "\n";
       return false;
     }
   }
-  std::error_code ec;
-  fs::rename(temp, name, ec);
-  if (ec) {
-    err << "mrdn-prefix: cannot replace " << name << ": " << ec.message() << "\n";
-    fs::remove(temp, ec);
+  text.append(data, n);
+  return true;
+}
+
+// The whole of name ("-": standard input), within limits.
+bool ReadInput(const std::string& name, const Limits& limits, std::string& text, std::ostream& err) {
+  text.clear();
+  size_t lineLength = 0;
+  int lines = 0;
+  char buf[65536];
+  if (name == "-") {
+    while (*standardInput) {
+      standardInput->read(buf, sizeof buf);
+      if (!Append(text, buf, size_t(standardInput->gcount()), lineLength, lines, name, limits, err)) return false;
+    }
+    if (standardInput->bad()) {
+      Error(err) << "cannot read standard input\n";
+      return false;
+    }
+    return true;
+  }
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) {
+    Error(err) << Shown(name) << ": " << (errno == ENOENT ? "no such file" : std::strerror(errno)) << "\n";
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    Error(err) << Shown(name) << " is a directory, not " << limits.what << "\n";
+    return false;
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Error(err) << "cannot open " << Shown(name) << ": " << std::strerror(errno) << "\n";
+    return false;
+  }
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Error(err) << "cannot read " << Shown(name) << ": " << std::strerror(errno) << "\n";
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (!Append(text, buf, size_t(n), lineLength, lines, name, limits, err)) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool IsFile(const std::string& name) {
+  struct stat st;
+  return ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Where a new prefix list may go: nothing there, or (with force) a file.
+bool TargetAllowed(const std::string& output, bool force, std::ostream& err) {
+  if (output == "-") return true;
+  if (std::string kind = dos::NonFileKind(output); !kind.empty()) {
+    Error(err) << Visible(output) << " is " << kind << ", not a file; it is left as it is\n";
+    return false;
+  }
+  if (IsFile(output) && !force) {
+    Error(err) << Visible(output) << " already holds a prefix list: --force replaces it (the old one is kept as "
+               << Visible(output) << ".bak); update brings it up to date keeping your edits\n";
     return false;
   }
   return true;
 }
 
-bool EndsWithNoCase(const std::string& s, const std::string& tail) {
-  if (s.size() < tail.size()) return false;
-  for (size_t i = 0; i < tail.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+// Writes bytes to output ("-": standard output) as one whole-file
+// replacement; backup: keep the old file as output.bak.
+bool WriteOutput(const std::string& output, const std::string& bytes, bool backup, std::ostream& out,
+                 std::ostream& err) {
+  if (output == "-") {
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.flush();
+    return bool(out);
+  }
+  const std::string failed =
+      dos::ReplaceWholeFile(output, bytes, backup && IsFile(output) ? output + ".bak" : "");
+  if (!failed.empty()) {
+    Error(err) << Visible(failed) << "\n";
+    return false;
+  }
   return true;
 }
+
+// ---- the prefix file beside its search file --------------------------------
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool NamedPrefixFile(const std::string& name) { return Lower(fs::path(name).filename().string()) == "meridan.prf"; }
 
 // A run-time error of the file layer inside a tool command.
 struct FileLayerError {
@@ -93,15 +189,15 @@ struct FileLayerError {
 };
 
 // Runs body with the prefix-list editor's files in dir: the current
-// directory is dir for the time of the call; run-time errors become
-// FileLayerError.
+// directory is dir for the time of the call. A run-time error names the
+// file body says it is working on.
 template <class F>
-int InDirectory(const fs::path& dir, std::ostream& err, F&& body) {
+int InDirectory(const fs::path& dir, std::string& working, std::ostream& err, F&& body) {
   const fs::path old = fs::current_path();
   std::error_code ec;
   fs::current_path(dir.empty() ? fs::path(".") : dir, ec);
   if (ec) {
-    err << "mrdn-prefix: cannot enter " << dir << ": " << ec.message() << "\n";
+    Error(err) << "cannot enter " << Visible(dir.string()) << ": " << ec.message() << "\n";
     return 1;
   }
   platform::ArmErrorHandler([](int number, int) -> bool { throw FileLayerError{number}; });
@@ -110,7 +206,7 @@ int InDirectory(const fs::path& dir, std::ostream& err, F&& body) {
   try {
     status = body();
   } catch (const FileLayerError& e) {
-    err << "mrdn-prefix: file error " << e.number << " in " << dir.string() << "\n";
+    Error(err) << Visible(working) << ": file error " << e.number << "\n";
     status = 1;
   }
   dos::CloseAll();
@@ -119,23 +215,29 @@ int InDirectory(const fs::path& dir, std::ostream& err, F&& body) {
   return status;
 }
 
-// The prefix file must be a directory's meridan.prf for the search file
-// beside it to belong to it.
+// The prefix file of index and check: an existing file named meridan.prf,
+// whose folder holds its search file.
 bool SplitPrefixPath(const std::string& prefixFile, fs::path& dir, std::ostream& err) {
-  const fs::path p(prefixFile);
-  std::string base = p.filename().string();
-  for (char& c : base) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (base != "meridan.prf") {
-    err << "mrdn-prefix: " << prefixFile
-        << ": the search file belongs to a file named meridan.prf\n";
+  if (prefixFile == "-") {
+    Error(err) << "the search file lies beside a prefix file in a folder; standard input has none\n";
     return false;
   }
-  std::error_code ec;
-  if (!fs::is_regular_file(p, ec)) {
-    err << "mrdn-prefix: " << prefixFile << ": no such prefix file\n";
+  struct stat st;
+  if (::stat(prefixFile.c_str(), &st) != 0) {
+    Error(err) << Visible(prefixFile) << ": no such prefix file\n";
     return false;
   }
-  dir = p.parent_path();
+  if (!S_ISREG(st.st_mode)) {
+    Error(err) << Visible(prefixFile) << " is " << (S_ISDIR(st.st_mode) ? "a directory" : "not a regular file")
+               << ", not a prefix file\n";
+    return false;
+  }
+  if (!NamedPrefixFile(prefixFile)) {
+    Error(err) << Visible(prefixFile) << ": the editor keeps its search file only beside a prefix file named "
+               << "meridan.prf; name it so (or copy it into a folder of its own as meridan.prf)\n";
+    return false;
+  }
+  dir = fs::path(prefixFile).parent_path();
   return true;
 }
 
@@ -144,120 +246,138 @@ bool SplitPrefixPath(const std::string& prefixFile, fs::path& dir, std::ostream&
 fs::path SearchFileIn(const fs::path& dir) {
   std::error_code ec;
   const fs::path where = dir.empty() ? fs::path(".") : dir;
-  if (fs::exists(where / "meridan.pri", ec)) return where / "meridan.pri";
-  for (const auto& entry : fs::directory_iterator(where, ec)) {
-    std::string n = entry.path().filename().string();
-    for (char& c : n) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (n == "meridan.pri") return entry.path();
-  }
+  if (fs::symlink_status(where / "meridan.pri", ec).type() != fs::file_type::not_found) return where / "meridan.pri";
+  for (const auto& entry : fs::directory_iterator(where, ec))
+    if (Lower(entry.path().filename().string()) == "meridan.pri") return entry.path();
   return {};
 }
 
-bool NamedPrefixFile(const std::string& name) {
-  std::string base = fs::path(name).filename().string();
-  for (char& c : base) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return base == "meridan.prf";
-}
+// ---- record images -----------------------------------------------------------
 
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+struct Field {
+  const char* name;
+  size_t offset, width;
+  bool left;  // left-justified: blanks on the right are padding
+};
+constexpr Field kFields[] = {
+    {"Prefix", 0, 5, true},    {"Country", 5, 20, true}, {"CqZone", 25, 5, true}, {"ItuZone", 30, 2, false},
+    {"Azimuth", 32, 3, false}, {"Distance", 35, 5, false}, {"Locator", 40, 6, true},
+};
+constexpr size_t kComputed = 32, kComputedWidth = 8;  // Azimuth and Distance
 
-std::string CsvField(const std::string& cp437) {
-  std::string s = platform::Cp437ToUtf8(TrimRight(cp437));
-  size_t a = 0;
-  while (a < s.size() && s[a] == ' ') ++a;
-  s = s.substr(a);
-  if (s.find_first_of(",\"\n") == std::string::npos) return s;
-  std::string q = "\"";
-  for (char c : s) {
-    if (c == '"') q += '"';
-    q += c;
+std::vector<std::string> SplitRecords(const std::string& bytes) {
+  std::vector<std::string> records;
+  for (size_t at = 0; at < bytes.size(); at += kRecord) {
+    std::string r = bytes.substr(at, kRecord);
+    r.resize(kRecord, ' ');
+    records.push_back(r);
   }
-  return q + "\"";
+  return records;
 }
 
-}  // namespace
+std::string Justified(const std::string& value, const Field& f) {
+  const std::string pad(f.width - std::min(f.width, value.size()), ' ');
+  return f.left ? value + pad : pad + value;
+}
 
-int ImportCountryFile(const std::string& input, const std::string& output, std::ostream& out,
-                      std::ostream& err) {
+std::string FieldOf(const std::string& image, const Field& f) { return image.substr(f.offset, f.width); }
+
+// The field without its padding.
+std::string Unpadded(const std::string& value, bool left) {
+  size_t a = 0, b = value.size();
+  if (left)
+    while (b > a && value[b - 1] == ' ') --b;
+  else
+    while (a < b && value[a] == ' ') ++a;
+  return value.substr(a, b - a);
+}
+
+std::string RecordOf(const CountryPrefix& r) {
+  return Justified(r.Prefix, kFields[0]) + Justified(r.Country, kFields[1]) + Justified(r.CqZone, kFields[2]) +
+         Justified(r.ItuZone, kFields[3]) + std::string(kComputedWidth, ' ') + Justified(r.Locator, kFields[6]);
+}
+
+// ---- commands ----------------------------------------------------------------
+
+struct Option {
+  const char* name;
+  bool takesValue;
+  char letter;
+};
+
+// What a command's command line held.
+struct Parsed {
+  std::map<char, std::string> values;
+  std::vector<std::string> operands;
+  bool Has(char c) const { return values.count(c) != 0; }
+  std::string Value(char c, const std::string& otherwise) const {
+    auto it = values.find(c);
+    return it == values.end() ? otherwise : it->second;
+  }
+};
+
+constexpr int kParsed = -1;
+
+int Usage(std::ostream& err, const std::string& problem, const char* synopsis) {
+  Error(err) << Visible(problem) << "\n" << "usage: mrdn-prefix " << synopsis << "\n";
+  return 2;
+}
+
+// Parses a command's options and operands (minOperands..maxOperands);
+// kParsed, or the status to end with (0 after --help, 2 wrong usage).
+int ParseCommand(const char* word, const std::vector<std::string>& args, std::vector<Option> options,
+                 size_t minOperands, size_t maxOperands, const char* synopsis, const char* help, Parsed& parsed,
+                 std::ostream& out, std::ostream& err) {
+  options.push_back({"help", false, 'h'});
+  std::vector<option> longs;
+  std::string shorts = ":";
+  for (const Option& o : options) {
+    longs.push_back({o.name, o.takesValue ? required_argument : no_argument, nullptr, o.letter});
+    shorts += o.letter;
+    if (o.takesValue) shorts += ':';
+  }
+  longs.push_back({nullptr, 0, nullptr, 0});
+  platform::CommandLine line(word, args);
+  for (int c; (c = line.Next(shorts.c_str(), longs.data())) != -1;) {
+    if (c == 'h') {
+      out << "usage: mrdn-prefix " << synopsis << "\n" << help;
+      return 0;
+    }
+    if (c == '?') return Usage(err, "unknown option " + line.Refused() + " for " + word, synopsis);
+    if (c == ':') return Usage(err, line.Refused() + " needs a value", synopsis);
+    parsed.values[char(c)] = line.Value();
+  }
+  parsed.operands = line.Operands();
+  if (parsed.operands.size() < minOperands)
+    return Usage(err, std::string(word) + " needs " + (std::string(word) == "import-csv" ? "a CSV file" : "a country file (cty.dat or cty.csv)"), synopsis);
+  if (parsed.operands.size() > maxOperands)
+    return Usage(err, "too many arguments for " + std::string(word) + ": " + parsed.operands[maxOperands], synopsis);
+  return kParsed;
+}
+
+// Reads and parses a country file; false after a message.
+bool ReadCountryFile(const std::string& input, std::vector<CountryPrefix>& records, ImportSummary& summary,
+                     std::ostream& err) {
   std::string text;
-  if (!ReadWhole(input, text, err)) return 1;
-  ImportSummary summary;
-  std::vector<CountryPrefix> records;
+  if (!ReadInput(input, kCountryFileLimits, text, err)) return false;
   try {
-    if (EndsWithNoCase(input, ".csv"))
-      records = ParseCtyCsv(text, input, summary);
-    else
-      records = ParseCtyDat(text, input, summary);
+    records = ParseCountryFile(text, input == "-" ? "standard input" : input, summary);
   } catch (const CountryFileError& e) {
-    err << "mrdn-prefix: " << e.message << "\n";
-    return 1;
+    Error(err) << e.message << "\n";
+    return false;
   }
   if (records.empty()) {
-    err << "mrdn-prefix: " << input << ": no prefix could be stored; " << output << " left as it was\n";
-    return 1;
+    Error(err) << Shown(input) << ": no prefix could be stored\n";
+    return false;
   }
-  prefixedit::ResetEditorState();
-  prefixedit::EditorState& e = prefixedit::Editor();
-  std::string bytes;
-  bytes.reserve(records.size() * prefixedit::kRecordLength);
-  for (const CountryPrefix& r : records) {
-    e.Prefix = r.Prefix;
-    e.Country = platform::Utf8ToCp437(r.Country).substr(0, 20);
-    e.CqZone = r.CqZone;
-    e.ItuZone = r.ItuZone;
-    e.Azimuth.clear();
-    e.Distance.clear();
-    e.Locator = r.Locator;
-    bytes += prefixedit::RecordImage();
-  }
-  if (!WriteWhole(output, bytes, err)) return 1;
-  out << output << ": " << summary.prefixes << " prefix records from " << summary.entities
-      << " entities of " << input << "\n";
-  out << "skipped: " << summary.exactCalls << " exact calls, " << summary.tooLong
-      << " prefixes longer than five characters";
-  for (size_t i = 0; i < summary.tooLongExamples.size(); ++i)
-    out << (i == 0 ? " (" : " ") << summary.tooLongExamples[i];
-  if (!summary.tooLongExamples.empty()) out << (summary.tooLong > int32_t(summary.tooLongExamples.size()) ? " ...)" : ")");
-  out << "\n";
-  // A search file beside the list indexes the list that was there before:
-  // its record numbers now name other records. Build it again for this one.
-  if (NamedPrefixFile(output) && !SearchFileIn(fs::path(output).parent_path()).empty())
-    return BuildIndex(output, out, err);
-  return 0;
+  return true;
 }
 
-int ExportCsv(const std::string& prefixFile, const std::string& output, std::ostream& out,
-              std::ostream& err) {
-  std::string bytes;
-  if (!ReadWhole(prefixFile, bytes, err)) return 1;
-  std::ostringstream csv;
-  csv << "Prefix,Country,CqZone,ItuZone,Azimuth,Distance,Locator\n";
-  const size_t n = (bytes.size() + prefixedit::kRecordLength - 1) / prefixedit::kRecordLength;
-  prefixedit::ResetEditorState();
-  const prefixedit::EditorState& e = prefixedit::Editor();
-  for (size_t i = 0; i < n; ++i) {
-    prefixedit::SetRecordFromImage(bytes.substr(i * prefixedit::kRecordLength, prefixedit::kRecordLength));
-    csv << CsvField(e.Prefix) << ',' << CsvField(e.Country) << ',' << CsvField(e.CqZone) << ','
-        << CsvField(e.ItuZone) << ',' << CsvField(e.Azimuth) << ',' << CsvField(e.Distance) << ','
-        << CsvField(e.Locator) << '\n';
-  }
-  if (bytes.size() % prefixedit::kRecordLength != 0)
-    err << "mrdn-prefix: " << prefixFile << ": the last record is partial ("
-        << bytes.size() % prefixedit::kRecordLength << " of 46 bytes); exported with blanks\n";
-  if (output.empty() || output == "-") {
-    out << csv.str();
-    return 0;
-  }
-  return WriteWhole(output, csv.str(), err) ? 0 : 1;
-}
-
-int BuildIndex(const std::string& prefixFile, std::ostream& out, std::ostream& err) {
+int BuildIndexOf(const std::string& prefixFile, std::ostream& out, std::ostream& err) {
   fs::path dir;
   if (!SplitPrefixPath(prefixFile, dir, err)) return 1;
-  return InDirectory(dir, err, [&] {
+  std::string working = (dir / "meridan.pri").string();
+  return InDirectory(dir, working, err, [&] {
     using namespace prefixedit;
     OpenPrefixFile();
     CountPrefixRecords();
@@ -266,156 +386,576 @@ int BuildIndex(const std::string& prefixFile, std::ostream& out, std::ostream& e
     const int32_t nodes = SearchNodeCount();
     CloseSearchFile();
     ClosePrefixFile();
-    out << (dir / "meridan.pri").string() << ": " << nodes << " nodes for " << Editor().RecordCount
+    out << Visible((dir / "meridan.pri").string()) << ": " << nodes << " nodes for " << Editor().RecordCount
         << " prefix records\n";
     return 0;
   });
 }
 
-int CheckFiles(const std::string& prefixFile, std::ostream& out, std::ostream& err) {
-  fs::path dir;
-  if (!SplitPrefixPath(prefixFile, dir, err)) return 1;
-  if (SearchFileIn(dir).empty()) {
-    err << "mrdn-prefix: no search file meridan.pri beside " << prefixFile
-        << " (build it with: mrdn-prefix index " << prefixFile << ")\n";
-    return 1;
-  }
-  return InDirectory(dir, err, [&] {
-    using namespace prefixedit;
-    int problems = 0;
-    auto problem = [&](const std::string& what) {
-      if (++problems <= 20) out << "  " << what << "\n";
-    };
-    OpenPrefixFile();
-    const int64_t prfLength = RT(dos::Length(kPrefixFileNumber));
-    const int32_t records = CountPrefixRecords();
-    OpenSearchFile();
-    const int64_t priLength = RT(dos::Length(kSearchFileNumber));
-    const int32_t nodes = SearchNodeCount();
-    out << "prefix file: " << records << " records\n";
-    out << "search file: " << nodes << " nodes\n";
-    if (prfLength % kRecordLength != 0)
-      problem("prefix file ends in a partial record (" + std::to_string(prfLength % kRecordLength) + " bytes)");
-    if (priLength % kNodeLength != 0)
-      problem("search file ends in a partial node (" + std::to_string(priLength % kNodeLength) + " bytes)");
-    if (nodes < kBucketCount) problem("search file holds fewer than the 677 bucket heads");
-
-    // Walk every chain; each prefix record must be listed once, in the
-    // bucket of its prefix, in file order.
-    std::vector<uint8_t> listed(size_t(records) + 1, 0);
-    std::vector<uint8_t> visited(size_t(std::max(nodes, 0)) + 1, 0);
-    int32_t entries = 0;
-    for (int32_t b = 1; b <= std::min(nodes, kBucketCount); ++b) {
-      int32_t node = b, last = 0;
-      for (;;) {
-        if (visited[size_t(node)]) {
-          problem("bucket " + std::to_string(b) + ": chain leads back to node " + std::to_string(node));
-          break;
-        }
-        visited[size_t(node)] = 1;
-        SearchNode n;
-        ReadNode(node, n);
-        if (n.Next == 0) {
-          if (n.Flag != 'N') problem("node " + std::to_string(node) + ": end node not flagged N");
-          break;
-        }
-        ++entries;
-        if (n.Flag != 'J') problem("node " + std::to_string(node) + ": entry not flagged J");
-        if (BucketOf(n.Prefix) != b)
-          problem("node " + std::to_string(node) + ": prefix \"" + TrimRight(n.Prefix) + "\" in the wrong bucket");
-        if (n.Record < 1 || n.Record > records) {
-          problem("node " + std::to_string(node) + ": prefix record " + std::to_string(n.Record) + " does not exist");
-        } else {
-          Editor().CurrentRecord = n.Record;
-          GetPrefixRecord();
-          if (Editor().Prefix != n.Prefix)
-            problem("node " + std::to_string(node) + ": \"" + TrimRight(n.Prefix) + "\" but record " +
-                    std::to_string(n.Record) + " holds \"" + TrimRight(Editor().Prefix) + "\"");
-          if (listed[size_t(n.Record)]++)
-            problem("prefix record " + std::to_string(n.Record) + " listed more than once");
-          if (n.Record < last)
-            problem("bucket " + std::to_string(b) + ": records out of file order at node " + std::to_string(node));
-          last = n.Record;
-        }
-        if (n.Next < 1 || n.Next > nodes) {
-          problem("node " + std::to_string(node) + ": next " + std::to_string(n.Next) + " outside the file");
-          break;
-        }
-        node = n.Next;
-      }
-    }
-    int32_t missing = 0;
-    for (int32_t r = 1; r <= records; ++r)
-      if (!listed[size_t(r)]) {
-        if (++missing <= 5) problem("prefix record " + std::to_string(r) + " is not in the search file");
-      }
-    if (missing > 5) problem(std::to_string(missing) + " prefix records are not in the search file");
-    int32_t stray = 0;
-    for (int32_t n = 1; n <= nodes; ++n)
-      if (!visited[size_t(n)]) ++stray;
-    if (stray) problem(std::to_string(stray) + " nodes are on no chain");
-    CloseSearchFile();
-    ClosePrefixFile();
-    out << "entries: " << entries << "\n";
-    if (problems == 0) {
-      out << "consistent\n";
-      return 0;
-    }
-    out << problems << " problem" << (problems == 1 ? "" : "s") << " found"
-        << (problems > 20 ? " (first 20 shown)" : "") << "; rebuild the search file to repair it\n";
-    return 1;
-  });
+// A search file beside the list indexes the list that was there before:
+// its record numbers now name other records. Build it again for this one.
+int MendSearchFile(const std::string& output, bool always, std::ostream& out, std::ostream& err) {
+  if (output == "-" || !NamedPrefixFile(output)) return 0;
+  if (!always && SearchFileIn(fs::path(output).parent_path()).empty()) return 0;
+  return BuildIndexOf(output, out, err);
 }
 
-int RunPrefixTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.empty() || args[0] == "-h" || args[0] == "--help") {
-    (args.empty() ? err : out) << kUsage;
-    return args.empty() ? 2 : 0;
+const char* const kImportSynopsis = "import COUNTRY-FILE [--out FILE] [--force]";
+const char* const kImportHelp =
+    "Builds a prefix list (default meridan.prf) from a country file, cty.dat or\n"
+    "cty.csv, told apart by their content; - reads standard input, --out - writes\n"
+    "standard output. One record per prefix; exact calls and prefixes longer than\n"
+    "five characters are skipped and counted.\n"
+    "  --out FILE  the prefix file to write (default meridan.prf)\n"
+    "  --force     replace an existing prefix file; the old one is kept as FILE.bak\n"
+    "What was imported is kept beside the list as FILE.imported, so that update\n"
+    "can tell the country file's changes from your own. A search file meridan.pri\n"
+    "beside the list is built again.\n";
+
+const char* const kUpdateSynopsis = "update COUNTRY-FILE [--drop] [PREFIX-FILE]";
+const char* const kUpdateHelp =
+    "Brings a prefix list (default meridan.prf) up to date with a newer country file\n"
+    "without losing your own work. It compares three states: the list as it is, the\n"
+    "country file as imported last time (kept beside the list as PREFIX-FILE.imported)\n"
+    "and the new country file.\n"
+    "  - prefixes the country file changed and you did not are updated in place;\n"
+    "  - prefixes you edited keep your values; each is reported with what the\n"
+    "    country file now says;\n"
+    "  - new prefixes are appended; prefixes you deleted stay deleted;\n"
+    "  - prefixes the country file dropped are kept and listed (--drop removes them);\n"
+    "  - Azimuth and Distance stay where the Locator is unchanged and are blanked\n"
+    "    where it changed (run the editor's distance pass again).\n"
+    "The old list is kept as PREFIX-FILE.bak and the search file is built again.\n"
+    "Without a PREFIX-FILE.imported every record that differs from the country file\n"
+    "counts as your edit.\n"
+    "  --drop      remove the prefixes the country file no longer has\n";
+
+const char* const kExportSynopsis = "export-csv [PREFIX-FILE] [--out FILE|-]";
+const char* const kExportHelp =
+    "Writes a prefix file (default meridan.prf; - reads standard input) as CSV in\n"
+    "UTF-8, one line per record under a line of the field names, to FILE or to\n"
+    "standard output. import-csv reads it back into the same bytes.\n"
+    "  --out FILE  the CSV file to write (default and -: standard output)\n";
+
+const char* const kImportCsvSynopsis = "import-csv CSV-FILE|- [--out FILE] [--force]";
+const char* const kImportCsvHelp =
+    "Builds a prefix file (default meridan.prf) from a CSV file as export-csv writes\n"
+    "it, for instance after editing it in a spreadsheet; - reads standard input.\n"
+    "Letters outside code page 437 become their plain letters, prefixes upper case.\n"
+    "  --out FILE  the prefix file to write (default meridan.prf; - standard output)\n"
+    "  --force     replace an existing prefix file; the old one is kept as FILE.bak\n";
+
+const char* const kIndexSynopsis = "index [PREFIX-FILE]";
+const char* const kIndexHelp =
+    "Builds the search file meridan.pri beside a prefix file named meridan.prf\n"
+    "(default: the one in the current folder).\n";
+
+const char* const kCheckSynopsis = "check [PREFIX-FILE]";
+const char* const kCheckHelp =
+    "Checks a prefix file named meridan.prf and the search file meridan.pri beside\n"
+    "it against each other; status 0 when they agree, 1 when they do not.\n";
+
+void PrintImportSummary(const std::string& input, const std::string& output, const ImportSummary& summary,
+                        std::ostream& info) {
+  info << Visible(output == "-" ? "standard output" : output) << ": " << summary.prefixes
+       << " prefix records from " << summary.entities << " entities of " << Shown(input) << "\n";
+  info << "skipped: " << summary.exactCalls << " exact calls, " << summary.tooLong
+       << " prefixes longer than five characters";
+  for (size_t i = 0; i < summary.tooLongExamples.size(); ++i)
+    info << (i == 0 ? " (" : " ") << Visible(summary.tooLongExamples[i]);
+  if (!summary.tooLongExamples.empty())
+    info << (summary.tooLong > int32_t(summary.tooLongExamples.size()) ? " ...)" : ")");
+  info << "\n";
+}
+
+bool WriteImportedState(const std::string& prefixFile, const std::string& bytes, std::ostream& err) {
+  const std::string failed = dos::ReplaceWholeFile(ImportedStateOf(prefixFile), bytes);
+  if (failed.empty()) return true;
+  Error(err) << Visible(failed) << "\n";
+  return false;
+}
+
+}  // namespace
+
+void SetStandardInput(std::istream* in) { standardInput = in ? in : &std::cin; }
+
+std::string ImportedStateOf(const std::string& prefixFile) { return prefixFile + ".imported"; }
+
+int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  if (int s = ParseCommand("import", args, {{"out", true, 'o'}, {"force", false, 'f'}}, 1, 1, kImportSynopsis,
+                           kImportHelp, p, out, err);
+      s != kParsed)
+    return s;
+  const std::string input = p.operands[0], output = p.Value('o', kDefaultPrefixFile);
+  std::ostream& info = output == "-" ? err : out;
+  std::vector<CountryPrefix> records;
+  ImportSummary summary;
+  if (!ReadCountryFile(input, records, summary, err)) {
+    if (output != "-") Error(err) << Visible(output) << " is left as it was\n";
+    return 1;
   }
-  const std::string& command = args[0];
-  std::vector<std::string> positional;
-  std::string outName;
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--out") {
-      if (i + 1 >= args.size()) {
-        err << "mrdn-prefix: --out needs a file name\n" << kUsage;
-        return 2;
+  if (!TargetAllowed(output, p.Has('f'), err)) return 1;
+  std::string bytes;
+  for (const CountryPrefix& r : records) bytes += RecordOf(r);
+  if (!WriteOutput(output, bytes, true, out, err)) return 1;
+  if (output != "-" && !WriteImportedState(output, bytes, err)) return 1;
+  PrintImportSummary(input, output, summary, info);
+  return MendSearchFile(output, false, out, err);
+}
+
+namespace {
+
+std::vector<std::string> Records(const std::string& bytes) { return SplitRecords(bytes); }
+
+// A record's prefix and how many records before it have the same one: the
+// key under which the three states are compared.
+using Key = std::pair<std::string, int>;
+std::map<Key, size_t> KeysOf(const std::vector<std::string>& records) {
+  std::map<Key, size_t> keys;
+  std::map<std::string, int> seen;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const std::string prefix = records[i].substr(0, 5);
+    keys[{prefix, seen[prefix]++}] = i;
+  }
+  return keys;
+}
+
+// Equal in what the country file gives (all but Azimuth and Distance).
+bool SameImported(const std::string& a, const std::string& b) {
+  return a.compare(0, kComputed, b, 0, kComputed) == 0 &&
+         a.compare(kComputed + kComputedWidth, std::string::npos, b, kComputed + kComputedWidth) == 0;
+}
+
+std::string Differences(const std::string& yours, const std::string& theirs) {
+  std::string d;
+  for (const Field& f : kFields) {
+    if (f.offset == kComputed || f.offset == kComputed + 3) continue;
+    const std::string a = FieldOf(yours, f), b = FieldOf(theirs, f);
+    if (a == b) continue;
+    d += (d.empty() ? "" : "; ") + std::string(f.name) + " \"" + platform::Cp437ToUtf8(Unpadded(a, f.left)) +
+         "\" (country file: \"" + platform::Cp437ToUtf8(Unpadded(b, f.left)) + "\")";
+  }
+  return Visible(d);
+}
+
+std::string Trimmed(const std::string& image) { return Visible(Unpadded(image.substr(0, 5), true)); }
+
+struct UpdateResult {
+  std::string bytes;
+  int updated = 0, edited = 0, added = 0, unchanged = 0, stayDeleted = 0;
+  std::vector<std::string> editReports, dropped;
+};
+
+UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vector<std::string>& base,
+                         bool haveBase, const std::vector<std::string>& fresh, bool drop) {
+  UpdateResult r;
+  const auto baseKeys = KeysOf(base), freshKeys = KeysOf(fresh), currentKeys = KeysOf(current);
+  std::map<std::string, int> seen;
+  for (const std::string& cur : current) {
+    const Key key{cur.substr(0, 5), seen[cur.substr(0, 5)]++};
+    const auto b = baseKeys.find(key), f = freshKeys.find(key);
+    const std::string* was = b == baseKeys.end() ? nullptr : &base[b->second];
+    if (f == freshKeys.end()) {
+      // Not in the country file: dropped by it, or a record of the user's own.
+      if (!haveBase || was) {
+        r.dropped.push_back(Trimmed(cur));
+        if (drop) continue;
       }
-      outName = args[++i];
-    } else if (args[i].rfind("--", 0) == 0) {
-      err << "mrdn-prefix: unknown option " << args[i] << "\n" << kUsage;
-      return 2;
+      r.bytes += cur;
+      continue;
+    }
+    const std::string& now = fresh[f->second];
+    const bool yours = was ? !SameImported(cur, *was) : !SameImported(cur, now);
+    if (SameImported(cur, now)) {
+      ++r.unchanged;
+      r.bytes += cur;
+    } else if (yours) {
+      ++r.edited;
+      r.editReports.push_back("kept your edit of " + Trimmed(cur) + ": " + Differences(cur, now));
+      r.bytes += cur;
     } else {
-      positional.push_back(args[i]);
+      ++r.updated;
+      std::string next = now;
+      if (FieldOf(cur, kFields[6]) == FieldOf(now, kFields[6]))
+        next.replace(kComputed, kComputedWidth, cur, kComputed, kComputedWidth);
+      r.bytes += next;
     }
   }
-  auto tooMany = [&](size_t n) {
-    if (positional.size() <= n) return false;
-    err << "mrdn-prefix: too many arguments for " << command << "\n" << kUsage;
-    return true;
-  };
-  const std::string prefixFile = positional.empty() ? "meridan.prf" : positional[0];
-  if (command == "import") {
-    if (positional.empty()) {
-      err << "mrdn-prefix: import needs a country file (cty.dat or cty.csv)\n" << kUsage;
-      return 2;
+  std::map<std::string, int> freshSeen;
+  for (const std::string& now : fresh) {
+    const Key key{now.substr(0, 5), freshSeen[now.substr(0, 5)]++};
+    if (currentKeys.count(key)) continue;
+    if (haveBase && baseKeys.count(key)) {
+      ++r.stayDeleted;  // the user deleted it since the last import
+      continue;
     }
-    if (tooMany(1)) return 2;
-    return ImportCountryFile(positional[0], outName.empty() ? "meridan.prf" : outName, out, err);
+    ++r.added;
+    r.bytes += now;
   }
-  if (command == "export-csv") {
-    if (tooMany(1)) return 2;
-    return ExportCsv(prefixFile, outName, out, err);
+  return r;
+}
+
+}  // namespace
+
+int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  if (int s = ParseCommand("update", args, {{"drop", false, 'd'}}, 1, 2, kUpdateSynopsis, kUpdateHelp, p, out, err);
+      s != kParsed)
+    return s;
+  const std::string input = p.operands[0];
+  const std::string prefixFile = p.operands.size() > 1 ? p.operands[1] : kDefaultPrefixFile;
+  if (prefixFile == "-") return Usage(err, "update changes a prefix file in place, not standard input", kUpdateSynopsis);
+  if (std::string kind = dos::NonFileKind(prefixFile); !kind.empty()) {
+    Error(err) << Visible(prefixFile) << " is " << kind << ", not a prefix file\n";
+    return 1;
   }
-  if (command == "index" || command == "check") {
-    if (tooMany(1)) return 2;
-    if (!outName.empty()) {
-      err << "mrdn-prefix: " << command << " takes no --out\n";
-      return 2;
+  if (!IsFile(prefixFile)) {
+    Error(err) << Visible(prefixFile) << ": no such prefix file (import builds a new one)\n";
+    return 1;
+  }
+  std::vector<CountryPrefix> records;
+  ImportSummary summary;
+  if (!ReadCountryFile(input, records, summary, err)) {
+    Error(err) << Visible(prefixFile) << " is left as it was\n";
+    return 1;
+  }
+  std::string currentBytes, baseBytes, freshBytes;
+  if (!ReadInput(prefixFile, kPrefixFileLimits, currentBytes, err)) return 1;
+  const std::string state = ImportedStateOf(prefixFile);
+  bool haveBase = IsFile(state);
+  if (haveBase && (!ReadInput(state, kPrefixFileLimits, baseBytes, err) || baseBytes.size() % kRecord != 0)) {
+    Error(err) << Visible(state) << " is damaged; every record that differs from the country file counts as "
+               << "your edit\n";
+    haveBase = false;
+    baseBytes.clear();
+  } else if (!haveBase) {
+    out << "no " << Visible(state) << " from an earlier import: every record that differs from the country "
+        << "file counts as your edit\n";
+  }
+  for (const CountryPrefix& r : records) freshBytes += RecordOf(r);
+  const UpdateResult r =
+      MergeUpdate(Records(currentBytes), Records(baseBytes), haveBase, Records(freshBytes), p.Has('d'));
+  if (!WriteOutput(prefixFile, r.bytes, true, out, err)) return 1;
+  if (!WriteImportedState(prefixFile, freshBytes, err)) return 1;
+  for (const std::string& line : r.editReports) out << line << "\n";
+  if (!r.dropped.empty()) {
+    out << (p.Has('d') ? "removed, no longer in the country file:"
+                       : "no longer in the country file, kept (--drop removes them):");
+    for (const std::string& d : r.dropped) out << " " << d;
+    out << "\n";
+  }
+  out << Visible(prefixFile) << ": " << r.updated << " updated, " << r.edited << " with your edits kept, "
+      << r.added << " added, " << r.dropped.size() << (p.Has('d') ? " removed" : " dropped by the country file")
+      << ", " << r.unchanged << " unchanged";
+  if (r.stayDeleted) out << ", " << r.stayDeleted << " you deleted left out";
+  out << "\n";
+  return MendSearchFile(prefixFile, true, out, err);
+}
+
+namespace {
+
+// One field of a record as CSV: the padding taken off, in UTF-8, quoted
+// where a comma, a quote or a blank on the content side would not come
+// back as it was. A NUL byte (a blank on the PC's screen) becomes U+2400,
+// so that it comes back as a NUL.
+std::string CsvField(const std::string& cp437, bool left) {
+  const std::string bare = Unpadded(cp437, left);
+  std::string s;
+  for (unsigned char c : bare) {
+    if (c == 0)
+      platform::AppendUtf8(s, U'\u2400');
+    else
+      platform::AppendUtf8(s, platform::Cp437ToUnicode(c));
+  }
+  const bool blankInside = !bare.empty() && (left ? bare.front() == ' ' : bare.back() == ' ');
+  if (!blankInside && s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
+const char* const kCsvHeader = "Prefix,Country,CqZone,ItuZone,Azimuth,Distance,Locator";
+
+struct CsvRow {
+  int line = 0;
+  std::vector<std::string> fields;
+  std::vector<bool> quoted;
+};
+
+// RFC 4180 rows: quoted fields may hold commas, quotes and line ends; CR LF
+// or LF ends a row.
+bool SplitCsv(const std::string& text, const std::string& name, std::vector<CsvRow>& rows, std::ostream& err) {
+  size_t i = 0;
+  int line = 1;
+  while (i < text.size()) {
+    CsvRow row;
+    row.line = line;
+    for (;;) {
+      std::string field;
+      bool quoted = false;
+      if (i < text.size() && text[i] == '"') {
+        quoted = true;
+        ++i;
+        for (;;) {
+          if (i >= text.size()) {
+            Error(err) << Shown(name) << ":" << row.line << ": a quoted field does not end\n";
+            return false;
+          }
+          if (text[i] == '"') {
+            if (i + 1 < text.size() && text[i + 1] == '"') {
+              field += '"';
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          if (text[i] == '\n') ++line;
+          field += text[i++];
+        }
+      }
+      while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r') field += text[i++];
+      row.fields.push_back(field);
+      row.quoted.push_back(quoted);
+      if (i < text.size() && text[i] == ',') {
+        ++i;
+        continue;
+      }
+      if (i < text.size() && text[i] == '\r') ++i;
+      if (i < text.size() && text[i] == '\n') ++i;
+      ++line;
+      break;
     }
-    return command == "index" ? BuildIndex(prefixFile, out, err) : CheckFiles(prefixFile, out, err);
+    if (!(row.fields.size() == 1 && row.fields[0].empty() && !row.quoted[0])) rows.push_back(row);
   }
-  err << "mrdn-prefix: unknown command " << command << "\n" << kUsage;
+  return true;
+}
+
+std::string TrimBlanks(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+  return s.substr(a, b - a);
+}
+
+// A CSV field back in code page 437.
+std::string FieldFromCsv(const std::string& text, bool quoted) {
+  return Cp437Text(quoted ? text : TrimBlanks(text));
+}
+
+bool RecordsFromCsv(const std::string& text, const std::string& name, std::string& bytes, size_t& count,
+                    std::ostream& err) {
+  std::vector<CsvRow> rows;
+  if (!SplitCsv(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text, name, rows, err)) return false;
+  std::string header;
+  if (!rows.empty())
+    for (size_t i = 0; i < rows[0].fields.size(); ++i) header += (i ? "," : "") + TrimBlanks(rows[0].fields[i]);
+  if (rows.empty() || Lower(header) != Lower(kCsvHeader)) {
+    Error(err) << Shown(name) << ":1: not a prefix list CSV (its first line names the fields " << kCsvHeader
+               << ")\n";
+    return false;
+  }
+  for (size_t r = 1; r < rows.size(); ++r) {
+    const CsvRow& row = rows[r];
+    if (row.fields.size() != 7) {
+      Error(err) << Shown(name) << ":" << row.line << ": " << row.fields.size() << " fields, not the 7 of "
+                 << kCsvHeader << "\n";
+      return false;
+    }
+    for (size_t k = 0; k < 7; ++k) {
+      std::string value = FieldFromCsv(row.fields[k], row.quoted[k]);
+      if (k == 0)
+        for (char& c : value) c = char(std::toupper(static_cast<unsigned char>(c)));
+      if (value.size() > kFields[k].width) {
+        Error(err) << Shown(name) << ":" << row.line << ": " << kFields[k].name << " \""
+                   << Visible(platform::Cp437ToUtf8(value)) << "\" is longer than " << kFields[k].width
+                   << " characters\n";
+        return false;
+      }
+      bytes += Justified(value, kFields[k]);
+    }
+    ++count;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  if (int s = ParseCommand("export-csv", args, {{"out", true, 'o'}}, 0, 1, kExportSynopsis, kExportHelp, p, out, err);
+      s != kParsed)
+    return s;
+  const std::string prefixFile = p.operands.empty() ? kDefaultPrefixFile : p.operands[0];
+  const std::string output = p.Value('o', "-");
+  std::string bytes;
+  if (!ReadInput(prefixFile, kPrefixFileLimits, bytes, err)) return 1;
+  std::string csv = std::string(kCsvHeader) + "\n";
+  for (const std::string& image : SplitRecords(bytes)) {
+    for (const Field& f : kFields) csv += (f.offset ? "," : "") + CsvField(FieldOf(image, f), f.left);
+    csv += '\n';
+  }
+  if (bytes.size() % kRecord != 0)
+    Error(err) << Shown(prefixFile) << ": the last record is partial (" << bytes.size() % kRecord
+               << " of 46 bytes); exported with blanks\n";
+  if (output != "-" && !TargetAllowed(output, true, err)) return 1;
+  return WriteOutput(output, csv, false, out, err) ? 0 : 1;
+}
+
+int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  if (int s = ParseCommand("import-csv", args, {{"out", true, 'o'}, {"force", false, 'f'}}, 1, 1,
+                           kImportCsvSynopsis, kImportCsvHelp, p, out, err);
+      s != kParsed)
+    return s;
+  const std::string input = p.operands[0], output = p.Value('o', kDefaultPrefixFile);
+  std::string text, bytes;
+  size_t count = 0;
+  if (!ReadInput(input, kCsvLimits, text, err) || !RecordsFromCsv(text, input, bytes, count, err)) {
+    if (output != "-") Error(err) << Visible(output) << " is left as it was\n";
+    return 1;
+  }
+  if (!TargetAllowed(output, p.Has('f'), err)) return 1;
+  if (!WriteOutput(output, bytes, true, out, err)) return 1;
+  (output == "-" ? err : out) << Visible(output == "-" ? "standard output" : output) << ": " << count
+                              << " prefix records from " << Shown(input) << "\n";
+  return MendSearchFile(output, false, out, err);
+}
+
+int RunIndex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  if (int s = ParseCommand("index", args, {}, 0, 1, kIndexSynopsis, kIndexHelp, p, out, err); s != kParsed) return s;
+  return BuildIndexOf(p.operands.empty() ? kDefaultPrefixFile : p.operands[0], out, err);
+}
+
+namespace {
+
+// The search file check needs a search file, and a file where it stands.
+bool SearchFileReady(const std::string& prefixFile, const fs::path& pri, std::ostream& err) {
+  if (pri.empty()) {
+    Error(err) << "no search file meridan.pri beside " << Visible(prefixFile)
+               << " (build it with: mrdn-prefix index " << Visible(prefixFile) << ")\n";
+    return false;
+  }
+  if (std::string kind = dos::NonFileKind(pri.string()); !kind.empty() && !fs::is_regular_file(pri)) {
+    Error(err) << Visible(pri.string()) << " is " << kind << ", not a search file\n";
+    return false;
+  }
+  return true;
+}
+
+int ReportCheck(const prefixedit::SearchFileCheck& c, std::ostream& out) {
+  out << "prefix file: " << c.Records << " records\n";
+  out << "search file: " << c.Nodes << " nodes\n";
+  for (const std::string& problem : c.Problems) out << "  " << Visible(problem) << "\n";
+  out << "entries: " << c.Entries << "\n";
+  if (c.ProblemCount == 0) {
+    out << "consistent\n";
+    return 0;
+  }
+  out << c.ProblemCount << " problem" << (c.ProblemCount == 1 ? "" : "s") << " found"
+      << (c.ProblemCount > prefixedit::kShownProblems ? " (first 20 shown)" : "")
+      << "; rebuild the search file to repair it\n";
+  return 1;
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  if (int s = ParseCommand("check", args, {}, 0, 1, kCheckSynopsis, kCheckHelp, p, out, err); s != kParsed) return s;
+  const std::string prefixFile = p.operands.empty() ? kDefaultPrefixFile : p.operands[0];
+  fs::path dir;
+  if (!SplitPrefixPath(prefixFile, dir, err)) return 1;
+  const fs::path pri = SearchFileIn(dir);
+  if (!SearchFileReady(prefixFile, pri, err)) return 1;
+  prefixedit::SearchFileCheck result;
+  std::string working = pri.string();
+  const int status = InDirectory(dir, working, err, [&] {
+    working = prefixFile;
+    prefixedit::OpenPrefixFile();
+    working = pri.string();
+    prefixedit::OpenSearchFile();
+    result = prefixedit::CheckSearchFile();
+    return 0;
+  });
+  return status != 0 ? status : ReportCheck(result, out);
+}
+
+namespace {
+
+using CommandFunction = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+struct Command {
+  const char* word;
+  CommandFunction run;
+};
+// The command words; each command parses the rest of the line itself.
+constexpr Command kCommands[] = {
+    {"import", RunImport},
+    {"update", RunUpdate},
+    {"export-csv", RunExportCsv},
+    {"import-csv", RunImportCsv},
+    {"index", RunIndex},
+    {"check", RunCheck},
+#if __has_include("tools/lookup.h")
+    {"lookup", RunLookup},
+#endif
+#if __has_include("tools/distance.h")
+    {"distance", RunDistance},
+#endif
+#if __has_include("tools/map.h")
+    {"map", RunMap},
+#endif
+};
+
+const char* const kUsage =
+    "usage: mrdn-prefix COMMAND [ARGUMENTS]    (mrdn-prefix COMMAND --help for each)\n"
+    "  import COUNTRY-FILE [--out FILE] [--force]   a prefix list from cty.dat or cty.csv\n"
+    "  update COUNTRY-FILE [--drop] [PREFIX-FILE]   bring a list up to date, keeping your edits\n"
+    "  export-csv [PREFIX-FILE] [--out FILE|-]      the list as CSV\n"
+    "  import-csv CSV-FILE|- [--out FILE] [--force] a list from that CSV\n"
+    "  index [PREFIX-FILE]                          build the search file meridan.pri\n"
+    "  check [PREFIX-FILE]                          check the prefix and search files\n"
+    "  lookup [--prefix-file FILE] [--country-file FILE] CALL...\n"
+    "                                               the records and country of call signs\n"
+    "  distance [--exact] FROM TO                   distance and azimuth between locators\n"
+    "  map [--from LOCATOR] [--prefix-file FILE] --out FILE.svg\n"
+    "                                               an azimuthal map of the prefix list\n"
+    "PREFIX-FILE is meridan.prf when not given; - stands for standard input or output.\n"
+    "  -h, --help     this text\n"
+    "  --version      the program's version\n";
+
+}  // namespace
+
+int RunPrefixTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const option longs[] = {{"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'},
+                          {nullptr, 0, nullptr, 0}};
+  platform::CommandLine line("mrdn-prefix", args);
+  // "+": the options before the command word are the program's own.
+  for (int c; (c = line.Next("+:h", longs)) != -1;) {
+    if (c == 'h') {
+      out << kUsage;
+      return 0;
+    }
+    if (c == 'V') {
+      out << "mrdn-prefix " << MRDN_VERSION << "\n";
+      return 0;
+    }
+    Error(err) << "unknown option " << Visible(line.Refused()) << "\n" << kUsage;
+    return 2;
+  }
+  const std::vector<std::string> rest = line.Operands();
+  if (rest.empty()) {
+    Error(err) << "which command?\n" << kUsage;
+    return 2;
+  }
+  for (const Command& c : kCommands)
+    if (rest[0] == c.word) return c.run(std::vector<std::string>(rest.begin() + 1, rest.end()), out, err);
+  Error(err) << "unknown command " << Visible(rest[0]) << "\n" << kUsage;
   return 2;
 }
 

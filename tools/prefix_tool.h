@@ -1,5 +1,6 @@
-// mrdn-prefix: builds "meridan.prf" from a country file, exports it as CSV,
-// builds its search file and checks the two files against each other.
+// mrdn-prefix: builds "meridan.prf" from a country file and keeps it
+// current, exports it as CSV and reads it back, builds its search file and
+// checks the two files against each other.
 #pragma once
 
 #include <iosfwd>
@@ -8,18 +9,23 @@
 
 namespace tools {
 
-// args without the program name. Returns the exit status.
+// args without the program name. Returns the exit status: 0 done, 1 a
+// failure, 2 wrong usage.
 int RunPrefixTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
-// The commands, for tests.
-int ImportCountryFile(const std::string& input, const std::string& output, std::ostream& out,
-                      std::ostream& err);
-int ExportCsv(const std::string& prefixFile, const std::string& output, std::ostream& out,
-              std::ostream& err);
-// Builds meridan.pri in the directory of prefixFile (which must be that
-// directory's meridan.prf).
-int BuildIndex(const std::string& prefixFile, std::ostream& out, std::ostream& err);
-// Checks the prefix file and the search file beside it; 0 when consistent.
-int CheckFiles(const std::string& prefixFile, std::ostream& out, std::ostream& err);
+// The commands, each given the arguments after its command word.
+int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunIndex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// Where "-" is given for a file that is read: standard input (tests put
+// their own stream here).
+void SetStandardInput(std::istream* in);
+
+// The last imported state of a prefix file, kept beside it.
+std::string ImportedStateOf(const std::string& prefixFile);
 
 }  // namespace tools

@@ -1,0 +1,105 @@
+#include "platform/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/runerror.h"
+
+namespace dos {
+namespace {
+
+std::string Reason(int err) { return std::strerror(err); }
+
+// Writes bytes to a fresh file at temp, fsynced; mode: the permissions
+// the file gets.
+std::string WriteFresh(const std::string& temp, std::string_view bytes, mode_t mode) {
+  if (std::string kind = NonFileKind(temp); !kind.empty())
+    return temp + " is " + kind + " in the way of the new file";
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return "cannot create " + temp + ": " + Reason(errno);
+  ::fchmod(fd, mode);  // whatever the umask, the old file's permissions
+  size_t done = 0;
+  int err = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    done += size_t(n);
+  }
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return "cannot write " + temp + ": " + Reason(err);
+  }
+  return "";
+}
+
+std::string ReadOld(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return "cannot read " + path + ": " + Reason(errno);
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return "cannot read " + path + ": " + Reason(err);
+    }
+    if (n == 0) break;
+    bytes.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return "";
+}
+
+}  // namespace
+
+std::string NonFileKind(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  return "a socket";
+}
+
+std::string ReplaceWholeFile(const std::string& path, std::string_view bytes,
+                             const std::string& backup) {
+  if (std::string kind = NonFileKind(path); !kind.empty())
+    return path + " is " + kind + ", not a file; it is left as it is";
+  struct stat st;
+  const bool exists = ::lstat(path.c_str(), &st) == 0;
+  const mode_t mode = exists ? (st.st_mode & 07777) : 0666 & ~[] {
+    const mode_t m = ::umask(0);
+    ::umask(m);
+    return m;
+  }();
+  if (exists && !backup.empty()) {
+    std::string old;
+    if (std::string failed = ReadOld(path, old); !failed.empty()) return failed;
+    if (std::string failed = ReplaceWholeFile(backup, old); !failed.empty()) return failed;
+  }
+  const std::string temp = path + ".new";
+  if (std::string failed = WriteFresh(temp, bytes, mode); !failed.empty()) return failed;
+  try {
+    ReplaceWith(temp, path);
+  } catch (const platform::RuntimeError& e) {
+    ::unlink(temp.c_str());
+    return "cannot replace " + path + " (run-time error " + std::to_string(e.number) + ")";
+  }
+  return "";
+}
+
+}  // namespace dos
