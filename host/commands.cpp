@@ -3,11 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/tables.h"
 #include "host/host_screen.h"
 #include "host/launch.h"
 #include "host/station_file.h"
+#include "platform/command_line.h"
 #include "platform/machine.h"
 #include "toolkit/screen.h"
+
+#ifndef MRDN_VERSION
+#define MRDN_VERSION "0"
+#endif
 
 namespace host {
 namespace {
@@ -18,7 +24,17 @@ const char* const kUsage =
     "                                    writes the station data file MERIDAN.DAT here\n"
     "       meridan start MRDN_E01|MRDN_E02 [--title N] [--row R]\n"
     "                                    starts one option as the menu would (title 1..7,\n"
-    "                                    row in that pull-down) and ends with its status\n";
+    "                                    row in that pull-down) and ends with its status\n"
+    "       meridan COMMAND --help       what a command takes\n"
+    "       meridan --version            the launcher's version\n";
+
+const char* const kStartUsage =
+    "usage: meridan start MRDN_E01|MRDN_E02 [--title N] [--row R]\n"
+    "Starts one option as the host's menu would: the host screen with the pull-down\n"
+    "of title N (default: where the option sits in the menus) and row R in it, the\n"
+    "hand-over file, the option; ends with the option's exit status.\n"
+    "  --title N  1 Logbook, 2 Files, 3 Settings, 4 Calculate, 5 Various, 6 Info, 7 End\n"
+    "  --row R    the chosen item's row in that pull-down (1 = first)\n";
 
 bool ParseInt(const std::string& text, int& value) {
   if (text.empty() || text.size() > 6) return false;
@@ -29,39 +45,79 @@ bool ParseInt(const std::string& text, int& value) {
   return true;
 }
 
+// "1 Logbook, 2 Files, ...": the titles a --title may name.
+std::string TitleList() {
+  std::string list;
+  for (int t = 1; t <= 7; ++t) {
+    std::string name(common::HostMenuTitle[size_t(t)]);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    list += (t > 1 ? ", " : "") + std::to_string(t) + " " + name;
+  }
+  return list;
+}
+
+// The station data file must be a file the options can read, or absent.
+bool StationFileUsable() {
+  const std::string problem = DataFileProblem(kDataFileName);
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "meridan: %s\n", problem.c_str());
+  return false;
+}
+
 }  // namespace
 
 int StartCommand(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    std::fprintf(stderr, "meridan start: which option? MRDN_E01 (manual) or MRDN_E02 (prefix list)\n%s", kUsage);
+  const option longs[] = {{"title", required_argument, nullptr, 't'},
+                          {"row", required_argument, nullptr, 'r'},
+                          {"help", no_argument, nullptr, 'h'},
+                          {nullptr, 0, nullptr, 0}};
+  int title = 0, row = -1;  // not given
+  platform::CommandLine line("start", args);
+  for (int c; (c = line.Next(":h", longs)) != -1;) {
+    if (c == 'h') {
+      std::fputs(kStartUsage, stdout);
+      return 0;
+    }
+    if (c == ':') {
+      std::fprintf(stderr, "meridan start: %s needs a whole number\n%s", line.Refused().c_str(), kStartUsage);
+      return 2;
+    }
+    if (c == '?') {
+      std::fprintf(stderr, "meridan start: unknown argument \"%s\"\n%s", line.Refused().c_str(), kStartUsage);
+      return 2;
+    }
+    if (!ParseInt(line.Value(), c == 't' ? title : row)) {
+      std::fprintf(stderr, "meridan start: %s needs a whole number, not \"%s\"\n", c == 't' ? "--title" : "--row",
+                   line.Value().c_str());
+      return 2;
+    }
+    if (c == 't' && (title < 1 || title > 7)) {
+      std::fprintf(stderr, "meridan start: there is no menu title %d; the titles are %s\n", title,
+                   TitleList().c_str());
+      return 2;
+    }
+  }
+  const std::vector<std::string> operands = line.Operands();
+  if (operands.empty()) {
+    std::fprintf(stderr, "meridan start: which option? MRDN_E01 (manual) or MRDN_E02 (prefix list)\n%s", kStartUsage);
     return 2;
   }
-  const std::string program = args[0];
-  int title, row;
-  if (program == "MRDN_E01") {
-    title = 6;  // Info / Users manual
-    row = 1;
-  } else if (program == "MRDN_E02") {
-    title = 2;  // Files / Prefix list
-    row = 3;
-  } else {
+  const std::string program = operands[0];
+  if (program != "MRDN_E01" && program != "MRDN_E02") {
     std::fprintf(stderr, "meridan start: unknown option \"%s\" (MRDN_E01 or MRDN_E02)\n", program.c_str());
     return 2;
   }
-  for (size_t i = 1; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a != "--title" && a != "--row") {
-      std::fprintf(stderr, "meridan start: unknown argument \"%s\"\n%s", a.c_str(), kUsage);
-      return 2;
-    }
-    // Values outside the host's menus are passed on as they are: the option
-    // itself refuses them.
-    if (i + 1 >= args.size() || !ParseInt(args[i + 1], a == "--title" ? title : row)) {
-      std::fprintf(stderr, "meridan start: %s needs a whole number\n", a.c_str());
-      return 2;
-    }
-    ++i;
+  if (operands.size() > 1) {
+    std::fprintf(stderr, "meridan start: unknown argument \"%s\"\n%s", operands[1].c_str(), kStartUsage);
+    return 2;
   }
+  // Where the host's menus hold each option: Info / Users manual, Files /
+  // Prefix list.
+  if (title == 0) title = program == "MRDN_E01" ? 6 : 2;
+  if (row == -1) row = program == "MRDN_E01" ? 1 : 3;
+  // A row outside the pull-down is passed on as it is: the option itself
+  // decides which rows it can place its menus under.
+  if (!StationFileUsable()) return 1;
 
   // The host's screen as it would stand when the option was chosen.
   platform::ResetMachine();
@@ -83,18 +139,36 @@ int StartCommand(const std::vector<std::string>& args) {
 
 int Dispatch(const std::vector<std::string>& args, bool& menu) {
   menu = false;
-  if (args.empty()) {
+  const option longs[] = {{"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'},
+                          {nullptr, 0, nullptr, 0}};
+  platform::CommandLine line("meridan", args);
+  // "+": options after the command word are the command's own.
+  for (int c; (c = line.Next("+:h", longs)) != -1;) {
+    if (c == 'h') {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (c == 'V') {
+      std::printf("meridan %s\n", MRDN_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "meridan: unknown option \"%s\"\n%s", line.Refused().c_str(), kUsage);
+    return 2;
+  }
+  const std::vector<std::string> operands = line.Operands();
+  if (operands.empty()) {
+    if (!StationFileUsable()) return 1;
     menu = true;
     return 0;
   }
-  std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (args[0] == "setup") return SetupCommand(rest);
-  if (args[0] == "start") return StartCommand(rest);
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+  const std::vector<std::string> rest(operands.begin() + 1, operands.end());
+  if (operands[0] == "setup") return SetupCommand(rest);
+  if (operands[0] == "start") return StartCommand(rest);
+  if (operands[0] == "help") {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  std::fprintf(stderr, "meridan: unknown command \"%s\"\n%s", args[0].c_str(), kUsage);
+  std::fprintf(stderr, "meridan: unknown command \"%s\"\n%s", operands[0].c_str(), kUsage);
   return 2;
 }
 

@@ -1,11 +1,17 @@
 #include "host/station_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 
 #include "common/chain.h"
+#include "platform/command_line.h"
+#include "platform/whole_file.h"
 
 namespace host {
 namespace {
@@ -41,6 +47,8 @@ bool ParseNumber(const std::string& text, int& value) {
 
 const char* const kUsage =
     "usage: meridan setup --call CALL --locator LOCATOR [--date-format 1..3] [--language 1..2]\n"
+    "Writes the station data file MERIDAN.DAT in the current folder (replacing an\n"
+    "older one whole), where the options find the own call and locator.\n"
     "  CALL     your call sign (letters, digits and /)\n"
     "  LOCATOR  your Maidenhead locator, 6 characters (JO22FD), or 4 or 2\n"
     "  date format 1 dd-mm-yy, 2 mm-dd-yy, 3 yy-mm-dd; language 1 Dutch, 2 English\n";
@@ -75,29 +83,40 @@ std::string MakeDataFile(const StationSetup& s) {
 }
 
 std::string WriteDataFile(const std::string& path, const StationSetup& s) {
-  const std::string temp = path + ".new";
-  const std::string bytes = MakeDataFile(s);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      return "cannot write " + temp;
-    }
+  return dos::ReplaceWholeFile(path, MakeDataFile(s));
+}
+
+std::string DataFileProblem(const std::string& path) {
+  if (std::string kind = dos::NonFileKind(path); !kind.empty() && kind != "a symbolic link")
+    return path + " is " + kind + ", not the station data file";
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return "";
+    return "cannot read " + path + ": " + std::strerror(errno);
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return "cannot replace " + path;
-  }
+  if (!S_ISREG(st.st_mode)) return path + " is not a regular file, not the station data file";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "cannot read " + path + ": " + std::strerror(errno);
+  ::close(fd);
   return "";
 }
 
 bool ReadDataFile(const std::string& path, common::StationFields& fields, int& dateFormat,
                   int& language) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!DataFileProblem(path).empty()) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The header, the record and its two setting bytes are all there is to read.
+  std::string bytes(size_t(kRecordOffset) + common::kStationRecordLength + 2, '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
   std::string record =
       bytes.size() > size_t(kRecordOffset) ? bytes.substr(size_t(kRecordOffset), common::kStationRecordLength) : "";
   size_t settings = size_t(kRecordOffset) + common::kStationRecordLength;
@@ -109,29 +128,41 @@ bool ReadDataFile(const std::string& path, common::StationFields& fields, int& d
 }
 
 int SetupCommand(const std::vector<std::string>& args) {
+  const option longs[] = {{"call", required_argument, nullptr, 'c'},
+                          {"locator", required_argument, nullptr, 'l'},
+                          {"date-format", required_argument, nullptr, 'd'},
+                          {"language", required_argument, nullptr, 'g'},
+                          {"help", no_argument, nullptr, 'h'},
+                          {nullptr, 0, nullptr, 0}};
   StationSetup s;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
+  platform::CommandLine line("setup", args);
+  for (int c; (c = line.Next(":h", longs)) != -1;) {
+    const std::string v = line.Value();
+    switch (c) {
+      case 'h':
+        std::fputs(kUsage, stdout);
+        return 0;
+      case 'c': s.Call = v; break;
+      case 'l': s.Locator = v; break;
+      case 'd':
+      case 'g':
+        if (!ParseNumber(v, c == 'd' ? s.DateFormat : s.Language)) {
+          std::fprintf(stderr, "meridan setup: %s needs a number, not \"%s\"\n", c == 'd' ? "--date-format" : "--language",
+                       v.c_str());
+          return 2;
+        }
+        break;
+      case ':':
+        std::fprintf(stderr, "meridan setup: %s needs a value\n%s", line.Refused().c_str(), kUsage);
+        return 2;
+      default:
+        std::fprintf(stderr, "meridan setup: unknown argument \"%s\"\n%s", line.Refused().c_str(), kUsage);
+        return 2;
     }
-    if (a != "--call" && a != "--locator" && a != "--date-format" && a != "--language") {
-      std::fprintf(stderr, "meridan setup: unknown argument \"%s\"\n%s", a.c_str(), kUsage);
-      return 2;
-    }
-    if (i + 1 >= args.size()) {
-      std::fprintf(stderr, "meridan setup: %s needs a value\n%s", a.c_str(), kUsage);
-      return 2;
-    }
-    const std::string& v = args[++i];
-    if (a == "--call") s.Call = v;
-    if (a == "--locator") s.Locator = v;
-    if ((a == "--date-format" && !ParseNumber(v, s.DateFormat)) ||
-        (a == "--language" && !ParseNumber(v, s.Language))) {
-      std::fprintf(stderr, "meridan setup: %s needs a number, not \"%s\"\n", a.c_str(), v.c_str());
-      return 2;
-    }
+  }
+  if (!line.Operands().empty()) {
+    std::fprintf(stderr, "meridan setup: unknown argument \"%s\"\n%s", line.Operands()[0].c_str(), kUsage);
+    return 2;
   }
   std::string problem = CheckSetup(s);
   if (!problem.empty()) {

@@ -28,12 +28,18 @@ std::string CheckSetup(StationSetup& setup);
 // The file's whole contents for a checked setup.
 std::string MakeDataFile(const StationSetup& setup);
 
-// Writes the data file beside the old one and replaces it in one step; ""
-// or the reason it failed.
+// Writes the data file beside the old one and replaces it in one durable
+// step; "" or the reason it failed (a directory or a FIFO at the name is
+// refused, not replaced).
 std::string WriteDataFile(const std::string& path, const StationSetup& setup);
 
+// "" when path is a readable data file or nothing; otherwise a one-line
+// reason naming it (a directory, a FIFO, no permission).
+std::string DataFileProblem(const std::string& path);
+
 // Reads a data file back (what the host shows of the station). false when
-// the file is missing; a short file fills what it holds.
+// the file is missing or unreadable (DataFileProblem says why); a short
+// file fills what it holds.
 bool ReadDataFile(const std::string& path, common::StationFields& fields, int& dateFormat,
                   int& language);
 
