@@ -543,6 +543,7 @@ std::string Trimmed(const std::string& image) { return Visible(Unpadded(image.su
 
 struct UpdateResult {
   std::string bytes;
+  std::string keptDropped;  // what was imported of the dropped prefixes the list keeps
   int updated = 0, edited = 0, added = 0, unchanged = 0, stayDeleted = 0;
   std::vector<std::string> editReports, dropped;
 };
@@ -561,6 +562,7 @@ UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vec
       if (!haveBase || was) {
         r.dropped.push_back(Trimmed(cur));
         if (drop) continue;
+        r.keptDropped += was ? *was : cur;
       }
       r.bytes += cur;
       continue;
@@ -637,7 +639,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const UpdateResult r =
       MergeUpdate(Records(currentBytes), Records(baseBytes), haveBase, Records(freshBytes), p.Has('d'));
   if (!WriteOutput(prefixFile, r.bytes, true, out, err)) return 1;
-  if (!WriteImportedState(prefixFile, freshBytes, err)) return 1;
+  if (!WriteImportedState(prefixFile, freshBytes + r.keptDropped, err)) return 1;
   for (const std::string& line : r.editReports) out << line << "\n";
   if (!r.dropped.empty()) {
     out << (p.Has('d') ? "removed, no longer in the country file:"

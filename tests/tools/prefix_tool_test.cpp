@@ -95,6 +95,7 @@ TEST_F(Tool, ExportCsvListsTheTrimmedFields) {
 
 TEST_F(Tool, BadInputIsNamedAndLeavesTheOldFile) {
   std::ofstream(prf_, std::ios::binary) << "keep me";
+  std::ofstream(prf_ + ".keep", std::ios::binary) << "keep me";
   const std::string bad = (dir_ / "bad.dat").string();
   std::ofstream(bad) << "Netherlands: 14: 27: EU: 52.28: -5.47: -1.0: PA:\n    PA,PB\n";
   const struct {
@@ -103,12 +104,13 @@ TEST_F(Tool, BadInputIsNamedAndLeavesTheOldFile) {
     const char* message;
   } cases[] = {
       {{"import", bad, "--out", prf_}, 1, "bad.dat:2: prefix list line does not end"},
-      {{"import", (dir_ / "none.dat").string(), "--out", prf_}, 1, "cannot open"},
+      {{"import", (dir_ / "none.dat").string(), "--out", prf_}, 1, "none.dat: no such file"},
       {{"import", dir_.string(), "--out", prf_}, 1, "is a directory"},
       {{"import"}, 2, "needs a country file"},
-      {{"import", fixture_, "--out"}, 2, "--out needs a file name"},
+      {{"import", fixture_, "--out"}, 2, "--out needs a value"},
       {{"frobnicate"}, 2, "unknown command"},
-      {{"index", (dir_ / "other.prf").string()}, 1, "named meridan.prf"},
+      {{"index", (dir_ / "other.prf").string()}, 1, "other.prf: no such prefix file"},
+      {{"index", prf_ + ".keep"}, 1, "only beside a prefix file named meridan.prf"},
       {{"check", (dir_ / "meridan.prf").string()}, 1, "no such prefix file"},
       {{}, 2, "usage"},
   };
@@ -139,7 +141,7 @@ TEST_F(Tool, ImportOverAnIndexedListRebuildsItsSearchFile) {
   const std::string smaller = (dir_ / "japan.dat").string();
   std::ofstream(smaller) << "Japan:                    25:  45:  AS:   36.40:  -138.38:    -9.0:  JA:\n"
                             "    JA,7J(27)[90];\n";
-  ASSERT_EQ(Run({"import", smaller, "--out", prf_}), 0) << err_.str();
+  ASSERT_EQ(Run({"import", smaller, "--out", prf_, "--force"}), 0) << err_.str();
   EXPECT_NE(out_.str().find("meridan.pri"), std::string::npos) << out_.str();
   EXPECT_EQ(fs::file_size(dir_ / "lists" / "meridan.pri"), (677u + 2u) * 14);
   EXPECT_EQ(Run({"check", prf_}), 0) << out_.str();

@@ -1,0 +1,370 @@
+// The tool's command line and the files it writes: refusals of what is not
+// a prefix file, bounds on what it reads, update keeping the user's work,
+// the CSV round trip and country names from UTF-8.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/scratch_dir.h"
+#include "tools/prefix_tool.h"
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::string kFixtures = std::string(MRDN_FIXTURES) + "/tools/";
+
+class Cli : public ::testing::Test {
+ protected:
+  int Run(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    return tools::RunPrefixTool(args, out_, err_);
+  }
+  testsupport::ScratchDir scratch_;
+  std::ostringstream out_, err_;
+};
+
+// A 46-byte record from its seven fields.
+std::string Rec(std::string prefix, std::string country, std::string cq, std::string itu, std::string az,
+                std::string dist, std::string loc) {
+  auto left = [](std::string s, size_t w) { return s + std::string(w - s.size(), ' '); };
+  auto right = [](std::string s, size_t w) { return std::string(w - s.size(), ' ') + s; };
+  return left(prefix, 5) + left(country, 20) + left(cq, 5) + right(itu, 2) + right(az, 3) + right(dist, 5) +
+         left(loc, 6);
+}
+
+TEST_F(Cli, HelpAtEveryLevelGoesToStandardOutputWithStatusZero) {
+  for (const char* word : {"import", "update", "export-csv", "import-csv", "index", "check"}) {
+    for (const char* help : {"--help", "-h"}) {
+      SCOPED_TRACE(std::string(word) + " " + help);
+      EXPECT_EQ(Run({word, help}), 0);
+      EXPECT_EQ(out_.str().rfind("usage: mrdn-prefix " + std::string(word), 0), 0u) << out_.str();
+      EXPECT_EQ(err_.str(), "");
+    }
+  }
+  ASSERT_EQ(Run({"--help"}), 0);
+  for (const char* word : {"import ", "update ", "export-csv ", "import-csv ", "index ", "check ", "lookup ",
+                           "distance ", "map "})
+    EXPECT_NE(out_.str().find(std::string("  ") + word), std::string::npos) << word;
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_EQ(out_.str(), "mrdn-prefix 1.0.0\n");
+}
+
+TEST_F(Cli, WrongUsageIsStatusTwoAndNamesTheProblem) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"import", "a.dat", "--colour"}, "mrdn-prefix: unknown option --colour for import\n"},
+      {{"import", "a.dat", "--out"}, "mrdn-prefix: --out needs a value\n"},
+      {{"import", "a.dat", "b.dat"}, "mrdn-prefix: too many arguments for import: b.dat\n"},
+      {{"update"}, "mrdn-prefix: update needs a country file (cty.dat or cty.csv)\n"},
+      {{"index", "--force"}, "mrdn-prefix: unknown option --force for index\n"},
+      {{"--frobnicate"}, "mrdn-prefix: unknown option --frobnicate\n"},
+      {{"frobnicate"}, "mrdn-prefix: unknown command frobnicate\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    EXPECT_EQ(Run(c.args), 2);
+    EXPECT_EQ(err_.str().rfind(c.says, 0), 0u) << err_.str();
+    EXPECT_EQ(out_.str(), "");
+  }
+}
+
+TEST_F(Cli, OptionsTakeTheirValueEitherWayAndDoubleDashEndsThem) {
+  fs::copy_file(kFixtures + "cty_small.dat", "-odd.dat");
+  ASSERT_EQ(Run({"import", "--out=a.prf", "--", "-odd.dat"}), 0) << err_.str();
+  ASSERT_EQ(Run({"import", "--out", "b.prf", "--", "-odd.dat"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("a.prf"), ReadFile("b.prf"));
+  EXPECT_EQ(ReadFile("a.prf").size(), 21u * 46);
+}
+
+TEST_F(Cli, TheFormatIsToldByTheContentNotTheName) {
+  fs::copy_file(kFixtures + "cty_small.dat", "small.csv");
+  WriteFile("small.dat", "PA,Netherlands,263,EU,14,27,52.28,-5.47,-1.0,PA PB;\n");
+  ASSERT_EQ(Run({"import", "small.csv", "--out", "a.prf"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("a.prf").size(), 21u * 46);
+  ASSERT_EQ(Run({"import", "small.dat", "--out", "b.prf"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("b.prf"), Rec("PA", "Netherlands", "EU-14", "27", "", "", "JO22RG") +
+                                   Rec("PB", "Netherlands", "EU-14", "27", "", "", "JO22RG"));
+}
+
+TEST_F(Cli, StandardInputAndOutputStandForFiles) {
+  std::istringstream in(ReadFile(kFixtures + "cty_small.dat"));
+  tools::SetStandardInput(&in);
+  EXPECT_EQ(Run({"import", "-", "--out", "-"}), 0) << err_.str();
+  tools::SetStandardInput(nullptr);
+  const std::string list = out_.str();
+  EXPECT_EQ(list.size(), 21u * 46);
+  EXPECT_NE(err_.str().find("21 prefix records from 5 entities of standard input"), std::string::npos);
+
+  WriteFile("meridan.prf", list);
+  ASSERT_EQ(Run({"export-csv", "--out", "-"}), 0) << err_.str();
+  std::istringstream csv(out_.str());
+  tools::SetStandardInput(&csv);
+  EXPECT_EQ(Run({"import-csv", "-", "--out=-"}), 0) << err_.str();
+  tools::SetStandardInput(nullptr);
+  EXPECT_EQ(out_.str(), list);
+}
+
+// Issue 10, hole 7.
+TEST_F(Cli, ImportRefusesWhatIsNoRegularFileAndAsksBeforeReplacingAList) {
+  const std::string fixture = kFixtures + "cty_small.dat";
+  ASSERT_EQ(::mkfifo("fifo.prf", 0600), 0);
+  WriteFile("elsewhere.prf", "the user's own list");
+  fs::create_symlink("elsewhere.prf", "link.prf");
+  fs::create_directory("folder.prf");
+  const struct {
+    const char* target;
+    const char* says;
+  } cases[] = {
+      {"fifo.prf", "mrdn-prefix: fifo.prf is a FIFO, not a file; it is left as it is\n"},
+      {"link.prf", "mrdn-prefix: link.prf is a symbolic link, not a file; it is left as it is\n"},
+      {"folder.prf", "mrdn-prefix: folder.prf is a directory, not a file; it is left as it is\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    for (bool force : {false, true}) {
+      std::vector<std::string> args = {"import", fixture, "--out", c.target};
+      if (force) args.push_back("--force");
+      EXPECT_EQ(Run(args), 1);
+      EXPECT_EQ(err_.str(), c.says);
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat("fifo.prf", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(fs::is_symlink("link.prf"));
+  EXPECT_EQ(ReadFile("elsewhere.prf"), "the user's own list");
+
+  WriteFile("meridan.prf", "the user's own list");
+  EXPECT_EQ(Run({"import", fixture}), 1);
+  EXPECT_NE(err_.str().find("meridan.prf already holds a prefix list: --force replaces it"), std::string::npos);
+  EXPECT_EQ(ReadFile("meridan.prf"), "the user's own list");
+  ASSERT_EQ(Run({"import", fixture, "--force"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("meridan.prf").size(), 21u * 46);
+  EXPECT_EQ(ReadFile("meridan.prf.bak"), "the user's own list");
+  EXPECT_EQ(ReadFile("meridan.prf.imported"), ReadFile("meridan.prf"));
+  EXPECT_FALSE(fs::exists("meridan.prf.new"));
+}
+
+// Issue 10, hole 8.
+TEST_F(Cli, EndlessOrHugeInputEndsWithAMessage) {
+  WriteFile("long.dat", std::string(3u << 20, 'A'));
+  EXPECT_EQ(Run({"import", "long.dat"}), 1);
+  EXPECT_EQ(err_.str(), "mrdn-prefix: long.dat:1: a line longer than 1048576 bytes: not a country file\n"
+                        "mrdn-prefix: meridan.prf is left as it was\n");
+  std::string lines;
+  for (int i = 0; i < (17 << 20) / 64; ++i) lines += std::string(63, ' ') + "\n";
+  WriteFile("huge.dat", lines);
+  EXPECT_EQ(Run({"import", "huge.dat"}), 1);
+  EXPECT_EQ(err_.str().rfind("mrdn-prefix: huge.dat is larger than 16 MiB: not a country file\n", 0), 0u)
+      << err_.str();
+
+  // A FIFO that never ends, as /dev/zero would be.
+  ASSERT_EQ(::mkfifo("endless", 0600), 0);
+  ::signal(SIGPIPE, SIG_IGN);
+  std::thread feeder([] {
+    const int fd = ::open("endless", O_WRONLY);
+    const std::string zeros(65536, '\0');
+    while (fd >= 0 && ::write(fd, zeros.data(), zeros.size()) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  EXPECT_EQ(Run({"import", "endless"}), 1);
+  feeder.join();
+  EXPECT_EQ(err_.str().rfind("mrdn-prefix: endless:1: a line longer than", 0), 0u) << err_.str();
+  EXPECT_FALSE(fs::exists("meridan.prf"));
+}
+
+// Issue 10, hole 13.
+TEST_F(Cli, ControlBytesInACountryFileAreShownVisibly) {
+  const struct {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {std::string("Nether") + '\0' + "lands: 14: 27: EU: 52.28: -5.47: -1.0: PA:\n    PA;\n",
+       "c.dat:1: control byte in the entity name \"Nether\\x00lands\""},
+      {std::string("Netherlands: 1") + '\0' + " 4: 27: EU: 52.28: -5.47: -1.0: PA:\n    PA;\n",
+       "c.dat:1: bad CQ zone \"1\\x00 4\""},
+      {"Netherlands: 14: 27: EU: 52.28: -5.47: -1.0: PA:\n    P\x1bXA;\n",
+       "c.dat:2: control byte in the prefix \"P\\x1BXA\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    WriteFile("c.dat", c.text);
+    EXPECT_EQ(Run({"import", "c.dat"}), 1);
+    EXPECT_EQ(err_.str(), "mrdn-prefix: " + std::string(c.says) + "\nmrdn-prefix: meridan.prf is left as it was\n");
+  }
+}
+
+// Issue 10, hole 13, and the messages of issue 12.
+TEST_F(Cli, IndexAndCheckNameTheFileThatIsWrong) {
+  WriteFile("my.prf", Rec("PA", "Netherlands", "EU-14", "27", "", "", "JO22RG"));
+  const struct {
+    const char* command;
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {"index", "my.prf", "mrdn-prefix: my.prf: the editor keeps its search file only beside a prefix file named meridan.prf"},
+      {"check", "missing.prf", "mrdn-prefix: missing.prf: no such prefix file\n"},
+      {"index", "meridan.prf", "mrdn-prefix: meridan.prf: no such prefix file\n"},
+      {"check", "-", "mrdn-prefix: the search file lies beside a prefix file in a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    EXPECT_EQ(Run({c.command, c.file}), 1);
+    EXPECT_EQ(err_.str().rfind(c.says, 0), 0u) << err_.str();
+  }
+  fs::copy_file("my.prf", "meridan.prf");
+  fs::create_directory("meridan.pri");
+  EXPECT_EQ(Run({"check"}), 1);
+  EXPECT_EQ(err_.str(), "mrdn-prefix: ./meridan.pri is a directory, not a search file\n");
+}
+
+// Issue 12: update.
+class Update : public Cli {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Run({"import", kFixtures + "cty_before.dat"}), 0) << err_.str();
+    // The user's work since: PA renamed, the distance pass run, 7J deleted,
+    // a prefix of the user's own added.
+    WriteFile("meridan.prf", Rec("PA", "Holland", "EU-14", "27", "12", "345", "JO22RG") +
+                                 Rec("PB", "Netherlands", "EU-14", "27", "12", "345", "JO22RG") +
+                                 Rec("PC", "Netherlands", "EU-14", "27", "12", "345", "JO22RG") +
+                                 Rec("JA", "Japan", "AS-25", "45", "40", "9000", "PM96EJ") +
+                                 Rec("XX", "My own", "EU-01", "1", "", "", "JO00AA"));
+  }
+  const std::string before_ = kFixtures + "cty_before.dat", after_ = kFixtures + "cty_after.dat";
+};
+
+TEST_F(Update, ChangesWhatTheUserLeftAloneAndKeepsTheUsersEdits) {
+  const std::string old = ReadFile("meridan.prf");
+  ASSERT_EQ(Run({"update", after_}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("meridan.prf"),
+            Rec("PA", "Holland", "EU-14", "27", "12", "345", "JO22RG") +          // the user's edit
+                Rec("PB", "The Netherlands", "EU-14", "27", "12", "345", "JO22RG") +  // same locator
+                Rec("PC", "Netherlands", "EU-14", "27", "12", "345", "JO22RG") +      // dropped, kept
+                Rec("JA", "Japan", "AS-25", "45", "", "", "PM95EA") +                 // locator moved
+                Rec("XX", "My own", "EU-01", "1", "", "", "JO00AA") +
+                Rec("PD", "The Netherlands", "EU-14", "27", "", "", "JO22RG"));     // new
+  EXPECT_EQ(out_.str(),
+            "kept your edit of PA: Country \"Holland\" (country file: \"The Netherlands\")\n"
+            "no longer in the country file, kept (--drop removes them): PC\n"
+            "meridan.prf: 2 updated, 1 with your edits kept, 1 added, 1 dropped by the country file, "
+            "0 unchanged, 1 you deleted left out\n"
+            "meridan.pri: 683 nodes for 6 prefix records\n");
+  EXPECT_EQ(ReadFile("meridan.prf.bak"), old);
+  ASSERT_EQ(Run({"import", after_, "--out", "fresh.prf"}), 0);
+  // What was imported, and the dropped prefix the list still holds, so
+  // that it is listed again and --drop can still remove it.
+  EXPECT_EQ(ReadFile("meridan.prf.imported"),
+            ReadFile("fresh.prf") + Rec("PC", "Netherlands", "EU-14", "27", "", "", "JO22RG"));
+  EXPECT_EQ(Run({"check"}), 0) << out_.str();
+
+  // Again with the same file: nothing left to do.
+  ASSERT_EQ(Run({"update", after_}), 0) << err_.str();
+  EXPECT_EQ(out_.str().substr(out_.str().find("meridan.prf:")),
+            "meridan.prf: 0 updated, 1 with your edits kept, 0 added, 1 dropped by the country file, "
+            "3 unchanged, 1 you deleted left out\n"
+            "meridan.pri: 683 nodes for 6 prefix records\n");
+}
+
+TEST_F(Update, DropRemovesWhatTheCountryFileNoLongerHas) {
+  ASSERT_EQ(Run({"update", "--drop", after_, "meridan.prf"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("meridan.prf").substr(2 * 46, 46), Rec("JA", "Japan", "AS-25", "45", "", "", "PM95EA"));
+  EXPECT_EQ(ReadFile("meridan.prf").size(), 5u * 46);
+  EXPECT_NE(out_.str().find("removed, no longer in the country file: PC\n"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find(", 1 removed, "), std::string::npos) << out_.str();
+}
+
+TEST_F(Update, WithoutTheImportedStateEveryDifferenceCountsAsTheUsers) {
+  fs::remove("meridan.prf.imported");
+  const std::string old = ReadFile("meridan.prf");
+  ASSERT_EQ(Run({"update", after_}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("meridan.prf").substr(0, 5 * 46), old);
+  EXPECT_EQ(out_.str().rfind("no meridan.prf.imported from an earlier import", 0), 0u) << out_.str();
+  EXPECT_NE(out_.str().find("meridan.prf: 0 updated, 3 with your edits kept, 2 added, 2 dropped"),
+            std::string::npos)
+      << out_.str();
+}
+
+TEST_F(Update, ABadCountryFileOrAMissingListChangesNothing) {
+  const std::string old = ReadFile("meridan.prf");
+  WriteFile("bad.dat", "Nowhere: 99: 99: XX: 0: 0: 0: X:\n    X;\n");
+  EXPECT_EQ(Run({"update", "bad.dat"}), 1);
+  EXPECT_EQ(err_.str(), "mrdn-prefix: bad.dat:1: bad continent \"XX\"\nmrdn-prefix: meridan.prf is left as it was\n");
+  EXPECT_EQ(Run({"update", after_, "other.prf"}), 1);
+  EXPECT_EQ(err_.str(), "mrdn-prefix: other.prf: no such prefix file (import builds a new one)\n");
+  EXPECT_EQ(ReadFile("meridan.prf"), old);
+}
+
+// Issue 12: import-csv.
+TEST_F(Cli, ExportThenImportCsvGivesTheSameBytes) {
+  const std::string odd = Rec("PA", " lead, \"quoted\"", "EU-14", "27", "", "", "JO22RG") +
+                          std::string("P\0\x01\x7F\xFF", 5) + "\xC9\xCD\xBB box \x82t\xE9" +
+                          std::string(9, ' ') + "A\x1A-00" + "7 " + " 1 " + " 12  " + "\t\r\nabc" +
+                          Rec("", "", "", "", "", "", "") + Rec("K", "x", "NA-05", "8", "123", "12345", "EM47BO");
+  ASSERT_EQ(odd.size(), 4u * 46);
+  WriteFile("meridan.prf", odd);
+  ASSERT_EQ(Run({"export-csv", "--out", "odd.csv"}), 0) << err_.str();
+  ASSERT_EQ(Run({"import-csv", "odd.csv", "--out", "back.prf"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("back.prf"), odd);
+
+  const char* real = "/usr/share/hamradio-files/cty.dat";
+  if (!fs::exists(real)) GTEST_SKIP() << real << " is not installed";
+  ASSERT_EQ(Run({"import", real, "--out", "real.prf"}), 0) << err_.str();
+  ASSERT_EQ(Run({"export-csv", "real.prf", "--out", "real.csv"}), 0) << err_.str();
+  ASSERT_EQ(Run({"import-csv", "real.csv", "--out", "real2.prf"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("real2.prf"), ReadFile("real.prf"));
+}
+
+TEST_F(Cli, ImportCsvTakesASpreadsheetsFileAndRefusesWhatDoesNotFit) {
+  WriteFile("sheet.csv", "\xEF\xBB\xBFPrefix,Country,CqZone,ItuZone,Azimuth,Distance,Locator\r\n"
+                         "pa,S\xC3\xA3o Tom\xC3\xA9,EU-14,27,,,JO22RG\r\n"
+                         "\"K\",\"Multi\nline\",NA-05,8,,,EM47BO\r\n");
+  ASSERT_EQ(Run({"import-csv", "sheet.csv"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("meridan.prf"), Rec("PA", "Sao Tom\x82", "EU-14", "27", "", "", "JO22RG") +
+                                         Rec("K", "Multi\nline", "NA-05", "8", "", "", "EM47BO"));
+  const struct {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"Prefix;Country\n", "mrdn-prefix: bad.csv:1: not a prefix list CSV"},
+      {"Prefix,Country,CqZone,ItuZone,Azimuth,Distance,Locator\nPA,x\n",
+       "mrdn-prefix: bad.csv:2: 2 fields, not the 7"},
+      {"Prefix,Country,CqZone,ItuZone,Azimuth,Distance,Locator\nPA,x,EU-14,271,,,\n",
+       "mrdn-prefix: bad.csv:2: ItuZone \"271\" is longer than 2 characters"},
+      {"Prefix,Country,CqZone,ItuZone,Azimuth,Distance,Locator\nPA,\"x,EU\n",
+       "mrdn-prefix: bad.csv:2: a quoted field does not end"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    WriteFile("bad.csv", c.text);
+    EXPECT_EQ(Run({"import-csv", "bad.csv", "--out", "x.prf"}), 1);
+    EXPECT_EQ(err_.str().rfind(c.says, 0), 0u) << err_.str();
+    EXPECT_FALSE(fs::exists("x.prf"));
+  }
+}
+
+// Issue 12: names from UTF-8.
+TEST_F(Cli, CountryNamesFromUtf8AreCutByCharactersInCodePage437) {
+  ASSERT_EQ(Run({"import", kFixtures + "cty_utf8.dat"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("meridan.prf"),
+            Rec("TU", "C\x93te d'Ivoire", "AF-35", "46", "", "", "IJ77FN") +
+                Rec("S9", "Sao Tom\x82 & Pr\xA1ncipe", "AF-36", "47", "", "", "JJ30HF") +
+                Rec("PJ2", "Cura\x87" "ao", "SA-09", "11", "", "", "FK52ME") +
+                Rec("EA", "Espa\xA4" "a y L\xA2" "dz \x81\x81\x81\x81\x81\x81", "EU-14", "37", "", "", "IN80GH"));
+}
+
+}  // namespace
