@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,19 +170,102 @@ TEST_F(HostDir, StartRunsTheOptionHereAndLeavesNoHandOverFile) {
 }
 
 TEST_F(HostDir, StartEndsWithTheOptionsStatusWhenTheOptionRefusesTheHandOver) {
-  for (const char* args : {"start MRDN_E02 --title 8", "start MRDN_E01 --title 0", "start MRDN_E02 --row 99"}) {
-    SCOPED_TRACE(args);
+  // The launcher passes a row on as it is; the option decides.
+  {
     std::string out;
-    EXPECT_NE(Meridan(args, &out), 0);
+    EXPECT_NE(Meridan("start MRDN_E02 --row 99", &out), 0);
     EXPECT_NE(out.find("error 9"), std::string::npos) << out;
     EXPECT_NE(out.find("did not take the hand-over file"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists("$"));
   }
+  // A title the host has not got never comes from the launcher, so the
+  // option's own refusal is shown with a hand-over file written here.
+  for (int title : {8, 0}) {
+    for (const char* program : {"MRDN_E01", "MRDN_E02"}) {
+      SCOPED_TRACE(std::string(program) + " title " + std::to_string(title));
+      common::HandOver h = HandOverFor(2, 1);
+      h.MenuTitle = title;
+      std::ofstream("$", std::ios::binary) << common::FormatHandOver(h) << "\r\n";
+      const std::string cmd = "'" + kBin + "/" + program + "' </dev/null 2>&1";
+      FILE* p = ::popen(cmd.c_str(), "r");
+      std::string out;
+      char buf[512];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+      const int st = ::pclose(p);
+      EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) != 0) << out;
+      EXPECT_NE(out.find("error 9"), std::string::npos) << out;
+      std::filesystem::remove("$");
+    }
+  }
+}
+
+TEST_F(HostDir, StartSaysWhichTitlesThereAre) {
+  for (const char* args : {"start MRDN_E01 --title 9", "start MRDN_E02 --title=0", "start --title 8 MRDN_E02"}) {
+    SCOPED_TRACE(args);
+    std::string out;
+    EXPECT_EQ(Meridan(args, &out), 2);
+    EXPECT_NE(out.find("the titles are 1 Logbook, 2 Files, 3 Settings, 4 Calculate, 5 Various, 6 Info, 7 End"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("Run-time error"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists("$"));
+  }
+}
+
+TEST_F(HostDir, HelpAtEveryLevelAndTheVersion) {
+  for (const char* args : {"--help", "-h", "help", "setup --help", "setup -h", "start --help", "start MRDN_E01 -h"}) {
+    SCOPED_TRACE(args);
+    std::string out;
+    EXPECT_EQ(Meridan(std::string(args) + " 2>/dev/null", &out), 0);
+    EXPECT_EQ(out.rfind("usage: meridan", 0), 0u) << out;
+  }
+  std::string out;
+  EXPECT_EQ(Meridan("--version", &out), 0);
+  EXPECT_EQ(out, "meridan 1.0.0\n");
+  EXPECT_EQ(Meridan("--colour", &out), 2);
+  EXPECT_EQ(out.rfind("meridan: unknown option \"--colour\"", 0), 0u) << out;
+  // --name=value as well as --name value.
+  ASSERT_EQ(Meridan("setup --call=PA3XYZ --locator=JO22FD --language 1", &out), 0) << out;
+  common::StationFields fields;
+  int d = 0, l = 0;
+  ASSERT_TRUE(ReadDataFile(kDataFileName, fields, d, l));
+  EXPECT_EQ(fields[9], "JO22FD");
+  EXPECT_EQ(l, 1);
+}
+
+// Issue 10, holes 7 and 9.
+TEST_F(HostDir, AStationFileThatIsNoFileIsOneLineNamingIt) {
+  std::filesystem::create_directory(kDataFileName);
+  const struct {
+    const char* args;
+    const char* says;
+  } cases[] = {
+      {"start MRDN_E01", "meridan: MERIDAN.DAT is a directory, not the station data file\n"},
+      {"", "meridan: MERIDAN.DAT is a directory, not the station data file\n"},
+      {"setup --call PA3XYZ --locator JO22FD", "meridan setup: MERIDAN.DAT is a directory, not a file; it is left as it is\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string out;
+    EXPECT_EQ(Meridan(c.args, &out), 1);
+    EXPECT_EQ(out, c.says);
+    EXPECT_TRUE(std::filesystem::is_directory(kDataFileName));
+  }
+  std::filesystem::remove(kDataFileName);
+  ASSERT_EQ(::mkfifo(kDataFileName, 0600), 0);
+  std::string out;
+  EXPECT_EQ(Meridan("setup --call PA3XYZ --locator JO22FD", &out), 1);
+  EXPECT_EQ(out, "meridan setup: MERIDAN.DAT is a FIFO, not a file; it is left as it is\n");
+  EXPECT_EQ(Meridan("start MRDN_E02", &out), 1);
+  EXPECT_EQ(out, "meridan: MERIDAN.DAT is a FIFO, not the station data file\n");
+  struct stat st;
+  ASSERT_EQ(::lstat(kDataFileName, &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(HostDir, StartRefusesUnknownOptionsAndBadNumbers) {
   for (const char* args : {"start", "start MRDN_E03", "start MRDN_E02 --title x", "start MRDN_E02 --row",
-                           "start MRDN_E02 --colour 3"}) {
+                           "start MRDN_E02 --colour 3", "start MRDN_E01 MRDN_E02"}) {
     SCOPED_TRACE(args);
     EXPECT_EQ(Meridan(args), 2);
     EXPECT_FALSE(std::filesystem::exists("$"));
