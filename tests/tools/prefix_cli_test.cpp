@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/dos.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/prefix_tool.h"
 
@@ -156,6 +157,17 @@ TEST_F(Cli, ImportRefusesWhatIsNoRegularFileAndAsksBeforeReplacingAList) {
   EXPECT_EQ(ReadFile("meridan.prf.bak"), "the user's own list");
   EXPECT_EQ(ReadFile("meridan.prf.imported"), ReadFile("meridan.prf"));
   EXPECT_FALSE(fs::exists("meridan.prf.new"));
+}
+
+TEST_F(Cli, AReplacementThatFailsKeepsTheOldListWhole) {
+  WriteFile("meridan.prf", "the user's own list");
+  dos::InjectFault(dos::Op::Rename, EIO, 0, 1, "meridan.prf.new");
+  EXPECT_EQ(Run({"import", kFixtures + "cty_small.dat", "--force"}), 1);
+  dos::ClearFaults();
+  EXPECT_EQ(err_.str(), "mrdn-prefix: cannot replace meridan.prf (run-time error 57)\n");
+  EXPECT_EQ(ReadFile("meridan.prf"), "the user's own list");
+  EXPECT_FALSE(fs::exists("meridan.prf.new"));
+  EXPECT_FALSE(fs::exists("meridan.prf.imported"));
 }
 
 // Issue 10, hole 8.
