@@ -23,15 +23,9 @@
 #include "prefixedit/search_file.h"
 #include "prefixedit/search_file_check.h"
 #include "tools/country_file.h"
-#if __has_include("tools/lookup.h")
 #include "tools/lookup.h"
-#endif
-#if __has_include("tools/distance.h")
 #include "tools/distance.h"
-#endif
-#if __has_include("tools/map.h")
 #include "tools/map.h"
-#endif
 
 #ifndef MRDN_VERSION
 #define MRDN_VERSION "0"
@@ -903,15 +897,9 @@ constexpr Command kCommands[] = {
     {"import-csv", RunImportCsv},
     {"index", RunIndex},
     {"check", RunCheck},
-#if __has_include("tools/lookup.h")
     {"lookup", RunLookup},
-#endif
-#if __has_include("tools/distance.h")
     {"distance", RunDistance},
-#endif
-#if __has_include("tools/map.h")
     {"map", RunMap},
-#endif
 };
 
 const char* const kUsage =

@@ -1,0 +1,40 @@
+// mrdn-prefix map: an azimuthal equidistant map centred on the station's
+// locator, one point per entity of the prefix list placed by the programs'
+// own distance and beam heading, as an SVG page for A4 paper.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// One entity of the prefix list: all records of one Country.
+struct MapEntity {
+  std::string Country;     // UTF-8, trimmed
+  std::string MainPrefix;  // the shortest of its prefixes, the first of equals
+  std::string Locator;     // of the main prefix's record
+  int32_t Records = 0;
+  int16_t Distance = 0, Azimuth = 0;
+};
+
+// Groups the records of a prefix file's bytes into entities, in the order
+// their first record stands. Records of the same Country are one entity.
+std::vector<MapEntity> EntitiesOfPrefixFile(const std::string& bytes);
+
+struct MapSummary {
+  int placed = 0;      // entities drawn
+  int labelled = 0;    // of them with their prefix beside them
+  int noLocator = 0;   // entities left off: the method refuses their locator
+};
+
+// The whole SVG page. centre: the station's locator (valid); title: the
+// station's call or empty; source: the prefix file's name for the legend.
+std::string MapSvg(const std::string& centre, const std::string& station, const std::string& source,
+                   std::vector<MapEntity> entities, MapSummary& summary);
+
+// args: the words after "map". Returns the exit status.
+int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tools
