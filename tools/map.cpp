@@ -37,12 +37,19 @@ const char* const kUsage =
 
 // Page geometry in millimetres (the SVG's user unit): A4 portrait.
 constexpr double kPageWidth = 210, kPageHeight = 297;
-constexpr double kCx = 105, kCy = 130, kRadius = 92;
 constexpr double kEdgeKm = 20004;  // the antipode, as far as the method goes
 constexpr double kLabelSize = 2.3;                  // about 6.5 pt
 constexpr double kCharWidth = 0.6 * kLabelSize;     // monospaced
 constexpr double kLabelHeight = 0.75 * kLabelSize;  // capitals and digits
 constexpr double kPi = 3.14159265358979323846;
+
+// One disc of the page: the whole world, or the enlarged surroundings of
+// the station where the entities crowd.
+struct View {
+  double cx, cy, radius, edgeKm;
+};
+constexpr View kWorld{105, 124, 88, kEdgeKm};
+constexpr View kNear{171, 258, 31, 3000};
 
 std::string TrimRight(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -88,23 +95,27 @@ struct Box {
   bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
-bool InsideDisc(const Box& b, double radius) {
+bool InsideDisc(const View& v, const Box& b, double margin) {
   for (double x : {b.x0, b.x1})
     for (double y : {b.y0, b.y1})
-      if (std::hypot(x - kCx, y - kCy) > radius) return false;
+      if (std::hypot(x - v.cx, y - v.cy) > v.radius - margin) return false;
   return true;
 }
 
-// Point of the map for a distance and a heading clockwise from north.
-void Place(double km, double degrees, double& x, double& y) {
-  const double r = kRadius * std::min(km, kEdgeKm) / kEdgeKm;
-  x = kCx + r * std::sin(degrees * kPi / 180);
-  y = kCy - r * std::cos(degrees * kPi / 180);
+// Point of a view for a distance and a heading clockwise from north.
+void Place(const View& v, double km, double degrees, double& x, double& y) {
+  const double r = v.radius * std::min(km, v.edgeKm) / v.edgeKm;
+  x = v.cx + r * std::sin(degrees * kPi / 180);
+  y = v.cy - r * std::cos(degrees * kPi / 180);
 }
 
 std::string Thousands(int n) {
-  std::string s = std::to_string(n);
-  for (int i = int(s.size()) - 3; i > 0; i -= 3) s.insert(size_t(i), ",");
+  const std::string digits = std::to_string(n);
+  std::string s;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
+    s += digits[i];
+  }
   return s;
 }
 
@@ -159,6 +170,138 @@ std::vector<MapEntity> EntitiesOfPrefixFile(const std::string& bytes) {
   return entities;
 }
 
+namespace {
+
+std::string Circle(const View& v, double r, const std::string& style) {
+  return "<circle cx=\"" + F(v.cx) + "\" cy=\"" + F(v.cy) + "\" r=\"" + F(r) + "\" " + style + "/>\n";
+}
+
+// Rings every ringKm with their distances, radial lines every 30 degrees
+// and the edge; ring labels become obstacles for the entity labels.
+void DrawFrame(std::ostream& s, const View& v, int ringKm, std::vector<Box>& taken) {
+  s << "<g fill=\"none\" stroke=\"black\">\n";
+  for (int km = ringKm; km < v.edgeKm; km += ringKm)
+    s << Circle(v, v.radius * km / v.edgeKm, "stroke-width=\"0.2\" stroke-dasharray=\"1.2 0.8\"");
+  s << Circle(v, v.radius, "stroke-width=\"0.4\"");
+  for (int deg = 0; deg < 360; deg += 30) {
+    double x, y;
+    Place(v, v.edgeKm, deg, x, y);
+    s << "<line x1=\"" << F(v.cx) << "\" y1=\"" << F(v.cy) << "\" x2=\"" << F(x) << "\" y2=\"" << F(y)
+      << "\" stroke-width=\"0.1\" stroke-dasharray=\"0.3 1.2\"/>\n";
+  }
+  s << "</g>\n<g font-size=\"2.2\" fill=\"black\">\n";
+  // Ring distances just inside each ring, a little east of north.
+  for (int km = ringKm; km <= v.edgeKm; km += ringKm) {
+    std::string text = Thousands(km) + " km";
+    const double r = v.radius * km / v.edgeKm;
+    const double x = v.cx + 1.0, y = v.cy - r + 2.6;
+    s << "<text x=\"" << F(x) << "\" y=\"" << F(y) << "\">" << text << "</text>\n";
+    taken.push_back({x - 0.3, y - 2.0, x + 0.6 * 2.2 * double(text.size()) + 0.3, y + 0.5});
+  }
+  s << "</g>\n";
+  // The station at the centre.
+  s << "<g stroke=\"black\" stroke-width=\"0.35\"><line x1=\"" << F(v.cx - 2) << "\" y1=\"" << F(v.cy)
+    << "\" x2=\"" << F(v.cx + 2) << "\" y2=\"" << F(v.cy) << "\"/><line x1=\"" << F(v.cx) << "\" y1=\""
+    << F(v.cy - 2) << "\" x2=\"" << F(v.cx) << "\" y2=\"" << F(v.cy + 2) << "\"/></g>\n";
+  taken.push_back({v.cx - 2.2, v.cy - 2.2, v.cx + 2.2, v.cy + 2.2});
+}
+
+// Ticks every 5 degrees round the edge, numbers every 30, letters N E S W.
+void DrawCompass(std::ostream& s, const View& v, double fontSize) {
+  s << "<g fill=\"none\" stroke=\"black\">\n";
+  for (int deg = 0; deg < 360; deg += 5) {
+    const double len = deg % 30 == 0 ? 2.5 : deg % 10 == 0 ? 1.6 : 0.8;
+    const double a = deg * kPi / 180;
+    s << "<line x1=\"" << F(v.cx + v.radius * std::sin(a)) << "\" y1=\"" << F(v.cy - v.radius * std::cos(a))
+      << "\" x2=\"" << F(v.cx + (v.radius + len) * std::sin(a)) << "\" y2=\""
+      << F(v.cy - (v.radius + len) * std::cos(a)) << "\" stroke-width=\"0.25\"/>\n";
+  }
+  s << "</g>\n<g font-size=\"" << fontSize << "\" text-anchor=\"middle\">\n";
+  for (int deg = 0; deg < 360; deg += 30) {
+    const char* names[] = {"N", "E", "S", "W"};
+    const std::string text = deg % 90 == 0 ? names[deg / 90] : std::to_string(deg);
+    const double a = deg * kPi / 180, r = v.radius + 2.5 + fontSize * 0.85;
+    s << "<text x=\"" << F(v.cx + r * std::sin(a)) << "\" y=\"" << F(v.cy - r * std::cos(a) + fontSize * 0.36)
+      << "\"" << (deg % 90 == 0 ? " font-weight=\"bold\"" : "") << ">" << text << "</text>\n";
+  }
+  s << "</g>\n";
+}
+
+// Dots and labels of the entities in view (all of them, or those within
+// its edge). Labels go to the entities with most prefixes first (the large
+// countries), each beside its dot where there is room, else a little away
+// with a leader line; where the view is too crowded the dot stays
+// unlabelled. labelled marks the entities labelled here; skip, when given,
+// the entities left to another view.
+void DrawEntities(std::ostream& s, const View& v, const std::vector<MapEntity>& placed, std::vector<Box> taken,
+                  std::vector<uint8_t>& labelled, const std::vector<uint8_t>* skip) {
+  std::vector<size_t> shown;
+  for (size_t i = 0; i < placed.size(); ++i)
+    if (placed[i].Distance <= v.edgeKm) shown.push_back(i);
+  std::vector<double> xs(placed.size()), ys(placed.size());
+  std::vector<Box> dots;
+  s << "<g fill=\"black\">\n";
+  for (size_t i : shown) {
+    Place(v, placed[i].Distance, placed[i].Azimuth, xs[i], ys[i]);
+    dots.push_back({xs[i] - 0.55, ys[i] - 0.55, xs[i] + 0.55, ys[i] + 0.55});
+    s << "<circle cx=\"" << F(xs[i]) << "\" cy=\"" << F(ys[i]) << "\" r=\"0.5\"><title>"
+      << Xml(placed[i].MainPrefix + " " + placed[i].Country + ": " + std::to_string(placed[i].Distance) +
+             " km, " + std::to_string(placed[i].Azimuth) + " degrees")
+      << "</title></circle>\n";
+  }
+  s << "</g>\n";
+  std::vector<size_t> order = shown;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (placed[a].Records != placed[b].Records) return placed[a].Records > placed[b].Records;
+    return placed[a].Distance < placed[b].Distance;
+  });
+  std::ostringstream labels, leaders;
+  for (size_t i : order) {
+    const std::string& text = placed[i].MainPrefix;
+    if (text.empty() || (skip && (*skip)[i])) continue;
+    const double w = kCharWidth * double(text.size()), h = kLabelHeight;
+    const double x = xs[i], y = ys[i];
+    std::vector<std::pair<Box, bool>> candidates;  // box, needs a leader
+    const double g = 0.8;
+    candidates.push_back({{x + g, y - h / 2, x + g + w, y + h / 2}, false});
+    candidates.push_back({{x - g - w, y - h / 2, x - g, y + h / 2}, false});
+    candidates.push_back({{x - w / 2, y - g - h, x + w / 2, y - g}, false});
+    candidates.push_back({{x - w / 2, y + g, x + w / 2, y + g + h}, false});
+    candidates.push_back({{x + 0.5, y - 0.5 - h, x + 0.5 + w, y - 0.5}, false});
+    candidates.push_back({{x - 0.5 - w, y - 0.5 - h, x - 0.5, y - 0.5}, false});
+    candidates.push_back({{x + 0.5, y + 0.5, x + 0.5 + w, y + 0.5 + h}, false});
+    candidates.push_back({{x - 0.5 - w, y + 0.5, x - 0.5, y + 0.5 + h}, false});
+    for (double reach : {2.5, 4.0}) {
+      for (int k = 0; k < 8; ++k) {
+        const double a = k * kPi / 4;
+        const double cx = x + (reach + w / 2) * std::cos(a), cy = y + (reach + h / 2) * std::sin(a);
+        candidates.push_back({{cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}, true});
+      }
+    }
+    for (const auto& [b, leader] : candidates) {
+      const Box padded{b.x0 - 0.15, b.y0 - 0.15, b.x1 + 0.15, b.y1 + 0.15};
+      if (!InsideDisc(v, b, 0.3)) continue;
+      bool free = true;
+      for (const Box& t : taken) free = free && !padded.Overlaps(t);
+      for (size_t d = 0; d < shown.size() && free; ++d) free = shown[d] == i || !padded.Overlaps(dots[d]);
+      if (!free) continue;
+      taken.push_back(padded);
+      labels << "<text x=\"" << F(b.x0) << "\" y=\"" << F(b.y1) << "\">" << Xml(text) << "</text>\n";
+      if (leader) {
+        const double lx = std::clamp(x, b.x0, b.x1), ly = std::clamp(y, b.y0, b.y1);
+        leaders << "<line x1=\"" << F(x) << "\" y1=\"" << F(y) << "\" x2=\"" << F(lx) << "\" y2=\"" << F(ly)
+                << "\"/>\n";
+      }
+      labelled[i] = 1;
+      break;
+    }
+  }
+  s << "<g stroke=\"black\" stroke-width=\"0.12\">\n" << leaders.str() << "</g>\n";
+  s << "<g font-size=\"" << kLabelSize << "\" fill=\"black\">\n" << labels.str() << "</g>\n";
+}
+
+}  // namespace
+
 std::string MapSvg(const std::string& centre, const std::string& station, const std::string& source,
                    std::vector<MapEntity> entities, MapSummary& summary) {
   summary = MapSummary{};
@@ -179,141 +322,51 @@ std::string MapSvg(const std::string& centre, const std::string& station, const 
     << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 "
     << kPageWidth << " " << kPageHeight << "\" font-family=\"DejaVu Sans Mono, Liberation Mono, monospace\">\n"
     << "<rect width=\"" << kPageWidth << "\" height=\"" << kPageHeight << "\" fill=\"white\"/>\n";
-
-  // Title.
-  s << "<text x=\"" << kCx << "\" y=\"13\" font-size=\"5\" font-weight=\"bold\" text-anchor=\"middle\">"
+  s << "<text x=\"" << kWorld.cx << "\" y=\"12\" font-size=\"5\" font-weight=\"bold\" text-anchor=\"middle\">"
     << Xml("Beam headings from " + centre + (station.empty() ? "" : " (" + station + ")")) << "</text>\n"
-    << "<text x=\"" << kCx << "\" y=\"19.5\" font-size=\"3\" text-anchor=\"middle\">"
+    << "<text x=\"" << kWorld.cx << "\" y=\"18.5\" font-size=\"3\" text-anchor=\"middle\">"
     << "Azimuthal equidistant map: true distance and bearing from the centre</text>\n";
 
-  // Rings, radial lines and the compass round the edge.
+  // The surroundings first: what is labelled there is not labelled again
+  // in the crowded middle of the world view.
+  std::vector<uint8_t> near(placed.size(), 0), world(placed.size(), 0);
   std::vector<Box> taken;
-  s << "<g fill=\"none\" stroke=\"black\">\n";
-  for (int km = 5000; km < kEdgeKm; km += 5000)
-    s << "<circle cx=\"" << kCx << "\" cy=\"" << kCy << "\" r=\"" << F(kRadius * km / kEdgeKm)
-      << "\" stroke-width=\"0.2\" stroke-dasharray=\"1.2 0.8\"/>\n";
-  s << "<circle cx=\"" << kCx << "\" cy=\"" << kCy << "\" r=\"" << kRadius << "\" stroke-width=\"0.4\"/>\n";
-  for (int deg = 0; deg < 360; deg += 30) {
-    double x, y;
-    Place(kEdgeKm, deg, x, y);
-    s << "<line x1=\"" << kCx << "\" y1=\"" << kCy << "\" x2=\"" << F(x) << "\" y2=\"" << F(y)
-      << "\" stroke-width=\"0.1\" stroke-dasharray=\"0.3 1.2\"/>\n";
-  }
-  for (int deg = 0; deg < 360; deg += 5) {
-    const double len = deg % 30 == 0 ? 2.5 : deg % 10 == 0 ? 1.6 : 0.8;
-    const double a = deg * kPi / 180;
-    s << "<line x1=\"" << F(kCx + kRadius * std::sin(a)) << "\" y1=\"" << F(kCy - kRadius * std::cos(a))
-      << "\" x2=\"" << F(kCx + (kRadius + len) * std::sin(a)) << "\" y2=\""
-      << F(kCy - (kRadius + len) * std::cos(a)) << "\" stroke-width=\"0.25\"/>\n";
-  }
-  s << "</g>\n<g font-size=\"3.2\" text-anchor=\"middle\">\n";
-  for (int deg = 0; deg < 360; deg += 30) {
-    const char* names[] = {"N", "E", "S", "W"};
-    const std::string text = deg % 90 == 0 ? names[deg / 90] : std::to_string(deg);
-    const double a = deg * kPi / 180, r = kRadius + 5.2;
-    s << "<text x=\"" << F(kCx + r * std::sin(a)) << "\" y=\"" << F(kCy - r * std::cos(a) + 1.15) << "\""
-      << (deg % 90 == 0 ? " font-weight=\"bold\"" : "") << ">" << text << "</text>\n";
-  }
-  s << "</g>\n<g font-size=\"2.2\" fill=\"black\">\n";
-  // Ring distances just inside each ring, a little east of north.
-  for (int km = 5000; km <= 20000; km += 5000) {
-    const std::string text = Thousands(km) + " km";
-    const double r = kRadius * std::min<double>(km, kEdgeKm) / kEdgeKm;
-    const double x = kCx + 1.0, y = kCy - r + 2.6;
-    s << "<text x=\"" << F(x) << "\" y=\"" << F(y) << "\">" << text << "</text>\n";
-    taken.push_back({x - 0.3, y - 2.0, x + 0.6 * 2.2 * double(text.size()) + 0.3, y + 0.5});
-  }
-  s << "</g>\n";
+  DrawFrame(s, kNear, 1000, taken);
+  DrawCompass(s, kNear, 2.4);
+  DrawEntities(s, kNear, placed, taken, near, nullptr);
+  s << "<text x=\"" << F(kNear.cx) << "\" y=\"" << F(kNear.cy - kNear.radius - 6.5)
+    << "\" font-size=\"2.8\" text-anchor=\"middle\">Within 3,000 km, enlarged</text>\n";
+  taken.clear();
+  DrawFrame(s, kWorld, 5000, taken);
+  DrawCompass(s, kWorld, 3.2);
+  // The enlarged disc's extent on the world view, labels kept out of it.
+  const double inner = kWorld.radius * kNear.edgeKm / kWorld.edgeKm;
+  s << Circle(kWorld, inner, "fill=\"none\" stroke=\"black\" stroke-width=\"0.15\"");
+  DrawEntities(s, kWorld, placed, taken, world, &near);
+  for (size_t i = 0; i < placed.size(); ++i) summary.labelled += near[i] || world[i];
 
-  // The station at the centre.
-  s << "<g stroke=\"black\" stroke-width=\"0.35\"><line x1=\"" << kCx - 2 << "\" y1=\"" << kCy << "\" x2=\""
-    << kCx + 2 << "\" y2=\"" << kCy << "\"/><line x1=\"" << kCx << "\" y1=\"" << kCy - 2 << "\" x2=\"" << kCx
-    << "\" y2=\"" << kCy + 2 << "\"/></g>\n";
-  taken.push_back({kCx - 2.2, kCy - 2.2, kCx + 2.2, kCy + 2.2});
-
-  // Dots first, every one of them an obstacle for the labels.
-  std::vector<double> xs(placed.size()), ys(placed.size());
-  std::vector<Box> dots;
-  s << "<g fill=\"black\">\n";
-  for (size_t i = 0; i < placed.size(); ++i) {
-    Place(placed[i].Distance, placed[i].Azimuth, xs[i], ys[i]);
-    dots.push_back({xs[i] - 0.55, ys[i] - 0.55, xs[i] + 0.55, ys[i] + 0.55});
-    s << "<circle cx=\"" << F(xs[i]) << "\" cy=\"" << F(ys[i]) << "\" r=\"0.5\"><title>"
-      << Xml(placed[i].MainPrefix + " " + placed[i].Country + ": " + std::to_string(placed[i].Distance) +
-             " km, " + std::to_string(placed[i].Azimuth) + " degrees")
-      << "</title></circle>\n";
-  }
-  s << "</g>\n";
-
-  // Labels: the entities with most prefixes first (the large countries),
-  // each beside its dot where there is room, else a little away with a
-  // leader line; where the map is too crowded the dot stays unlabelled.
-  std::vector<size_t> order(placed.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    if (placed[a].Records != placed[b].Records) return placed[a].Records > placed[b].Records;
-    return placed[a].Distance < placed[b].Distance;
-  });
-  std::ostringstream labels, leaders;
-  for (size_t i : order) {
-    const std::string& text = placed[i].MainPrefix;
-    if (text.empty()) continue;
-    const double w = kCharWidth * double(text.size()), h = kLabelHeight;
-    const double x = xs[i], y = ys[i];
-    std::vector<std::pair<Box, bool>> candidates;  // box, needs a leader
-    const double g = 0.8;
-    candidates.push_back({{x + g, y - h / 2, x + g + w, y + h / 2}, false});
-    candidates.push_back({{x - g - w, y - h / 2, x - g, y + h / 2}, false});
-    candidates.push_back({{x - w / 2, y - g - h, x + w / 2, y - g}, false});
-    candidates.push_back({{x - w / 2, y + g, x + w / 2, y + g + h}, false});
-    candidates.push_back({{x + 0.5, y - 0.5 - h, x + 0.5 + w, y - 0.5}, false});
-    candidates.push_back({{x - 0.5 - w, y - 0.5 - h, x - 0.5, y - 0.5}, false});
-    candidates.push_back({{x + 0.5, y + 0.5, x + 0.5 + w, y + 0.5 + h}, false});
-    candidates.push_back({{x - 0.5 - w, y + 0.5, x - 0.5, y + 0.5 + h}, false});
-    for (double reach : {3.0, 4.5, 6.0}) {
-      for (int k = 0; k < 8; ++k) {
-        const double a = k * kPi / 4;
-        const double cx = x + (reach + w / 2) * std::cos(a), cy = y + (reach + h / 2) * std::sin(a);
-        candidates.push_back({{cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2}, true});
-      }
-    }
-    for (const auto& [b, leader] : candidates) {
-      Box padded{b.x0 - 0.15, b.y0 - 0.15, b.x1 + 0.15, b.y1 + 0.15};
-      if (!InsideDisc(b, kRadius - 0.3)) continue;
-      bool free = true;
-      for (const Box& t : taken) free = free && !padded.Overlaps(t);
-      for (size_t d = 0; d < dots.size() && free; ++d) free = d == i || !padded.Overlaps(dots[d]);
-      if (!free) continue;
-      taken.push_back(padded);
-      labels << "<text x=\"" << F(b.x0) << "\" y=\"" << F(b.y1) << "\">" << Xml(text) << "</text>\n";
-      if (leader) {
-        const double lx = std::clamp(x, b.x0, b.x1), ly = std::clamp(y, b.y0, b.y1);
-        leaders << "<line x1=\"" << F(x) << "\" y1=\"" << F(y) << "\" x2=\"" << F(lx) << "\" y2=\"" << F(ly)
-                << "\"/>\n";
-      }
-      ++summary.labelled;
-      break;
-    }
-  }
-  s << "<g stroke=\"black\" stroke-width=\"0.12\">\n" << leaders.str() << "</g>\n";
-  s << "<g font-size=\"" << kLabelSize << "\" fill=\"black\">\n" << labels.str() << "</g>\n";
-
-  // Legend under the map.
+  // Legend beside the enlarged disc.
   const int unlabelled = summary.placed - summary.labelled;
   std::vector<std::string> legend = {
-      "Each dot is one entity (country) of " + source + ", labelled with its shortest prefix and",
-      "placed at the distance and beam heading the prefix-list editor computes from " + centre + ".",
-      "Rings every 5,000 km; the edge is the antipode, " + Thousands(int(kEdgeKm)) +
-          " km away. Bearings in degrees from true north.",
+      "Each dot is one entity (country) of " + source + ",",
+      "labelled with its shortest prefix and placed at",
+      "the distance and beam heading the prefix-list",
+      "editor computes from " + centre + ".",
+      "Rings every 5,000 km; the edge is the antipode,",
+      Thousands(int(kEdgeKm)) + " km away. Bearings in degrees from",
+      "true north. The inner circle marks the disc",
+      "enlarged on the right (rings every 1,000 km).",
       std::to_string(summary.placed) + " entities, " + std::to_string(summary.labelled) + " labelled" +
-          (unlabelled ? "; " + std::to_string(unlabelled) + " dots without a label where the map is crowded" : "") +
-          (summary.noLocator ? "; " + std::to_string(summary.noLocator) + " left off (no valid locator)" : "") + ".",
+          (unlabelled ? ", " + std::to_string(unlabelled) + " dots without a" : "."),
   };
+  if (unlabelled) legend.push_back("label where the map is crowded.");
+  if (summary.noLocator)
+    legend.push_back(std::to_string(summary.noLocator) + " left off: no valid locator.");
   s << "<g font-size=\"2.8\" fill=\"black\">\n";
-  double y = kCy + kRadius + 17;
+  double y = 236;
   for (const std::string& line : legend) {
-    s << "<text x=\"14\" y=\"" << F(y) << "\">" << Xml(line) << "</text>\n";
-    y += 4.4;
+    s << "<text x=\"12\" y=\"" << F(y) << "\">" << Xml(line) << "</text>\n";
+    y += 4.3;
   }
   s << "</g>\n</svg>\n";
   return s.str();
