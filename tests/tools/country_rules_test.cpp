@@ -1,0 +1,168 @@
+#include "tools/country_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace tools;
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(MRDN_FIXTURES) + "/tools/" + name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const CountryRules& Rules() {
+  static const CountryRules rules = ParseCountryRules(Fixture("cty_rules.dat"), "cty_rules.dat");
+  return rules;
+}
+
+TEST(CountryRules, ExactCallsBeforeTheLongestPrefixWithOverridesApplied) {
+  const struct {
+    const char* call;
+    RuleKind kind;
+    const char* entity;  // "" for no entity
+    const char* item;    // the deciding item as written
+    int cq, itu;
+    const char* continent;
+  } cases[] = {
+      {"PA3XYZ", RuleKind::Prefix, "Netherlands", "PA", 14, 27, "EU"},
+      {"pb1abc", RuleKind::Prefix, "Netherlands", "PB", 14, 27, "EU"},  // typed in lower case
+      {"PA0ABC/P", RuleKind::ExactCall, "Netherlands", "=PA0ABC/P", 14, 27, "EU"},
+      {"PA/DL1XYZ", RuleKind::ExactCall, "Netherlands", "=PA/DL1XYZ", 14, 27, "EU"},
+      {"PA/DL1XYZ/P", RuleKind::ExactCall, "Netherlands", "=PA/DL1XYZ", 14, 27, "EU"},  // without /P
+      {"DL1ABC/PA", RuleKind::Prefix, "Netherlands", "PA", 14, 27, "EU"},  // location after the call
+      {"PA/DL2ABC", RuleKind::Prefix, "Netherlands", "PA", 14, 27, "EU"},  // location before it
+      {"K1ABC", RuleKind::ExactCall, "United States of America", "=K1ABC(4)[7]", 4, 7, "NA"},
+      {"K1ABC/QRP", RuleKind::ExactCall, "United States of America", "=K1ABC(4)[7]", 4, 7, "NA"},
+      {"K1ABD", RuleKind::Prefix, "United States of America", "K", 5, 8, "NA"},
+      {"KH6XYZ", RuleKind::Prefix, "United States of America", "KH6(31)[61]<21.12/157.48>{OC}~10.0~", 31, 61,
+       "OC"},
+      {"KL7AA", RuleKind::Prefix, "United States of America", "KL7(1)[1]", 1, 1, "NA"},
+      {"K1ABC/4", RuleKind::Prefix, "United States of America", "K", 5, 8, "NA"},  // looked up as K4ABC
+      {"4U1A", RuleKind::ExactCall, "Vienna Intl Ctr", "=4U1A", 15, 28, "EU"},
+      {"4U2A", RuleKind::Prefix, "Italy", "4U", 15, 28, "EU"},
+      {"IK2ABC", RuleKind::Prefix, "Italy", "I", 15, 28, "EU"},
+      {"W1AW/MM", RuleKind::Mobile, "", "", 0, 0, ""},
+      {"XX9AA", RuleKind::None, "", "", 0, 0, ""},
+      {"", RuleKind::None, "", "", 0, 0, ""},
+  };
+  const CountryRules& rules = Rules();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    const CountryAnswer a = ResolveCall(rules, c.call);
+    EXPECT_EQ(a.Kind, c.kind);
+    if (*c.entity == '\0') {
+      EXPECT_EQ(a.Rule, nullptr);
+      continue;
+    }
+    ASSERT_NE(a.Rule, nullptr);
+    EXPECT_EQ(rules.Entities[a.Rule->Entity].Name, c.entity);
+    EXPECT_EQ(a.Rule->Item, c.item);
+    EXPECT_EQ(a.Rule->CqZone, c.cq);
+    EXPECT_EQ(a.Rule->ItuZone, c.itu);
+    EXPECT_EQ(a.Rule->Continent, c.continent);
+  }
+}
+
+TEST(CountryRules, PositionTimeAndEntityFieldsAreKept) {
+  const CountryRules& rules = Rules();
+  ASSERT_EQ(rules.Entities.size(), 5u);
+  const CountryAnswer kh6 = ResolveCall(rules, "KH6XYZ");
+  ASSERT_NE(kh6.Rule, nullptr);
+  EXPECT_DOUBLE_EQ(kh6.Rule->Latitude, 21.12);
+  EXPECT_DOUBLE_EQ(kh6.Rule->EastLongitude, -157.48);  // the file counts west positive
+  EXPECT_DOUBLE_EQ(kh6.Rule->UtcOffset, 10.0);
+  const CountryAnswer k = ResolveCall(rules, "K2AA");
+  EXPECT_DOUBLE_EQ(k.Rule->EastLongitude, -91.87);
+  EXPECT_DOUBLE_EQ(k.Rule->UtcOffset, 5.0);
+  const CountryEntity& vienna = rules.Entities[3];
+  EXPECT_EQ(vienna.MainPrefix, "4U1V");
+  EXPECT_TRUE(vienna.WaeOnly);
+  EXPECT_FALSE(rules.Entities[0].WaeOnly);
+  // Each rule remembers the line it is written on, lists over several
+  // lines included.
+  EXPECT_EQ(ResolveCall(rules, "K1ABC").Rule->Line, 6);
+  EXPECT_EQ(ResolveCall(rules, "KL7AA").Rule->Line, 7);
+  EXPECT_EQ(DescribeRule(rules, ResolveCall(rules, "DL1ABC/PA")),
+            "longest prefix PA of PA, the location of DL1ABC/PA (cty_rules.dat line 2)");
+  EXPECT_EQ(DescribeRule(rules, ResolveCall(rules, "K1ABC/P")),
+            "exact call =K1ABC(4)[7] (K1ABC/P without its suffix) (cty_rules.dat line 6)");
+}
+
+TEST(CountryRules, TheCsvFormIsRecognisedByItsContent) {
+  const std::string csv =
+      "\xEF\xBB\xBFPA,Netherlands,263,EU,14,27,52.28,-5.47,-1.0,PA PB =PA0ABC/P;\r\n"
+      "*4U1V,Vienna Intl Ctr,206,EU,15,28,48.20,-16.30,-1.0,=4U1A =4U1VIC;\r\n"
+      "K,United States of America,291,NA,5,8,37.60,91.87,5.0,K KH6(31)[61] =K1ABC(4)[7];\r\n";
+  const CountryRules rules = ParseCountryRules(csv, "named.dat");
+  ASSERT_EQ(rules.Entities.size(), 3u);
+  EXPECT_TRUE(rules.Entities[1].WaeOnly);
+  const struct {
+    const char* call;
+    RuleKind kind;
+    const char* entity;
+    int cq;
+  } cases[] = {
+      {"PB2X", RuleKind::Prefix, "Netherlands", 14},
+      {"PA0ABC/P", RuleKind::ExactCall, "Netherlands", 14},
+      {"4U1A", RuleKind::ExactCall, "Vienna Intl Ctr", 15},
+      {"KH6AA", RuleKind::Prefix, "United States of America", 31},
+      {"K1ABC", RuleKind::ExactCall, "United States of America", 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    const CountryAnswer a = ResolveCall(rules, c.call);
+    EXPECT_EQ(a.Kind, c.kind);
+    ASSERT_NE(a.Rule, nullptr);
+    EXPECT_EQ(rules.Entities[a.Rule->Entity].Name, c.entity);
+    EXPECT_EQ(a.Rule->CqZone, c.cq);
+  }
+}
+
+TEST(CountryRules, DamagedFilesNameTheFileAndLine) {
+  const std::string entity = "Netherlands: 14: 27: EU: 52.28: -5.47: -1.0: PA:\n";
+  const struct {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {entity + "    PA,PB(14;\n", "x.dat:2: unclosed override in \"PB(14\""},
+      {entity + "    PA,PB(99x);\n", "x.dat:2: bad override in \"PB(99x)\""},
+      {entity + "    PA,PB<52.1>;\n", "x.dat:2: bad override in \"PB<52.1>\""},
+      {entity + "    PA,PB\n", "x.dat:2: prefix list line does not end with ',' or ';'"},
+      {entity + "    PA,PB,\n", "x.dat:2: file ends inside a prefix list (missing ';')"},
+      {entity + "    PA,=(5);\n", "x.dat:2: item \"=(5)\" has no prefix or call"},
+      {entity + "    PA; PB\n", "x.dat:2: text after the ';' of a prefix list"},
+      {"Netherlands: 14: 27: XX: 52.28: -5.47: -1.0: PA:\n    PA;\n", "x.dat:1: bad continent \"XX\""},
+      {"    PA;\n", "x.dat:1: not a country file"},
+      {"just some text\n", "x.dat:1: not a country file"},
+      {"", "x.dat:1: not a country file"},
+      {"PA,Netherlands,263,EU,14,27,52.28,-5.47,-1.0,PA;\nPB,Broken,1,EU,14,27;\n",
+       "x.dat:2: expected 10 comma-separated fields"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseCountryRules(c.text, "x.dat");
+      ADD_FAILURE() << "no error";
+    } catch (const CountryRulesError& e) {
+      EXPECT_EQ(e.message.rfind(c.message, 0), 0u) << e.message;
+    }
+  }
+}
+
+TEST(CountryRules, APrefixGivenTwiceKeepsItsFirstRule) {
+  const CountryRules rules = ParseCountryRules(
+      "First: 14: 27: EU: 52.28: -5.47: -1.0: PA:\n    PA(10),=PA1X;\n"
+      "Second: 15: 28: EU: 48.20: -16.30: -1.0: PB:\n    PA(20),PB,=PA1X;\n",
+      "twice.dat");
+  EXPECT_EQ(ResolveCall(rules, "PA2AA").Rule->CqZone, 10);
+  EXPECT_EQ(rules.Entities[ResolveCall(rules, "PA1X").Rule->Entity].Name, "First");
+  EXPECT_EQ(rules.Entities[ResolveCall(rules, "PB2AA").Rule->Entity].Name, "Second");
+}
+
+}  // namespace
