@@ -27,16 +27,17 @@ bool ParseCommandOptions(const std::string& command, const std::vector<std::stri
     const int c = getopt_long(argc, argv.data(), optstring.c_str(), longOptions.data(), nullptr);
     if (c == -1) break;
     if (c == '?' || c == ':') {
-      std::string word = argv[size_t(optind - 1)];
-      if (word.rfind("--", 0) == 0)
-        word = word.substr(0, word.find('='));
+      const std::string given = argv[size_t(optind - 1)];
+      const bool isLong = given.rfind("--", 0) == 0;
+      const std::string word = isLong ? given.substr(0, given.find('=')) : std::string("-") + char(optopt);
+      err << "mrdn-prefix: " << command << ": ";
+      if (c == ':')
+        err << "option " << word << " needs a value\n";
+      else if (isLong && given.find('=') != std::string::npos)
+        err << "unknown option " << word << " (or it takes no value)\n";
       else
-        word = std::string("-") + char(optopt);
-      err << "mrdn-prefix: " << command << ": "
-          << (c == ':' ? "option " + word + " needs a value"
-                       : "unknown option " + word + (word.rfind("--", 0) == 0 && std::string(argv[size_t(optind - 1)]).find('=') != std::string::npos ? " (or it takes no value)" : ""))
-          << "\n"
-          << usage;
+        err << "unknown option " << word << "\n";
+      err << usage;
       optind = 0;
       return false;
     }

@@ -237,8 +237,6 @@ int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostr
     } else if (!ExistsAnyCase(dir, "meridan.pri")) {
       searchProblem = "no search file meridan.pri beside " + prefixFile +
                       " (build it with: mrdn-prefix index " + prefixFile + ")";
-    } else if (!ExistsAnyCase(dir, "meridan.prf")) {
-      searchProblem = "no prefix file " + prefixFile;
     } else if (!SearchAll(dir, calls, found, searchProblem)) {
       found.clear();
     }
