@@ -21,7 +21,7 @@ class Lookup : public ::testing::Test {
   void MakeLists(bool index = true) {
     fs::create_directories("lists");
     std::ostringstream o, e;
-    ASSERT_EQ(tools::RunPrefixTool({"import", kRules, "--out", "lists/meridan.prf"}, o, e), 0) << e.str();
+    ASSERT_EQ(tools::RunPrefixTool({"import", kRules, "--out", "lists/meridan.prf", "--force"}, o, e), 0) << e.str();
     if (index) {
       ASSERT_EQ(tools::RunPrefixTool({"index", "lists/meridan.prf"}, o, e), 0) << e.str();
     }
