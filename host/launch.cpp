@@ -50,10 +50,21 @@ common::HandOver HandOverFor(int title, int row) {
   return h;
 }
 
+#ifndef MRDN_OPTION_DIR
+#define MRDN_OPTION_DIR "lib/meridan"
+#endif
+
 std::string OptionPath(const std::string& program) {
-  std::string exe = platform::OwnExecutable();
+  const std::string exe = platform::OwnExecutable();
   if (exe.empty()) return program;
-  return exe.substr(0, exe.rfind('/') + 1) + program;
+  const std::string dir = exe.substr(0, exe.rfind('/') + 1);
+  // In the build folder the options sit beside the launcher; an installed
+  // launcher in PREFIX/bin finds them in PREFIX/lib/meridan, off the PATH.
+  const std::string beside = dir + program;
+  if (::access(beside.c_str(), X_OK) == 0) return beside;
+  const std::string installed = dir + "../" MRDN_OPTION_DIR "/" + program;
+  if (::access(installed.c_str(), X_OK) == 0) return installed;
+  return beside;
 }
 
 namespace {

@@ -1,0 +1,21 @@
+# Tests of the package around the programs: the install, the manual pages
+# and the pictures of the README. Each runs a script of tests/package/ in a
+# scratch folder of its own under the build folder.
+set(_pkg ${CMAKE_SOURCE_DIR}/tests/package)
+set(_scratch ${CMAKE_BINARY_DIR}/package_scratch)
+
+add_test(NAME package_install_runs_anywhere
+         COMMAND bash ${_pkg}/install_test.sh ${CMAKE_BINARY_DIR} ${_scratch}/install)
+
+# The manual pages render quietly (skipped without groff) ...
+add_test(NAME man_pages_render_quietly
+         COMMAND bash ${_pkg}/man_render_test.sh ${MRDN_MAN_PAGES})
+set_tests_properties(man_pages_render_quietly PROPERTIES SKIP_RETURN_CODE 77)
+# ... and list the commands and options the programs' --help shows.
+foreach(_program meridan mrdn-prefix)
+  if(TARGET ${_program})
+    add_test(NAME man_page_matches_help_${_program}
+             COMMAND bash ${_pkg}/man_help_test.sh ${CMAKE_SOURCE_DIR}/man/${_program}.1 $<TARGET_FILE:${_program}>)
+    set_tests_properties(man_page_matches_help_${_program} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+endforeach()
