@@ -1,10 +1,39 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian 12 machine lacks to build, test and run.
+# setup.sh [run|test]: installs what a fresh Debian 12 machine lacks.
+#   run   to build and run the programs (scripts/run.sh)
+#   test  that, and what the tests, benchmarks and packaging need
+#         (scripts/test.sh); the default
+# One package a line: add new ones to the list that needs them.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config git
-      libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev
-      libvterm-dev libgeographiclib-dev libhamlib-dev
-      hamradio-files tmux ncurses-term)
+what=${1:-test}
+
+run_pkgs=(
+  build-essential
+  cmake
+  ninja-build
+  pkg-config
+  libncurses-dev
+  hamradio-files
+)
+test_pkgs=(
+  git
+  file
+  groff
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  libvterm-dev
+  libgeographiclib-dev
+  libhamlib-dev
+  tmux
+  ncurses-term
+)
+
+case $what in
+  run) pkgs=("${run_pkgs[@]}") ;;
+  test) pkgs=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
+  *) echo "usage: setup.sh [run|test]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,7 +2,7 @@
 # Set-up, then a normal and a sanitizer build; every test of both runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 bash scripts/build.sh build
 bash scripts/build.sh build-asan -DMRDN_SANITIZE=ON -DMRDN_BENCH=OFF
 jobs=$(nproc)
