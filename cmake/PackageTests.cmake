@@ -19,3 +19,8 @@ foreach(_program meridan mrdn-prefix)
     set_tests_properties(man_page_matches_help_${_program} PROPERTIES SKIP_RETURN_CODE 77)
   endif()
 endforeach()
+
+# The README's pictures are made anew from the programs and must equal the
+# committed ones (refresh: bash scripts/screenshots.sh docs/screens).
+add_test(NAME screenshots_match_docs
+         COMMAND bash ${_pkg}/screenshots_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/screens)

@@ -78,6 +78,11 @@ int RunOnHeadless(const std::function<int()>& programMain) {
     std::ofstream out(pagePath, std::ios::binary | std::ios::trunc);
     out << ScreenText();
   }
+  std::string svgPath = Setting("PAGE_SVG");
+  if (!svgPath.empty()) {
+    std::ofstream out(svgPath, std::ios::binary | std::ios::trunc);
+    out << PageSvg();
+  }
   return code < 0 ? 0 : code;  // the script ran out: as if the keyboard went away
 }
 
