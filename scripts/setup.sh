@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # setup.sh [run|test]: installs what a fresh Debian 12 machine lacks.
-#   run   to build and run the programs (scripts/run.sh)
+#   run   to build, run and package the programs (scripts/run.sh)
 #   test  that, and what the tests, benchmarks and packaging need
 #         (scripts/test.sh); the default
 # One package a line: add new ones to the list that needs them.
@@ -12,12 +12,13 @@ run_pkgs=(
   cmake
   ninja-build
   pkg-config
+  dpkg-dev
   libncurses-dev
   hamradio-files
+  file
 )
 test_pkgs=(
   git
-  file
   groff
   libgtest-dev
   libgmock-dev
