@@ -14,6 +14,7 @@ run_pkgs=(
   pkg-config
   dpkg-dev
   libncurses-dev
+  libgeographiclib-dev
   hamradio-files
   file
 )
@@ -24,7 +25,6 @@ test_pkgs=(
   libgmock-dev
   libbenchmark-dev
   libvterm-dev
-  libgeographiclib-dev
   libhamlib-dev
   tmux
   ncurses-term

@@ -12,10 +12,13 @@ command -v groff >/dev/null || { echo "groff is not installed: skipped"; exit 77
 # Command words: "NAME word" at the start of a usage line (one blank between,
 # so a column of explanations after the bare name is not taken for one).
 commands_of() { sed -E -n "s/^[[:space:]]*(usage:[[:space:]]*)?$name ([a-z][a-z0-9-]*).*/\2/p" | sort -u; }
+# A help that lists its commands as a table: "  word ARGUMENTS" indented by
+# exactly two blanks (its explanation lines are indented further).
+help_commands_of() { { commands_of <<<"$1"; sed -E -n 's/^  ([a-z][a-z0-9-]*)( .*)?$/\1/p' <<<"$1"; } | sort -u; }
 options_of() { grep -o -E -- '--[a-z][a-z0-9-]*' | sort -u; }
 
 help=$("$program" --help 2>&1) || { echo "$name --help failed:"; echo "$help"; exit 1; }
-help_commands=$(commands_of <<<"$help")
+help_commands=$(help_commands_of "$help")
 for c in $help_commands; do
   help+=$'\n'$("$program" "$c" --help 2>&1)
 done
