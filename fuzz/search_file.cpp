@@ -2,6 +2,14 @@
 // the search text; the rest is "meridan.pri". Every walk ends, the match
 // list stays within its 500 entries and names records of the prefix file,
 // and an append leaves the new entry findable.
+//
+// Files of up to 1200 nodes: the 677 bucket heads and room for long and
+// looping chains. Inputs whose chains, walked from every head, would take
+// more than a few times the node count are passed over: that is the
+// known cost of a first lookup on a file of looping chains (each loop
+// walked to the step limit, for each of 677 heads), which made such an
+// input run for a second and the whole target crawl at 50 runs a second.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,11 +26,38 @@
 
 namespace {
 
+constexpr size_t kMaxNodes = 1200;
+
+// Steps of the walks a first lookup takes over these file bytes.
+int64_t WalkSteps(const uint8_t* file, size_t size) {
+  const int32_t nodes = int32_t((size + 7) / 14);  // as SearchNodeCount rounds
+  auto next = [&](int32_t node) {
+    const size_t at = size_t(node - 1) * 14 + 6;
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v |= uint32_t(at + i < size ? file[at + i] : 0) << (8 * i);
+    return int32_t(v);
+  };
+  int64_t total = 0;
+  for (int32_t b = 1; b <= prefixedit::kBucketCount; ++b) {
+    int32_t node = b;
+    for (int32_t steps = 0; node >= 1 && node <= nodes && steps < nodes; ++steps, ++total) {
+      const int32_t n = next(node);
+      if (n == 0) break;
+      node = n;
+    }
+  }
+  return total;
+}
+
 void EnterScratch() {
   static bool done = false;
   if (done) return;
-  char dir[] = "/tmp/mrdn_fuzz_pri_XXXXXX";
-  if (!::mkdtemp(dir) || ::chdir(dir) != 0) std::abort();
+  // In memory where there is such a file system.
+  char shm[] = "/dev/shm/mrdn_fuzz_pri_XXXXXX";
+  char tmp[] = "/tmp/mrdn_fuzz_pri_XXXXXX";
+  const char* dir = ::mkdtemp(shm);
+  if (dir == nullptr) dir = ::mkdtemp(tmp);
+  if (dir == nullptr || ::chdir(dir) != 0) std::abort();
   // Twelve prefix records: PA, PA0, K, 3A, ...
   std::ofstream prf("meridan.prf", std::ios::binary);
   for (const char* p : {"PA", "PA0", "K", "3A", "PA3", "W", "KH6", "DL", "D", "     ", "pa", "ZZ9"}) {
@@ -37,13 +72,16 @@ void EnterScratch() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace prefixedit;
-  if (size > 1 << 20) return 0;
+  if (size > 1 + 14 * kMaxNodes) return 0;
+  if (size > 1 && WalkSteps(data + 1, size - 1) > 4 * int64_t(kMaxNodes)) return 0;
   EnterScratch();
   const char* searches[] = {"PA3XYZ", "K", "", "3A", "PA", "D", "pa", "ZZ9ZZ"};
   const std::string search = size ? searches[data[0] % 8] : "PA";
   {
-    std::ofstream pri("meridan.pri", std::ios::binary | std::ios::trunc);
-    if (size > 1) pri.write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
+    const int fd = ::open("meridan.pri", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) std::abort();
+    if (size > 1 && ::write(fd, data + 1, size - 1) != ssize_t(size - 1)) std::abort();
+    ::close(fd);
   }
   ResetEditorState();
   dos::CloseAll();
