@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/scratch.h"
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "prefixedit/editor_state.h"
@@ -21,8 +22,7 @@ namespace {
 void EnterScratch() {
   static bool done = false;
   if (done) return;
-  char dir[] = "/tmp/mrdn_fuzz_prf_XXXXXX";
-  if (!::mkdtemp(dir) || ::chdir(dir) != 0) std::abort();
+  fuzzsupport::EnterScratch();
   done = true;
 }
 
@@ -34,6 +34,11 @@ std::string Contents() {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzsupport::KeepPathsAcrossChdir(argc, argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace prefixedit;

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/scratch.h"
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "prefixedit/editor_state.h"
@@ -52,12 +53,7 @@ int64_t WalkSteps(const uint8_t* file, size_t size) {
 void EnterScratch() {
   static bool done = false;
   if (done) return;
-  // In memory where there is such a file system.
-  char shm[] = "/dev/shm/mrdn_fuzz_pri_XXXXXX";
-  char tmp[] = "/tmp/mrdn_fuzz_pri_XXXXXX";
-  const char* dir = ::mkdtemp(shm);
-  if (dir == nullptr) dir = ::mkdtemp(tmp);
-  if (dir == nullptr || ::chdir(dir) != 0) std::abort();
+  fuzzsupport::EnterScratch();
   // Twelve prefix records: PA, PA0, K, 3A, ...
   std::ofstream prf("meridan.prf", std::ios::binary);
   for (const char* p : {"PA", "PA0", "K", "3A", "PA3", "W", "KH6", "DL", "D", "     ", "pa", "ZZ9"}) {
@@ -69,6 +65,11 @@ void EnterScratch() {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzzsupport::KeepPathsAcrossChdir(argc, argv);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace prefixedit;

@@ -1,5 +1,6 @@
 // Runs a fuzz target over stored inputs: every file of the folders and
-// every file named on the command line, in name order. A target that finds
+// every file named on the command line, in name order (libFuzzer flags,
+// -name=value, are passed over). A target that finds
 // a fault traps or aborts, which fails the run; the input it was working
 // on is named on standard error first.
 #include <cstddef>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   std::vector<fs::path> inputs;
   for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') continue;  // a libFuzzer flag
     fs::path p = argv[i];
     std::error_code ec;
     if (fs::is_directory(p, ec)) {
