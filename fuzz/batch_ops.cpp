@@ -10,6 +10,7 @@
 // and, after a sort, a deletion or a rebuild, a search file in which every
 // record is found under its own prefix.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,9 +52,16 @@ std::string ReadAll(const char* name) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The records as the program counts them: the length over 46, rounded
+// (half to even); a partial last record padded with blanks.
 std::vector<std::string> Records(const std::string& bytes) {
   std::vector<std::string> out;
-  for (size_t at = 0; at + kRecord <= bytes.size(); at += kRecord) out.push_back(bytes.substr(at, kRecord));
+  const int64_t count = std::llrint(double(bytes.size()) / double(kRecord));
+  for (int64_t n = 0; n < count; ++n) {
+    std::string r = bytes.substr(std::min(bytes.size(), size_t(n) * kRecord), kRecord);
+    r.resize(kRecord, ' ');
+    out.push_back(r);
+  }
   return out;
 }
 
@@ -164,7 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::sort(a.begin(), a.end());
       std::sort(b.begin(), b.end());
       Require(a == b);
-      for (size_t i = 1; i < after.size(); ++i)
+      // The sort orders the whole records; a partial last one that the
+      // editor counts (23 bytes or more) stays where it is.
+      const size_t whole = std::min(after.size(), prf.size() / kRecord);
+      for (size_t i = 1; i < whole; ++i)
         Require(after[i - 1].compare(start, length, after[i], start, length) <= 0);
       break;
     }
@@ -186,7 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       break;
   }
-  if (op != 3 && op != 4 && !before.empty()) ExpectFindable(after);
+  // With no record marked, a deletion asks nothing and leaves the search
+  // file alone.
+  const bool deleted = op == 2 && std::find(marks.begin(), marks.end(), 1) != marks.end();
+  if ((op < 2 || op == 5 || deleted) && !before.empty()) ExpectFindable(after);
   dos::CloseAll();
   platform::DisarmErrorHandler();
   return 0;
