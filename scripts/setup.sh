@@ -28,6 +28,7 @@ test_pkgs=(
   libhamlib-dev
   tmux
   ncurses-term
+  clang
 )
 
 case $what in

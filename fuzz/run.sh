@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# fuzz/run.sh [SECONDS] [TARGET...]: builds the libFuzzer binaries (clang, with
+# the sanitizers) into build-fuzz and runs each target for SECONDS (20)
+# over a copy of its seed corpus. A crash fails the run and prints the
+# input that caused it (as hex), kept under build-fuzz/crashes/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+shift || true
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMRDN_FUZZ=ON -DMRDN_SANITIZE=ON \
+  -DMRDN_BENCH=OFF -DMRDN_TESTS=OFF >/dev/null
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
+cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+work=build-fuzz/fuzz-run
+crashes=$PWD/build-fuzz/crashes
+rm -rf "$work"
+mkdir -p "$work" "$crashes"
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "$work/$t"
+  cp fuzz/corpus/"$t"/* "$work/$t"/
+  log=$work/$t.log
+  if build-fuzz/bin/fuzz_"$t" -max_total_time="$seconds" -print_final_stats=1 \
+       -artifact_prefix="$crashes/$t-" "$work/$t" >"$log" 2>&1; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    echo "fuzz $t: ${runs:-?} runs, ${rate:-?}/s, no crash"
+  else
+    status=1
+    echo "fuzz $t: FAILED"
+    grep -E "ERROR|SUMMARY|#[0-9]+ 0x|Test unit written" "$log" | head -40 || true
+    for c in "$crashes/$t"-*; do
+      [ -e "$c" ] || continue
+      echo "reproducer $c ($(stat -c %s "$c") bytes):"
+      od -An -tx1 -v "$c" | head -64
+      echo "replay: build-fuzz/bin/fuzz_$t $c"
+    done
+  fi
+done
+exit $status
