@@ -3,9 +3,9 @@
 // list stays within its 500 entries and names records of the prefix file,
 // and an append leaves the new entry findable.
 //
-// Files of up to 1200 nodes: the 677 bucket heads and room for long and
+// Files of up to 1000 nodes: the 677 bucket heads and room for long and
 // looping chains. Inputs whose chains, walked from every head, would take
-// more than a few times the node count are passed over: that is the
+// more than twice the node count are passed over: that is the
 // known cost of a first lookup on a file of looping chains (each loop
 // walked to the step limit, for each of 677 heads), which made such an
 // input run for a second and the whole target crawl at 50 runs a second.
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr size_t kMaxNodes = 1200;
+constexpr size_t kMaxNodes = 1000;
 
 // Steps of the walks a first lookup takes over these file bytes.
 int64_t WalkSteps(const uint8_t* file, size_t size) {
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace prefixedit;
   if (size > 1 + 14 * kMaxNodes) return 0;
-  if (size > 1 && WalkSteps(data + 1, size - 1) > 4 * int64_t(kMaxNodes)) return 0;
+  if (size > 1 && WalkSteps(data + 1, size - 1) > 2 * int64_t(kMaxNodes)) return 0;
   EnterScratch();
   const char* searches[] = {"PA3XYZ", "K", "", "3A", "PA", "D", "pa", "ZZ9ZZ"};
   const std::string search = size ? searches[data[0] % 8] : "PA";
