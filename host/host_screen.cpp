@@ -7,6 +7,7 @@
 #include "toolkit/colours.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/keys.h"
 #include "toolkit/menu.h"
 #include "toolkit/screen.h"
 
@@ -21,7 +22,8 @@ constexpr int kDeskAttr = 0x17;
 constexpr char kDeskChar = '\xB1';
 constexpr int kMessageAttr = 0x1E;
 
-constexpr uint8_t kScanLeft = 0x4B, kScanRight = 0x4D, kScanDown = 0x50, kScanEnd = 0x4F;
+namespace key = toolkit::key;
+using toolkit::KeyString;
 
 const std::vector<HostItem> kItems[8] = {
     {},
@@ -81,10 +83,8 @@ void DrawBar() {
 
 void DrawHelp(bool pullDown) {
   const std::string arrows = platform::Utf8ToCp437("←→");
-  toolkit::HelpLine(25,
-                    pullDown ? " ^ESC^-Menu bar  ^ENTER^-Choose  ^letter^-Choose item "
-                             : " ^ESC^/^End^-Leave MERIDAN  ^" + arrows + "^-Menu  ^ENTER^-Open  ^letter^-Open menu ",
-                    0x70, 0x74);
+  toolkit::HelpLine(pullDown ? " ^ESC^-Menu bar  ^ENTER^-Choose  ^letter^-Choose item "
+                             : " ^ESC^/^End^-Leave MERIDAN  ^" + arrows + "^-Menu  ^ENTER^-Open  ^letter^-Open menu ");
 }
 
 // The pull-down of the selected title until ESC; options chosen in it run
@@ -96,7 +96,7 @@ bool RunPullDown() {
     DrawHelp(true);
     int col = common::HostMenuColumn[size_t(title)];
     toolkit::PullDownMenu(kPullDownRow, col, "", h.Items[size_t(title)]);
-    if (toolkit::LastKey() == 27) {
+    if (toolkit::LastKey() == toolkit::lastkey::Esc) {
       toolkit::MenuClose();
       return true;
     }
@@ -172,8 +172,7 @@ void ShowPullDown(int title, int row) {
   DrawHelp(true);
   std::string& items = h.Items[size_t(title)];
   items[0] = char(row);  // the bar starts on the chosen row
-  const uint16_t enter = 0x1C0D;
-  toolkit::PutKeys(&enter, 1);
+  toolkit::PutKeys(&toolkit::key::Enter, 1);
   int col = common::HostMenuColumn[size_t(title)];
   toolkit::PullDownMenu(kPullDownRow, col, "", items);
 }
@@ -188,21 +187,20 @@ int HostMain() {
     DrawHeader();
     DrawBar();
     DrawHelp(false);
-    std::string key = toolkit::WaitKey();
+    std::string pressed = toolkit::WaitKey();
     h.Message.clear();
     bool open = false;
-    if (key.size() == 2) {
-      uint8_t scan = uint8_t(key[1]);
-      if (scan == kScanLeft) h.Selected = h.Selected == 1 ? common::kHostMenuTitles : h.Selected - 1;
-      if (scan == kScanRight) h.Selected = h.Selected == common::kHostMenuTitles ? 1 : h.Selected + 1;
-      if (scan == kScanDown) open = true;
-      if (scan == kScanEnd) return 0;
-    } else if (key[0] == 27) {
+    if (pressed.size() == 2) {
+      if (pressed == KeyString(key::Left)) h.Selected = h.Selected == 1 ? common::kHostMenuTitles : h.Selected - 1;
+      if (pressed == KeyString(key::Right)) h.Selected = h.Selected == common::kHostMenuTitles ? 1 : h.Selected + 1;
+      if (pressed == KeyString(key::Down)) open = true;
+      if (pressed == KeyString(key::End)) return 0;
+    } else if (pressed == KeyString(key::Esc)) {
       return 0;
-    } else if (key[0] == 13) {
+    } else if (pressed == KeyString(key::Enter)) {
       open = true;
     } else {
-      char c = char(std::toupper(static_cast<unsigned char>(key[0])));
+      char c = char(std::toupper(static_cast<unsigned char>(pressed[0])));
       for (int t = 1; t <= common::kHostMenuTitles; ++t)
         if (common::HostMenuTitle[size_t(t)][0] == c) {
           h.Selected = t;

@@ -81,7 +81,7 @@ void WriteManual(int target) {
   if (!TargetOf(target, t)) return;
 
   toolkit::OpenWindow(21, 3, 3, 31, kWindowAttr, 1, 0);
-  toolkit::HelpLine(25, " ", kHelpNormal, kHelpHighlight);
+  toolkit::HelpLine(toolkit::kBlankHelp);
   toolkit::PrintAt(kTextRow, kTextCol, t.question, kWindowAttr);
   std::string key = toolkit::WaitKey();
   if (IsYes(key)) {
@@ -93,7 +93,7 @@ void WriteManual(int target) {
     }
   }
   toolkit::CloseWindow();
-  toolkit::HelpLine(25, kMenuHelp, kHelpNormal, kHelpHighlight);
+  toolkit::HelpLine(toolkit::kPreviousMenuHelp);
 }
 
 }  // namespace manual

@@ -5,9 +5,6 @@
 
 namespace manual {
 
-// The help line of every menu level.
-inline const std::string kMenuHelp = " ^ESC^-Previous Menu ";
-
 // The viewer's help line: the arrow pair is characters 18h and 19h.
 inline const std::string kViewerHelp =
     std::string(" ^ESC^-Menu    ^") + char(0x18) + "+" + char(0x19) + "^-Per line     ^PgUp/PgDn^-Per page   ";
@@ -16,8 +13,7 @@ inline const std::string kViewerTitle = "User's manual MERIDAN.EXE     ";
 inline const std::string kNoText = "No text found      ";
 
 // Colours: light grey on blue for the window and text, bright white on
-// blue for the title and heading lines; the help line black and red on grey.
+// blue for the title and heading lines.
 constexpr int kTextAttr = 0x17, kHeadingAttr = 0x1F;
-constexpr int kHelpNormal = 0x70, kHelpHighlight = 0x74;
 
 }  // namespace manual

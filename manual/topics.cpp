@@ -13,12 +13,12 @@
 #include "manual/viewer.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/keys.h"
 #include "toolkit/menu.h"
 
 namespace manual {
 namespace {
 
-constexpr int kEsc = 27;
 // Pull-downs end on row 24 at the latest, above the help line.
 constexpr int kBottomLimit = 24;
 
@@ -70,7 +70,7 @@ void SecondLevel(int k) {
     int col = v.groupCol[k - 1];
     toolkit::PullDownMenu(v.groupRow[k - 1], col, "", v.groupItems[k - 1]);
     v.groupCol[k - 1] = int16_t(col);
-    if (toolkit::LastKey() == kEsc) {
+    if (toolkit::LastKey() == toolkit::lastkey::Esc) {
       toolkit::MenuClose();
       return;
     }
@@ -132,11 +132,11 @@ void PlaceTopicMenus(int m, int r) {
 void RunTopicMenus() {
   ViewerState& v = Viewer();
   for (;;) {
-    toolkit::HelpLine(25, kMenuHelp, kHelpNormal, kHelpHighlight);
+    toolkit::HelpLine(toolkit::kPreviousMenuHelp);
     int col = v.mainCol;
     toolkit::PullDownMenu(v.mainRow, col, "", v.mainItems);
     v.mainCol = int16_t(col);
-    if (toolkit::LastKey() == kEsc) {
+    if (toolkit::LastKey() == toolkit::lastkey::Esc) {
       toolkit::MenuClose();
       common::Common().ReturnText.clear();
       common::ExitPath();

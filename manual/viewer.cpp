@@ -6,6 +6,7 @@
 #include "platform/cp437.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
 namespace manual {
@@ -13,8 +14,8 @@ namespace {
 
 constexpr int kFirstRow = 5, kLastRow = 23, kTextCol = 3;
 constexpr int kPageLines = kLastRow - kFirstRow + 1;  // 19
-constexpr uint8_t kScanUp = 72, kScanDown = 80, kScanPgUp = 73, kScanPgDn = 81;
-constexpr char kEsc = 27;
+namespace key = toolkit::key;
+using toolkit::KeyString;
 
 // A heading is shown highlighted and without its chapter key. Nothing
 // moves the cursor past the text area, so the screen never scrolls itself.
@@ -46,21 +47,17 @@ void StepBack(int& bottom) {
   WriteLine(kFirstRow, bottom - (kPageLines - 1));
 }
 
-bool IsExtended(const std::string& key, uint8_t scan) {
-  return key.size() == 2 && key[0] == 0 && uint8_t(key[1]) == scan;
-}
-
 void Scrolling(int& bottom) {
   for (;;) {
-    std::string key = toolkit::WaitKey();
-    if (key.size() == 1 && key[0] == kEsc) return;
-    if (IsExtended(key, kScanDown)) {
+    std::string pressed = toolkit::WaitKey();
+    if (pressed == KeyString(key::Esc)) return;
+    if (pressed == KeyString(key::Down)) {
       StepForward(bottom);
-    } else if (IsExtended(key, kScanUp)) {
+    } else if (pressed == KeyString(key::Up)) {
       StepBack(bottom);
-    } else if (IsExtended(key, kScanPgDn)) {
+    } else if (pressed == KeyString(key::PgDn)) {
       for (int n = 0; n < kPageLines; ++n) StepForward(bottom);
-    } else if (IsExtended(key, kScanPgUp)) {
+    } else if (pressed == KeyString(key::PgUp)) {
       for (int n = 0; n < kPageLines; ++n) StepBack(bottom);
     }
   }
@@ -68,8 +65,8 @@ void Scrolling(int& bottom) {
 
 void Closed() {
   for (;;) {
-    std::string key = toolkit::WaitKey();
-    if (key.size() == 1 && key[0] == kEsc) return;
+    std::string pressed = toolkit::WaitKey();
+    if (pressed == KeyString(key::Esc)) return;
   }
 }
 
@@ -80,7 +77,7 @@ void ShowChapter(const std::string& chapterKey) {
   static const std::string joinRight = platform::Utf8ToCp437("┤");
 
   toolkit::OpenWindow(2, 1, 23, 80, kTextAttr, 1, 0);
-  toolkit::HelpLine(25, kViewerHelp, kHelpNormal, kHelpHighlight);
+  toolkit::HelpLine(kViewerHelp);
   toolkit::DrawBox(2, 1, 3, 80, kTextAttr, 1, 0, 1);
   toolkit::PrintAt(4, 1, joinLeft, kTextAttr);
   toolkit::PrintAt(4, 80, joinRight, kTextAttr);
@@ -106,7 +103,7 @@ void ShowChapter(const std::string& chapterKey) {
   }
 
   toolkit::CloseWindow();
-  toolkit::HelpLine(25, kMenuHelp, kHelpNormal, kHelpHighlight);
+  toolkit::HelpLine(toolkit::kPreviousMenuHelp);
 }
 
 }  // namespace manual

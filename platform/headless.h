@@ -9,21 +9,9 @@
 #include <vector>
 
 #include "platform/frontend.h"
+#include "platform/keywords.h"
 
 namespace platform {
-
-// Key words as the BIOS gives them: scan code high, character low.
-namespace key {
-constexpr uint16_t Enter = 0x1C0D, Esc = 0x011B, Backspace = 0x0E08, Tab = 0x0F09;
-constexpr uint16_t F1 = 0x3B00, F2 = 0x3C00, F3 = 0x3D00, F10 = 0x4400;
-constexpr uint16_t Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00;
-constexpr uint16_t PgUp = 0x4900, PgDn = 0x5100, Home = 0x4700, End = 0x4F00;
-constexpr uint16_t Ins = 0x5200, Del = 0x5300, CtrlLeft = 0x7300, CtrlRight = 0x7400;
-constexpr uint16_t CtrlR = 0x1312, CtrlY = 0x1519;
-// A typed character with the scan code of its key on a US keyboard (0 for
-// characters outside ASCII, as the Alt and keypad route gives them).
-uint16_t Char(uint8_t ch);
-}  // namespace key
 
 // One step of a key script: a key word, or a check that runs when the
 // program waits for its next key (it sees the page as the user would).

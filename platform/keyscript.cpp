@@ -21,12 +21,12 @@ bool NamedKey(const std::string& word, uint16_t& out) {
   };
   static const Name names[] = {
       {"enter", key::Enter},   {"esc", key::Esc},         {"tab", key::Tab},
-      {"space", 0x3920},       {"backspace", key::Backspace}, {"bs", key::Backspace},
+      {"space", key::Space},      {"backspace", key::Backspace}, {"bs", key::Backspace},
       {"up", key::Up},         {"down", key::Down},       {"left", key::Left},
       {"right", key::Right},   {"pgup", key::PgUp},       {"pgdn", key::PgDn},
       {"home", key::Home},     {"end", key::End},         {"ins", key::Ins},
       {"del", key::Del},       {"ctrlleft", key::CtrlLeft}, {"ctrlright", key::CtrlRight},
-      {"f11", 0x8500},         {"f12", 0x8600},
+      {"f11", key::F11},         {"f12", key::F12},
   };
   std::string w = Lower(word);
   for (const Name& n : names)

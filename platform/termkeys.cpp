@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/keywords.h"
 
 namespace platform {
 namespace {
@@ -89,7 +89,7 @@ std::optional<TermKey> FromKeyCode(int code) {
     case KEY_DC: return plain(key::Del);
     case KEY_BACKSPACE: return plain(key::Backspace);
     case KEY_ENTER: return plain(key::Enter);
-    case KEY_BTAB: return plain(0x0F00, shift::kShift);
+    case KEY_BTAB: return plain(key::ShiftTab, shift::kShift);
     case KEY_SLEFT: return plain(key::Left, shift::kShift);
     case KEY_SRIGHT: return plain(key::Right, shift::kShift);
     case KEY_SR: return plain(key::Up, shift::kShift);
@@ -100,8 +100,8 @@ std::optional<TermKey> FromKeyCode(int code) {
     case KEY_SNEXT: return plain(key::PgDn, shift::kShift);
     case KEY_SIC: return plain(key::Ins, shift::kShift);
     case KEY_SDC: return plain(key::Del, shift::kShift);
-    case kOwnBase + kOwnCtrlUp: return plain(0x8D00, shift::kCtrl);
-    case kOwnBase + kOwnCtrlDown: return plain(0x9100, shift::kCtrl);
+    case kOwnBase + kOwnCtrlUp: return plain(key::CtrlUp, shift::kCtrl);
+    case kOwnBase + kOwnCtrlDown: return plain(key::CtrlDown, shift::kCtrl);
     case kOwnBase + kOwnCtrlRight: return plain(key::CtrlRight, shift::kCtrl);
     case kOwnBase + kOwnCtrlLeft: return plain(key::CtrlLeft, shift::kCtrl);
     default: break;

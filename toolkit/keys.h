@@ -1,25 +1,19 @@
 // Names for the keys: the key words the BIOS keyboard service hands over,
-// the codes LastKey reports for them, and the exit-key tables of the form
-// editor built from key words.
+// the codes LastKey reports for them, the key strings WaitKey returns and
+// the exit-key tables of the form editor, all built from key words.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 
+#include "platform/keywords.h"
+
 namespace toolkit {
 
 // Key words: scan code in the high byte, character in the low byte (0 for
-// an extended key).
-namespace key {
-constexpr uint16_t Esc = 0x011B, Enter = 0x1C0D, Backspace = 0x0E08, Tab = 0x0F09, Space = 0x3920;
-constexpr uint16_t F1 = 0x3B00, F2 = 0x3C00, F3 = 0x3D00, F4 = 0x3E00, F5 = 0x3F00, F6 = 0x4000,
-                   F7 = 0x4100, F8 = 0x4200, F9 = 0x4300, F10 = 0x4400, F11 = 0x8500, F12 = 0x8600;
-constexpr uint16_t Up = 0x4800, Down = 0x5000, Left = 0x4B00, Right = 0x4D00;
-constexpr uint16_t PgUp = 0x4900, PgDn = 0x5100, Home = 0x4700, End = 0x4F00;
-constexpr uint16_t Ins = 0x5200, Del = 0x5300, CtrlLeft = 0x7300, CtrlRight = 0x7400;
-constexpr uint16_t CtrlR = 0x1312, CtrlY = 0x1519;
-}  // namespace key
+// an extended key). The names are the platform's own.
+namespace key = platform::key;
 
 constexpr uint8_t CharOf(uint16_t word) { return uint8_t(word & 0xFF); }
 constexpr uint8_t ScanOf(uint16_t word) { return uint8_t(word >> 8); }
@@ -46,6 +40,13 @@ constexpr int Ins = LastKeyCode(key::Ins), Del = LastKeyCode(key::Del), CtrlLeft
               CtrlRight = LastKeyCode(key::CtrlRight);
 constexpr int CtrlR = LastKeyCode(key::CtrlR), CtrlY = LastKeyCode(key::CtrlY);
 }  // namespace lastkey
+
+// A key word as WaitKey returns it: one character for an ordinary key,
+// character 0 and the scan code for an extended key.
+inline std::string KeyString(uint16_t word) {
+  if (CharOf(word) != 0) return std::string(1, char(CharOf(word)));
+  return std::string{char(0), char(ScanOf(word))};
+}
 
 // An exit-key table for SetFormExitKeys: per key word the pair (character,
 // 0) for a plain key or (0, scan code) for an extended key.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/frontend.h"
+#include "platform/keywords.h"
 #include "platform/machine.h"
 #include "platform/program.h"
 
@@ -51,9 +52,9 @@ int Demo() {
     char buf[40];
     std::snprintf(buf, sizeof buf, "key %04X  shift %02X", k, PeekB(kBiosDataSeg, bda::kShiftState));
     Text(20, 2, buf, 0x1E);
-    if (k == 0x011B && last == 0x011B) return 0;
-    if (k == 0x3C00) Blink(blink = !blink);
-    if (k == 0x3D00) {
+    if (k == key::Esc && last == key::Esc) return 0;
+    if (k == key::F2) Blink(blink = !blink);
+    if (k == key::F3) {
       Regs r;
       r.ax = 0x0601;
       r.set_bh(0x1F);

@@ -522,7 +522,7 @@ TEST(RunProgram, ResizingTheWindowRedrawsAndTooSmallSaysSo) {
     Text(0, 0, "READY", 0x70);
     Text(24, 60, "bottom right corner", 0x1F);
     for (;;)
-      if (TakeKey() == 0x011B) return 0;
+      if (TakeKey() == key::Esc) return 0;
   });
   ASSERT_TRUE(child.WaitFor("bottom right corner"));
   child.Resize(20, 70);

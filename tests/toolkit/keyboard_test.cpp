@@ -1,4 +1,5 @@
 #include "toolkit/keyboard.h"
+#include "toolkit/keys.h"
 
 #include <unistd.h>
 
@@ -66,6 +67,24 @@ TEST_F(Keys, LastKeyReportsTheCharacterOrTheScanCode) {
     Take();
     EXPECT_EQ(LastKey(), c.last) << std::hex << c.word;
   }
+}
+
+// The names callers compare with are what the keyboard really reports.
+TEST_F(Keys, NamedCodesAreWhatLastKeyAndWaitKeyReport) {
+  struct Case {
+    uint16_t word;
+    int named;
+  };
+  const Case cases[] = {{key::Esc, lastkey::Esc},     {key::Enter, lastkey::Enter}, {key::Tab, lastkey::Tab},
+                        {key::F1, lastkey::F1},       {key::F12, lastkey::F12},     {key::PgDn, lastkey::PgDn},
+                        {key::CtrlLeft, lastkey::CtrlLeft}, {key::CtrlY, lastkey::CtrlY}};
+  for (const Case& c : cases) {
+    platform::KeyboardPut(c.word);
+    EXPECT_EQ(WaitKey(), KeyString(c.word)) << std::hex << c.word;
+    EXPECT_EQ(LastKey(), c.named) << std::hex << c.word;
+  }
+  EXPECT_EQ(KeyString(key::Down), std::string("\0\x50", 2));
+  EXPECT_EQ(KeyString(key::Esc), "\x1B");
 }
 
 TEST_F(Keys, LastKeyAfterTheHeadWrappedReadsTheEndOfTheBuffer) {

@@ -10,6 +10,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "toolkit/keyboard.h"
+#include "toolkit/keys.h"
 #include "toolkit/screen.h"
 
 namespace {
@@ -371,7 +372,7 @@ TEST_F(LineEditorScreen, EditLineDrawsEditsAndRestoresTheRestingAttribute) {
   EXPECT_EQ(value, "EU-14");
   EXPECT_EQ(platform::TextAt(5, 10, 5), "EU-14");
   for (int c = 10; c < 15; ++c) EXPECT_EQ(platform::AttrAt(5, c), 0x47);
-  EXPECT_EQ(toolkit::LastKey(), 13);
+  EXPECT_EQ(toolkit::LastKey(), toolkit::lastkey::Enter);
   EXPECT_FALSE(platform::CursorVisible());
   EXPECT_EQ(toolkit::LineEditor().resume, 4);
 }
@@ -384,7 +385,10 @@ TEST_F(LineEditorScreen, EmptyMaskReturnsAtOnce) {
 }
 
 TEST_F(LineEditorScreen, ExitKeyTableComparesPlainByCharacterExtendedByScan) {
-  toolkit::SetFormExitKeys(std::string("\0\x3B\0\x48\x0D\0", 6));
+  // The table as pairs (character, scan code), and as the builder makes it.
+  const std::string table("\0\x3B\0\x48\x0D\0", 6);
+  EXPECT_EQ(toolkit::ExitKeys({key::F1, key::Up, key::Enter}), table);
+  toolkit::SetFormExitKeys(table);
   EXPECT_TRUE(toolkit::IsFormExitKey(key::F1));
   EXPECT_TRUE(toolkit::IsFormExitKey(key::Up));
   EXPECT_TRUE(toolkit::IsFormExitKey(key::Enter));
@@ -394,7 +398,7 @@ TEST_F(LineEditorScreen, ExitKeyTableComparesPlainByCharacterExtendedByScan) {
   EXPECT_FALSE(toolkit::IsFormExitKey(key::Char('H')));  // 'H' shares Up's number but is plain
   EXPECT_FALSE(toolkit::IsFormExitKey(0x0000));  // unused entries match nothing
   // Replacing the table drops the old entries.
-  toolkit::SetFormExitKeys(std::string("\0\x3C", 2));
+  toolkit::SetFormExitKeys(toolkit::ExitKeys({key::F2}));
   EXPECT_FALSE(toolkit::IsFormExitKey(key::F1));
   EXPECT_TRUE(toolkit::IsFormExitKey(key::F2));
 }
@@ -426,18 +430,18 @@ TEST_F(LineEditorScreen, FormMovesWithCursorKeysAndWraps) {
   EXPECT_EQ(f.value[1], "DL   ");
   EXPECT_EQ(f.value[2], "EU-  ");
   EXPECT_EQ(f.value[3], "  7");
-  EXPECT_EQ(toolkit::LastKey(), 27);
+  EXPECT_EQ(toolkit::LastKey(), toolkit::lastkey::Esc);
 }
 
 TEST_F(LineEditorScreen, ExitKeysAreTestedBeforeTheMovingKeys) {
   Form f;
-  toolkit::SetFormExitKeys(std::string("\0\x48\x0D\0", 4));  // Up and ENTER
+  toolkit::SetFormExitKeys(toolkit::ExitKeys({key::Up, key::Enter}));
   for (uint16_t k : {key::Up, key::Enter}) {
     int current = 2;
     platform::HeadlessFrontEnd fe({k});
     ASSERT_EQ(Run(fe, [&] { toolkit::EditForm(3, current, f.row, f.col, f.mask, f.value, 0x70); }), 0);
     EXPECT_EQ(current, 2) << std::hex << k;
-    EXPECT_EQ(toolkit::LastKey(), k == key::Up ? 72 : 13);
+    EXPECT_EQ(toolkit::LastKey(), k == key::Up ? toolkit::lastkey::Up : toolkit::lastkey::Enter);
   }
 }
 
@@ -462,14 +466,14 @@ TEST_F(LineEditorScreen, FormShowsEveryValueWithTheAttributesOnScreen) {
 
 TEST_F(LineEditorScreen, F1ExitKeepsTheResumePositionForTheSameField) {
   Form f;
-  toolkit::SetFormExitKeys(std::string("\0\x3B", 2));
+  toolkit::SetFormExitKeys(toolkit::ExitKeys({key::F1}));
   int current = 3;
   platform::HeadlessFrontEnd fe;
   fe.Type("12");
   fe.Add(key::F1);
   ASSERT_EQ(Run(fe, [&] { toolkit::EditForm(3, current, f.row, f.col, f.mask, f.value, 0x70); }), 0);
   EXPECT_EQ(current, 3);
-  EXPECT_EQ(toolkit::LastKey(), 59);
+  EXPECT_EQ(toolkit::LastKey(), toolkit::lastkey::F1);
   EXPECT_EQ(f.value[3], " 12");
 
   // Called again on field 3, the cursor is where it was: offset 2.

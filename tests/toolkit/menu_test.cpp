@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "toolkit/colours.h"
 #include "toolkit/helpline.h"
+#include "toolkit/keys.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_F(Menus, SevenItemMenuLooksAsDrawn) {
   Result r = Run(4, 30, items, {key::Down, key::Down, key::Esc});
   ASSERT_EQ(r.code, 0);
   EXPECT_EQ(r.choice, 3);
-  EXPECT_EQ(r.last, 27);
+  EXPECT_EQ(r.last, toolkit::lastkey::Esc);
   EXPECT_EQ(items[0], char(3)) << "ESC remembers the bar too";
   EXPECT_EQ(items.substr(1), kSeven.substr(1));
   toolkit_test::ExpectPicture("seven_item_menu");
@@ -144,7 +145,7 @@ TEST_F(Menus, HotKeyChoosesItemSixAndEndsWithEnter) {
                     pressed});
     ASSERT_EQ(r.code, 0) << "the hot key alone ends the menu";
     EXPECT_EQ(r.choice, 6);
-    EXPECT_EQ(r.last, 13);
+    EXPECT_EQ(r.last, toolkit::lastkey::Enter);
     EXPECT_EQ(items[0], char(6));
     EXPECT_TRUE(BarOn(4, 30, 6, 19));
     EXPECT_EQ(platform::KeyboardPending(), 0);
@@ -157,7 +158,7 @@ TEST_F(Menus, TheBarStartsWhereItWasLeft) {
   MenuClose();
   Result r = Run(4, 30, items, {[] { EXPECT_TRUE(BarOn(4, 30, 4, 19)); }, key::Down, key::Enter});
   EXPECT_EQ(r.choice, 5);
-  EXPECT_EQ(r.last, 13);
+  EXPECT_EQ(r.last, toolkit::lastkey::Enter);
   MenuClose();
   // Codes 0 and above the item count start on item 1.
   for (char first : {char(0), char(8), '<'}) {
@@ -202,7 +203,7 @@ TEST_F(Menus, KeysMoveTheBarOverEnabledItemsOnly) {
     Result r = Run(2, 2, items, script);
     EXPECT_EQ(r.code, 0) << c.name;
     EXPECT_EQ(r.choice, c.choice) << c.name;
-    EXPECT_EQ(r.last, 13) << c.name << ": only the ENTER ended the menu";
+    EXPECT_EQ(r.last, toolkit::lastkey::Enter) << c.name << ": only the ENTER ended the menu";
     MenuClose();
   }
 }
@@ -229,10 +230,10 @@ TEST_F(Menus, HotKeysFindTheFirstEnabledItemWithCaseFallback) {
     Result r = Run(2, 2, items, script);
     EXPECT_EQ(r.code, 0) << c.name;
     if (c.choice == 0) {
-      EXPECT_EQ(r.last, 27) << c.name << ": no key matched, ESC ended it";
+      EXPECT_EQ(r.last, toolkit::lastkey::Esc) << c.name << ": no key matched, ESC ended it";
       EXPECT_EQ(r.choice, c.start) << c.name;
     } else {
-      EXPECT_EQ(r.last, 13) << c.name;
+      EXPECT_EQ(r.last, toolkit::lastkey::Enter) << c.name;
       EXPECT_EQ(r.choice, c.choice) << c.name;
       // The ESC after a hot key was never read: the ENTER replaced it.
     }
@@ -252,7 +253,7 @@ TEST_F(Menus, AHotKeyReplacesWhatWasWaiting) {
   // The ESC typed ahead is gone; the ENTER ended the menu on Gamma.
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.choice, 3);
-  EXPECT_EQ(r.last, 13);
+  EXPECT_EQ(r.last, toolkit::lastkey::Enter);
 }
 
 TEST_F(Menus, TheMenuIsMovedLeftToFitTheScreen) {
