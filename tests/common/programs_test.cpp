@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 struct Outcome {
@@ -51,19 +53,14 @@ TEST(Programs, StartedAloneInTheirFolderTheyPrintTheIdentificationLine) {
 
 class ProgramsInScratch : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/mrdn-programs-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
   }
   Outcome Run(const std::string& program) {
     return Shell("cd '" + dir_ + "' && MERIDAN_FRONTEND=headless '" + kBin + "/" + program + "' </dev/null");
   }
-  std::string dir_;
+  testsupport::ScratchDir scratch_{testsupport::ScratchDir::kStayOutside};
+  const std::string& dir_ = scratch_.path();
 };
 
 TEST_F(ProgramsInScratch, HostStartedTheyTakeTheHandOverFileAndPrintNothing) {

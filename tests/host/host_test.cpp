@@ -22,6 +22,8 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"
+#include "tests/support/reset.h"
+#include "tests/support/scratch_dir.h"
 #include "toolkit/menu.h"
 #include "toolkit/screen.h"
 
@@ -35,30 +37,12 @@ const std::string kBin = MRDN_BIN_DIR;
 class HostDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char cwd[PATH_MAX];
-    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    before_ = cwd;
-    char pattern[] = "/tmp/mrdn-host-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
     // The options started from here run without a terminal.
     ::setenv("MERIDAN_FRONTEND", "headless", 1);
-    platform::ResetMachine();
-    platform::AttachFrontEnd(nullptr);
-    dos::CloseAll();
-    common::ResetCommon();
+    testsupport::ResetEverything();
   }
-  void TearDown() override {
-    platform::AttachFrontEnd(nullptr);
-    platform::DisarmErrorHandler();
-    (void)::chdir(before_.c_str());
-    std::filesystem::remove_all(dir_);
-  }
-  static std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  void TearDown() override { testsupport::ResetEverything(); }
+  static std::string ReadFile(const std::string& name) { return testsupport::ReadFile(name); }
   // The launcher program itself, in this directory.
   static int Meridan(const std::string& args, std::string* output = nullptr) {
     std::string cmd = "'" + kBin + "/meridan' " + args + " </dev/null 2>&1";
@@ -71,7 +55,8 @@ class HostDir : public ::testing::Test {
     if (output) *output = out;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
-  std::string before_, dir_;
+  testsupport::ScratchDir scratch_;
+  const std::string& dir_ = scratch_.path();
 };
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 const std::string kBin = MRDN_BIN_DIR;
@@ -83,19 +85,14 @@ class TerminalSession : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Shell("tmux -V")) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/mrdn-tmux-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     std::string out;
     ASSERT_TRUE(Shell("cd " + Quote(dir_) + " && " + Quote(kBin + "/meridan") +
                           " setup --call PA3XYZ --locator JO22FD </dev/null",
                       &out))
         << out;
   }
-  void TearDown() override {
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-  std::string dir_;
+  testsupport::ScratchDir scratch_{testsupport::ScratchDir::kStayOutside};
+  const std::string& dir_ = scratch_.path();
 };
 
 TEST_F(TerminalSession, LauncherStartsThePrefixEditorAndBothAreLeftWithEsc) {

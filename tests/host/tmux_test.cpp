@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 const std::string kBin = MRDN_BIN_DIR;
@@ -34,9 +36,6 @@ class Tmux : public ::testing::Test {
     int st = 0;
     Sh("command -v tmux", &st);
     if (st != 0) GTEST_SKIP() << "tmux is not installed";
-    char pattern[] = "/tmp/mrdn-tmux-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     // The server's socket lives in the scratch folder and goes with it.
     socket_ = dir_ + "/tmux.socket";
     std::string out = Sh("cd '" + dir_ + "' && '" + kBin + "/meridan' setup --call PA3XYZ --locator JO22FD", &st);
@@ -44,7 +43,6 @@ class Tmux : public ::testing::Test {
   }
   void TearDown() override {
     if (!socket_.empty()) Sh(Tmux_() + " kill-server");
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
   std::string Tmux_() const { return "tmux -S '" + socket_ + "' -f /dev/null"; }
 
@@ -74,7 +72,9 @@ class Tmux : public ::testing::Test {
     return [text](const std::string& pane) { return pane.find(text) != std::string::npos; };
   }
 
-  std::string dir_, socket_;
+  testsupport::ScratchDir scratch_{testsupport::ScratchDir::kStayOutside};
+  const std::string& dir_ = scratch_.path();
+  std::string socket_;
 };
 
 }  // namespace

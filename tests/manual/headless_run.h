@@ -14,7 +14,6 @@
 #include <iterator>
 #include <string>
 
-#include "../toolkit/fixture.h"  // Picture(): the screen as readable text
 #include "common/errorreport.h"
 #include "common/state.h"
 #include "manual/document.h"
@@ -23,6 +22,9 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"
+#include "tests/support/picture.h"
+#include "tests/support/reset.h"
+#include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
 
 namespace manual_test {
@@ -30,58 +32,21 @@ namespace manual_test {
 using platform::HeadlessFrontEnd;
 using platform::ScriptStep;
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Compares the screen with tests/manual/pictures/<name>.txt.
-// MRDN_UPDATE_PICTURES=1 writes the picture instead (look at it before
-// committing).
-inline void ExpectPicture(const std::string& name) {
-  std::string now = toolkit_test::Picture();
-  auto path = std::filesystem::path(__FILE__).parent_path() / "pictures" / (name + ".txt");
-  if (std::getenv("MRDN_UPDATE_PICTURES")) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << now;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "no picture " << path << "; the screen is:\n" << now;
-  std::stringstream stored;
-  stored << in.rdbuf();
-  EXPECT_EQ(stored.str(), now) << "picture " << name;
-}
+using testsupport::ExpectPicture;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // Each test runs in its own empty directory with a fresh machine.
 class HeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/mrdn_manual_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
     for (const char* v : {"MERIDAN_LPT1", "MERIDAN_LPT2", "MERIDAN_LPT3"}) unsetenv(v);
-    platform::ResetMachine();
-    platform::DisarmErrorHandler();
-    dos::ClearFaults();
-    dos::ResetPrinters();
+    testsupport::ResetEverything();
     manual::ResetViewer();
-    common::ResetCommon();
   }
   void TearDown() override {
-    dos::CloseAll();
-    dos::ClearFaults();
-    dos::ResetPrinters();
-    platform::DisarmErrorHandler();
+    testsupport::ResetEverything();
     for (const char* v : {"MERIDAN_LPT1", "MERIDAN_LPT2", "MERIDAN_LPT3"}) unsetenv(v);
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
   }
   // The toolkit as the program's start-up leaves it, the error report
   // armed, and this stored manual loaded.
@@ -103,11 +68,11 @@ class HeadlessTest : public ::testing::Test {
         },
         fe_);
   }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return scratch_ / name; }
 
   HeadlessFrontEnd fe_;
-  std::string dir_;
-  std::filesystem::path old_;
+  testsupport::ScratchDir scratch_;
+  const std::string& dir_ = scratch_.path();
 };
 
 }  // namespace manual_test

@@ -2,10 +2,6 @@
 // prefix file it leaves is always the old file or the complete new one:
 // never a record lost, doubled or half-written.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +19,7 @@
 #include "prefixedit/delete_marked.h"
 #include "prefixedit/sort_command.h"
 #include "tests/prefixedit/batch_fixture.h"
+#include "tests/support/crash.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
 
@@ -38,13 +35,10 @@ constexpr int kKills = 120;
 
 // Runs the operation to its end in a child process, headless.
 pid_t StartChild(const std::function<void()>& operation) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  return testsupport::StartChild([&] {
     platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
     platform::RunHeadless([&] { operation(); return 0; }, fe);
-    ::_exit(0);
-  }
-  return pid;
+  });
 }
 
 void SortOnCountry() { prefixedit::SortPrefixFile(2); }
@@ -81,16 +75,13 @@ class Crash : public Batch {
     // slow run on a loaded machine does not push every kill past the end),
     // and what it leaves.
     long runUs = 0;
-    pid_t pid = 0;
-    int status = 0;
     for (int t = 0; t < 3; ++t) {
       reset();
       const auto t0 = std::chrono::steady_clock::now();
-      pid = StartChild(operation);
-      ::waitpid(pid, &status, 0);
+      const testsupport::ChildEnd end = testsupport::WaitChild(StartChild(operation));
       const long us = long(std::chrono::duration_cast<std::chrono::microseconds>(
                                std::chrono::steady_clock::now() - t0).count());
-      ASSERT_TRUE(WIFEXITED(status));
+      ASSERT_EQ(end.exitCode, 0);
       ASSERT_EQ(ReadFile("meridan.prf"), after);
       runUs = t == 0 ? us : std::min(runUs, us);
     }
@@ -100,16 +91,13 @@ class Crash : public Batch {
     for (int k = 0; k < kKills; ++k) {
       reset();
       const long delayUs = long(rng() % unsigned(runUs + 1));
-      pid = StartChild(operation);
-      const timespec ts{delayUs / 1000000, (delayUs % 1000000) * 1000};
-      ::nanosleep(&ts, nullptr);
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
+      const testsupport::ChildEnd end =
+          testsupport::KillChildAfter(StartChild(operation), std::chrono::microseconds(delayUs));
       const std::string now = ReadFile("meridan.prf");
       const bool old = now == before, complete = now == after;
       EXPECT_TRUE(old || complete) << "kill " << k << " after " << delayUs << " us: "
                                    << now.size() / 46 << " records";
-      if (WIFSIGNALED(status)) {
+      if (end.killed) {
         (old ? killedBefore : killedAfter) += 1;
       } else {
         // The run beat the kill: aim the following kills earlier.
@@ -142,9 +130,7 @@ TEST_P(CrashSort, KilledSortLeavesTheOldOrTheSortedFile) {
   const std::string before = Join(in);
   // The undisturbed result is checked to be a permutation of the records.
   WriteFile("meridan.prf", before);
-  pid_t pid = StartChild(SortOnCountry);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  testsupport::WaitChild(StartChild(SortOnCountry));
   const std::string after = ReadFile("meridan.prf");
   auto a = in, b = Split(after);
   std::sort(a.begin(), a.end());

@@ -16,6 +16,7 @@
 #include "platform/runerror.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/search_file.h"
+#include "tests/support/reset.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
 
@@ -136,16 +137,11 @@ inline std::string Figure(int n) {
 class Batch : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::ResetMachine();
+    testsupport::ResetEverything();
     toolkit::InitToolkit();
     prefixedit::ResetEditorState();
-    dos::ClearFaults();
   }
-  void TearDown() override {
-    dos::CloseAll();
-    dos::ClearFaults();
-    platform::DisarmErrorHandler();
-  }
+  void TearDown() override { testsupport::ResetEverything(); }
   testsupport::ScratchDir dir;
 };
 

@@ -18,6 +18,8 @@
 #include "platform/machine.h"
 #include "platform/runerror.h"
 #include "prefixedit/editor_state.h"
+#include "tests/support/reset.h"
+#include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
 
 namespace prefixedit_test {
@@ -25,28 +27,13 @@ namespace prefixedit_test {
 class InDirectory : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos::CloseAll();
-    dos::ClearFaults();
-    platform::DisarmErrorHandler();
-    platform::ResetMachine();
+    testsupport::ResetEverything();
     toolkit::InitToolkit();
     prefixedit::ResetEditorState();
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("mrdn_prefixedit_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
   }
-  void TearDown() override {
-    dos::CloseAll();
-    dos::ClearFaults();
-    platform::DisarmErrorHandler();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-  std::filesystem::path dir_, old_;
+  void TearDown() override { testsupport::ResetEverything(); }
+  testsupport::ScratchDir scratch_;
+  const std::filesystem::path dir_ = scratch_.path();
 };
 
 inline std::string ReadFile(const std::string& name) {

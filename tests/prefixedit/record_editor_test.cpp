@@ -683,43 +683,31 @@ TEST_F(RecordEditorFlow, RunActionOpensTheEditorInEachMode) {
 
 }  // namespace
 
-#include "../toolkit/fixture.h"
+#include "tests/support/picture.h"
 
 namespace {
 
 // Whole screens where the layout as a whole matters: the form with a record
 // loaded, the save prompt over it, the F2 preview of Add.
-void ExpectEditorPicture(const std::string& name) {
-  const std::string now = toolkit_test::Picture();
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "pictures" / (name + ".txt");
-  if (std::getenv("MRDN_UPDATE_PICTURES")) {
-    std::ofstream(path, std::ios::binary) << now;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "no picture " << path << "; the screen is:\n" << now;
-  std::stringstream stored;
-  stored << in.rdbuf();
-  EXPECT_EQ(stored.str(), now) << "picture " << name;
-}
+using testsupport::ExpectPicture;
 
 TEST_F(RecordEditorFlow, WholeScreens) {
   StandardFiles();
   platform::HeadlessFrontEnd fe;
   fe.Type("dl");
   fe.Add(key::Enter);
-  fe.Add([] { ExpectEditorPicture("edit_record_loaded"); });
+  fe.Add([] { ExpectPicture("edit_record_loaded"); });
   fe.Add(key::CtrlY);
   fe.Type("germany");
   fe.Add(key::Esc);
-  fe.Add([] { ExpectEditorPicture("edit_save_prompt"); });
+  fe.Add([] { ExpectPicture("edit_save_prompt"); });
   fe.Add(key::Char('n'));
   ASSERT_EQ(Run(fe, EditPrefixData), 0);
 
   platform::HeadlessFrontEnd add;
   add.Type("zz");
   add.Add(key::F2);
-  add.Add([] { ExpectEditorPicture("add_preview_unknown"); });
+  add.Add([] { ExpectPicture("add_preview_unknown"); });
   add.Add(key::Esc);
   add.Add(key::Esc);
   ASSERT_EQ(Run(add, AddPrefixData), 0);

@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,34 +32,62 @@ namespace testsupport {
 
 using Report = std::function<void(int64_t)>;
 
+// A child process running work, ended with _exit: 0 when work returned, 1
+// when it threw (no test framework clean-up runs in the child).
+inline pid_t StartChild(const std::function<void()>& work) {
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;  // the parent, or -1
+  int code = 0;
+  try {
+    work();
+  } catch (...) {
+    code = 1;
+  }
+  ::_exit(code);
+}
+
 struct ChildEnd {
   bool killed = false;     // the kill arrived before the work was done
   int exitCode = -1;       // when not killed: 0 = the work ended normally
   std::vector<int64_t> reports;  // in the order made
 };
 
+// Waits for the child; how it ended.
+inline ChildEnd WaitChild(pid_t pid) {
+  ChildEnd end;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return end;
+  end.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return end;
+}
+
+// Sleeps for delay, kills the child with SIGKILL (a child that has ended
+// already is not hit), and waits for it.
+inline ChildEnd KillChildAfter(pid_t pid, std::chrono::microseconds delay) {
+  const auto us = delay.count();
+  const timespec ts{time_t(us / 1000000), long((us % 1000000) * 1000)};
+  ::nanosleep(&ts, nullptr);
+  ::kill(pid, SIGKILL);
+  return WaitChild(pid);
+}
+
+// Runs work in a child that may report progress through a pipe, and kills
+// it with SIGKILL after delay unless it has ended by then.
 inline ChildEnd RunAndKill(const std::function<void(const Report&)>& work,
                            std::chrono::microseconds delay) {
-  ChildEnd end;
   int fds[2];
-  if (::pipe(fds) != 0) return end;
-  pid_t pid = ::fork();
-  if (pid < 0) return end;
-  if (pid == 0) {
+  if (::pipe(fds) != 0) return ChildEnd{};
+  pid_t pid = StartChild([&] {
     ::close(fds[0]);
     Report report = [fd = fds[1]](int64_t value) {
       // 8 bytes are written whole on a pipe.
       while (::write(fd, &value, sizeof value) < 0) {
       }
     };
-    int code = 0;
-    try {
-      work(report);
-    } catch (...) {
-      code = 1;
-    }
-    ::_exit(code);  // no test framework clean-up in the child
-  }
+    work(report);
+  });
+  if (pid < 0) return ChildEnd{};
   ::close(fds[1]);
   std::vector<char> bytes;
   auto drain = [&](int timeoutMs) {
@@ -90,10 +119,7 @@ inline ChildEnd RunAndKill(const std::function<void(const Report&)>& work,
   while (drain(1000)) {
   }
   ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  end.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-  end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ChildEnd end = WaitChild(pid);
   for (size_t i = 0; i + sizeof(int64_t) <= bytes.size(); i += sizeof(int64_t)) {
     int64_t v;
     std::memcpy(&v, bytes.data() + i, sizeof v);

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 std::string Run(const std::string& cmd) {
@@ -136,14 +138,14 @@ TEST(Tmux, TheManualViewerThroughTheLauncherAsAPersonUsesIt) {
   std::string bin = MRDN_BIN_DIR;
   if (::access((bin + "/meridan").c_str(), X_OK) != 0 || ::access((bin + "/MRDN_E01").c_str(), X_OK) != 0)
     GTEST_SKIP() << "the launcher or the manual viewer is not built";
-  char dir[] = "/tmp/mrdn-tmux-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  ASSERT_EQ(std::system(("cd " + std::string(dir) + " && " + bin +
+  const testsupport::ScratchDir scratch(testsupport::ScratchDir::kStayOutside);
+  const std::string& dir = scratch.path();
+  ASSERT_EQ(std::system(("cd " + dir + " && " + bin +
                          "/meridan setup --call PA3XYZ --locator JO22FD >/dev/null 2>&1")
                             .c_str()),
             0);
   Tmux tmux;
-  tmux.Cmd("new-session -d -s demo -x 80 -y 25 'cd " + std::string(dir) + " && LANG=C.UTF-8 " + bin +
+  tmux.Cmd("new-session -d -s demo -x 80 -y 25 'cd " + dir + " && LANG=C.UTF-8 " + bin +
            "/meridan start MRDN_E01; echo EXITED $?; sleep 10'");
   ASSERT_TRUE(tmux.WaitFor("ESC")) << tmux.Screen();
   // Into the first chapter of the first topic: the viewer's frame.

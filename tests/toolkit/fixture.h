@@ -17,6 +17,7 @@
 #include "platform/cp437.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
+#include "tests/support/picture.h"
 #include "toolkit/screen.h"
 
 namespace toolkit_test {
@@ -49,49 +50,9 @@ inline std::vector<uint8_t> Page() {
 
 inline std::string Cp437(const char* utf8) { return platform::Utf8ToCp437(utf8); }
 
-// A readable picture of the screen: the text, then one letter per cell for
-// its attribute with a legend of the letters used.
-inline std::string Picture() {
-  std::string out = platform::ScreenText();
-  std::map<uint8_t, char> letters;
-  std::string grid;
-  for (int r = 1; r <= platform::ScreenRows(); ++r) {
-    for (int c = 1; c <= platform::ScreenColumns(); ++c) {
-      uint8_t a = platform::AttrAt(r, c);
-      auto it = letters.find(a);
-      if (it == letters.end()) it = letters.emplace(a, char('a' + letters.size())).first;
-      grid += it->second;
-    }
-    grid += '\n';
-  }
-  out += "attributes:";
-  char buf[16];
-  for (auto [attr, letter] : letters) {
-    std::snprintf(buf, sizeof buf, " %c=%02X", letter, attr);
-    out += buf;
-  }
-  out += '\n';
-  return out + grid;
-}
-
-inline std::filesystem::path PicturePath(const std::string& name) {
-  return std::filesystem::path(__FILE__).parent_path() / "pictures" / (name + ".txt");
-}
-
-// Compares the screen with a stored picture. MRDN_UPDATE_PICTURES=1 writes
-// the picture instead (then look at it before committing).
-inline void ExpectPicture(const std::string& name) {
-  std::string now = Picture();
-  auto path = PicturePath(name);
-  if (std::getenv("MRDN_UPDATE_PICTURES")) {
-    std::ofstream(path, std::ios::binary) << now;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "no picture " << path << "; the screen is:\n" << now;
-  std::stringstream stored;
-  stored << in.rdbuf();
-  EXPECT_EQ(stored.str(), now) << "picture " << name;
-}
+// Golden screens: the picture of the screen and its comparison with
+// pictures/<name>.txt beside the test.
+using testsupport::ExpectPicture;
+using testsupport::Picture;
 
 }  // namespace toolkit_test
