@@ -14,11 +14,11 @@ void HeadlessFrontEnd::WaitForInput(int) {
   Show();
   while (next_ < script_.size()) {
     ScriptStep& step = script_[next_++];
-    if (auto* fn = std::get_if<std::function<void()>>(&step)) {
-      (*fn)();
+    if (step.check) {
+      step.check();
       continue;
     }
-    KeyboardPut(std::get<uint16_t>(step));
+    KeyboardPut(step.key);
     return;
   }
   throw KeyboardGone{};

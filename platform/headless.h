@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <variant>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/frontend.h"
@@ -15,7 +16,18 @@ namespace platform {
 
 // One step of a key script: a key word, or a check that runs when the
 // program waits for its next key (it sees the page as the user would).
-using ScriptStep = std::variant<uint16_t, std::function<void()>>;
+// (A plain pair rather than a variant: g++ 12 takes a moved variant that
+// holds a std::function for uninitialised, in every test that builds a
+// script.)
+struct ScriptStep {
+  ScriptStep(uint16_t keyWord) : key(keyWord) {}
+  template <class Check>
+    requires std::is_invocable_r_v<void, Check&>
+  ScriptStep(Check&& fn) : check(std::forward<Check>(fn)) {}
+
+  uint16_t key = 0;
+  std::function<void()> check;  // empty for a key
+};
 
 class HeadlessFrontEnd : public FrontEnd {
  public:

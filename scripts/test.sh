@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Set-up, then a normal and a sanitizer build; every test of both runs.
+# Set-up, then a normal, a sanitizer and a clang build; every test of the
+# first two runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
-bash scripts/build.sh build
-bash scripts/build.sh build-asan -DMRDN_SANITIZE=ON -DMRDN_BENCH=OFF
+# Warnings are errors here, and the code must also build cleanly with clang.
+bash scripts/build.sh build -DMRDN_WERROR=ON
+bash scripts/build.sh build-asan -DMRDN_SANITIZE=ON -DMRDN_BENCH=OFF -DMRDN_WERROR=ON
+CXX=clang++ bash scripts/build.sh build-clang -DMRDN_WERROR=ON
 jobs=$(nproc)
 status=0
 echo "== tests: normal build"

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <source_location>
 #include <sstream>
 #include <string>
 
@@ -46,10 +45,10 @@ inline std::string Picture() {
 // Compares the screen with pictures/<name>.txt beside the calling test.
 // MRDN_UPDATE_PICTURES=1 writes the picture instead (then look at it before
 // committing).
-inline void ExpectPicture(const std::string& name,
-                          const std::source_location where = std::source_location::current()) {
+// (__builtin_FILE as the default names the caller's file, in both compilers.)
+inline void ExpectPicture(const std::string& name, const char* callerFile = __builtin_FILE()) {
   const std::string now = Picture();
-  const auto path = std::filesystem::path(where.file_name()).parent_path() / "pictures" / (name + ".txt");
+  const auto path = std::filesystem::path(callerFile).parent_path() / "pictures" / (name + ".txt");
   if (std::getenv("MRDN_UPDATE_PICTURES")) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << now;
