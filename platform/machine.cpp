@@ -1,5 +1,8 @@
 #include "platform/machine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -333,14 +336,19 @@ int64_t FreeMemory() {
 }
 
 // Image file: "MRDNSCR1", columns, rows, cursor row, cursor col, cursor
-// shape (2), blink, then columns x rows cells.
+// shape (low, high), blink, then columns x rows cells.
+namespace {
+constexpr char kImageMagic[8] = {'M', 'R', 'D', 'N', 'S', 'C', 'R', '1'};
+constexpr size_t kImageHead = sizeof kImageMagic + 7;
+}  // namespace
+
 bool LoadScreenImage(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  char magic[8];
-  uint8_t head[7];
-  if (!in.read(magic, 8) || std::memcmp(magic, "MRDNSCR1", 8) != 0) return false;
-  if (!in.read(reinterpret_cast<char*>(head), 7)) return false;
+  char magic[sizeof kImageMagic];
+  uint8_t head[kImageHead - sizeof kImageMagic];
+  if (!in.read(magic, sizeof magic) || std::memcmp(magic, kImageMagic, sizeof magic) != 0) return false;
+  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
   if (head[0] != ScreenColumns() || head[1] != ScreenRows()) return false;
   std::vector<char> cells(static_cast<size_t>(head[0]) * head[1] * 2);
   if (!in.read(cells.data(), std::streamsize(cells.size()))) return false;
@@ -351,18 +359,32 @@ bool LoadScreenImage(const std::string& path) {
   return true;
 }
 
-bool SaveScreenImage(const std::string& path) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+bool WriteScreenImage(int fd) {
   int row, col;
   CursorPosition(row, col);
   uint16_t shape = PeekW(kBiosDataSeg, bda::kCursorShape);
-  uint8_t head[7] = {uint8_t(ScreenColumns()), uint8_t(ScreenRows()), uint8_t(row), uint8_t(col),
-                     uint8_t(shape & 0xFF), uint8_t(shape >> 8), uint8_t(g_blink ? 1 : 0)};
-  out.write("MRDNSCR1", 8);
-  out.write(reinterpret_cast<const char*>(head), 7);
-  out.write(reinterpret_cast<const char*>(Cell(0, 0)), std::streamsize(PageCells() * 2));
-  return bool(out);
+  uint8_t head[kImageHead];
+  std::memcpy(head, kImageMagic, sizeof kImageMagic);
+  const uint8_t rest[] = {uint8_t(ScreenColumns()), uint8_t(ScreenRows()), uint8_t(row), uint8_t(col),
+                          uint8_t(shape & 0xFF), uint8_t(shape >> 8), uint8_t(g_blink ? 1 : 0)};
+  static_assert(sizeof rest == kImageHead - sizeof kImageMagic);
+  std::memcpy(head + sizeof kImageMagic, rest, sizeof rest);
+  auto writeAll = [fd](const uint8_t* bytes, size_t size) {
+    for (size_t done = 0; done < size;) {
+      ssize_t w = ::write(fd, bytes + done, size - done);
+      if (w <= 0) return false;
+      done += size_t(w);
+    }
+    return true;
+  };
+  return writeAll(head, sizeof head) && writeAll(Cell(0, 0), size_t(PageCells()) * 2);
+}
+
+bool SaveScreenImage(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (fd < 0) return false;
+  bool written = WriteScreenImage(fd);
+  return ::close(fd) == 0 && written;
 }
 
 std::string Setting(const char* name) {

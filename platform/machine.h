@@ -114,6 +114,9 @@ int64_t FreeMemory();
 // written back at the end when MERIDAN_SCREEN names such a file.
 bool LoadScreenImage(const std::string& path);
 bool SaveScreenImage(const std::string& path);
+// The image of the page as it stands onto an open file, with plain system
+// calls only (a program ended by a signal writes it from the handler).
+bool WriteScreenImage(int fd);
 
 // Machine settings ("hardware set-up") from MERIDAN_... variables; only
 // this layer reads them.

@@ -26,28 +26,12 @@ namespace {
 TerminalFrontEnd* g_terminal = nullptr;
 char g_imagePath[PATH_MAX] = {};
 
-// The screen image as SaveScreenImage writes it, with plain system calls
-// only, for a program ended by a signal.
+// The screen image, for a program ended by a signal.
 void WriteImageInSignal() {
   if (g_imagePath[0] == 0) return;
   int fd = ::open(g_imagePath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return;
-  int row, col;
-  CursorPosition(row, col);
-  uint16_t shape = PeekW(kBiosDataSeg, bda::kCursorShape);
-  uint8_t head[15] = {'M', 'R', 'D', 'N', 'S', 'C', 'R', '1',
-                      uint8_t(ScreenColumns()), uint8_t(ScreenRows()), uint8_t(row), uint8_t(col),
-                      uint8_t(shape & 0xFF), uint8_t(shape >> 8), uint8_t(BlinkEnabled() ? 1 : 0)};
-  const uint8_t* cells = MemoryAt(VideoSegment(), PeekW(kBiosDataSeg, bda::kPageStart));
-  size_t size = size_t(ScreenColumns()) * ScreenRows() * 2;
-  if (::write(fd, head, sizeof head) == ssize_t(sizeof head)) {
-    size_t done = 0;
-    while (done < size) {
-      ssize_t w = ::write(fd, cells + done, size - done);
-      if (w <= 0) break;
-      done += size_t(w);
-    }
-  }
+  WriteScreenImage(fd);
   ::close(fd);
 }
 
