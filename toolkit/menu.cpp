@@ -18,6 +18,8 @@ constexpr int16_t kMenuBase = 40;
 
 constexpr char kSeparatorLine = '\xC4';  // ─
 
+bool EndsMenu(uint8_t ch) { return ch == CharOf(key::Enter) || ch == CharOf(key::Esc); }
+
 struct Item {
   char hotKey;
   uint8_t attr;
@@ -121,7 +123,103 @@ struct Menu {
       if (HotKeyable(i) && uint8_t(items[size_t(i - 1)].hotKey) == ch) return i;
     return 0;
   }
+
+  void MoveByScan(uint8_t scan) {
+    switch (scan) {
+      case ScanOf(key::Up):
+        MoveTo(Seek(current, -1));
+        break;
+      case ScanOf(key::Down):
+        MoveTo(Seek(current, +1));
+        break;
+      case ScanOf(key::PgUp):
+        MoveTo(Nearest(1, +1));
+        break;
+      case ScanOf(key::PgDn):
+        MoveTo(Nearest(Count(), -1));
+        break;
+      default:
+        break;  // other function keys, arrows sideways, Alt combinations
+    }
+  }
+
+  // A hot key moves the bar to its item; the ENTER that confirms the choice
+  // goes into the keyboard buffer, so that it ends the menu and is what
+  // LastKey reports. Lower and upper case both match.
+  void ChooseByHotKey(uint8_t ch) {
+    int hit = FindHotKey(ch);
+    if (hit == 0 && ch >= 0x41) hit = FindHotKey(uint8_t(ch <= 0x60 ? ch + 0x20 : ch - 0x20));
+    if (hit == 0) return;
+    MoveTo(hit);
+    PutKeys(&key::Enter, 1);
+  }
+
+  // One key on a menu with items; true when it ends the menu.
+  bool Key(const KeyPress& k) {
+    const uint8_t ch = k.Char();
+    if (ch == 0) {
+      MoveByScan(k.Scan());
+      return false;
+    }
+    if (EndsMenu(ch)) return true;
+    if (ch == '-') {
+      MoveTo(Seek(current, -1));
+    } else if (ch == ' ' || ch == '+') {
+      MoveTo(Seek(current, +1));
+    } else if ((k.shift & 0x08) == 0) {  // typed with Alt on the keypad: no hot key
+      ChooseByHotKey(ch);
+    }
+    return false;
+  }
 };
+
+// The menu's items at (row, col), col lowered so that the widest label
+// (and the shadow, when menus have one) stays on the screen.
+Menu LayOut(int row, int& col, const std::string& items) {
+  Menu m;
+  m.items = ParseItems(items);
+  size_t maxlen = 0;
+  for (const Item& item : m.items) maxlen = std::max(maxlen, item.label.size());
+  int limit = ReadGeometry().columns - int(maxlen) - 4;
+  if (SchemeByte(scheme::kShadow) == 2) limit -= 2;
+  if (col > limit) col = limit;
+  m.row = row;
+  m.col = col;
+  m.innerWidth = int(maxlen) + 2;
+  return m;
+}
+
+// The level's window with its frame and title: opened, or only redrawn when
+// it is still open from an earlier call without MenuClose. false when no
+// window slot was left for it (then nothing is drawn).
+bool ShowFrame(const Menu& m, int level, const std::string& title) {
+  ToolkitState& s = Toolkit();
+  const int height = m.Count() + 2, width = m.innerWidth + 2;
+  if (!s.levelOpen[level - 1]) {
+    OpenWindow(m.row, m.col, height, width, SchemeByte(scheme::kWindowAttr), SchemeByte(scheme::kFrameStyle),
+               SchemeByte(scheme::kShadow));
+    if (WindowCount() != kMenuBase + level + 1) return false;
+    s.levelOpen[level - 1] = true;
+  } else {
+    DrawBox(m.row, m.col, height, width, SchemeByte(scheme::kWindowAttr), SchemeByte(scheme::kFrameStyle),
+            SchemeByte(scheme::kShadow), 0);
+    SetWindowCount(int16_t(kMenuBase + level + 1));
+  }
+  WindowTitle(2, title, SchemeByte(scheme::kTitleAttr));
+  return true;
+}
+
+// Items drawn, the bar on the remembered item (the first when there is
+// none), then keys until one ends the menu.
+void RunBar(Menu& m, int remembered) {
+  for (int i = 1; i <= m.Count(); ++i) m.DrawItem(i);
+  m.current = remembered == 0 || remembered > m.Count() ? 1 : remembered;
+  if (m.Count() > 0) m.PlaceBar();
+  for (;;) {
+    KeyPress k = ReadKey();
+    if (m.Count() == 0 ? EndsMenu(k.Char()) : m.Key(k)) return;
+  }
+}
 
 }  // namespace
 
@@ -135,7 +233,7 @@ void PullDownMenu(int row, int& col, const std::string& title, std::string& item
     s.error = err::kMenusTooDeep;
     return;
   }
-  int level = s.menuLevel;
+  const int level = s.menuLevel;
   s.savedCount = WindowCount();
   SetWindowCount(int16_t(kMenuBase + level));
   // The programs' window count comes back however the menu ends (also when
@@ -144,87 +242,9 @@ void PullDownMenu(int row, int& col, const std::string& title, std::string& item
     ~CountBack() { SetWindowCount(Toolkit().savedCount); }
   } countBack;
 
-  Menu m;
-  m.items = ParseItems(items);
-  size_t maxlen = 0;
-  for (const Item& item : m.items) maxlen = std::max(maxlen, item.label.size());
-
-  int limit = ReadGeometry().columns - int(maxlen) - 4;
-  if (SchemeByte(scheme::kShadow) == 2) limit -= 2;
-  if (col > limit) col = limit;
-
-  int height = m.Count() + 2, width = int(maxlen) + 4;
-  if (!s.levelOpen[level - 1]) {
-    OpenWindow(row, col, height, width, SchemeByte(scheme::kWindowAttr), SchemeByte(scheme::kFrameStyle),
-               SchemeByte(scheme::kShadow));
-    if (WindowCount() != kMenuBase + level + 1) {
-      // No slot left for this level's window: nothing is drawn.
-      return;
-    }
-    s.levelOpen[level - 1] = true;
-  } else {
-    // Shown again without MenuClose: the background is saved already.
-    DrawBox(row, col, height, width, SchemeByte(scheme::kWindowAttr), SchemeByte(scheme::kFrameStyle),
-            SchemeByte(scheme::kShadow), 0);
-    SetWindowCount(int16_t(kMenuBase + level + 1));
-  }
-  WindowTitle(2, title, SchemeByte(scheme::kTitleAttr));
-
-  m.row = row;
-  m.col = col;
-  m.innerWidth = int(maxlen) + 2;
-  for (int i = 1; i <= m.Count(); ++i) m.DrawItem(i);
-
-  int remembered = uint8_t(items[0]);
-  m.current = remembered == 0 || remembered > m.Count() ? 1 : remembered;
-  if (m.Count() > 0) m.PlaceBar();
-
-  for (;;) {
-    KeyPress k = ReadKey();
-    if (m.Count() == 0) {
-      if (k.Char() == CharOf(key::Enter) || k.Char() == CharOf(key::Esc)) break;
-      continue;
-    }
-    uint8_t ch = k.Char();
-    if (ch == 0) {
-      switch (k.Scan()) {
-        case ScanOf(key::Up):
-          m.MoveTo(m.Seek(m.current, -1));
-          break;
-        case ScanOf(key::Down):
-          m.MoveTo(m.Seek(m.current, +1));
-          break;
-        case ScanOf(key::PgUp):
-          m.MoveTo(m.Nearest(1, +1));
-          break;
-        case ScanOf(key::PgDn):
-          m.MoveTo(m.Nearest(m.Count(), -1));
-          break;
-        default:
-          break;  // other function keys, arrows sideways, Alt combinations
-      }
-      continue;
-    }
-    if (ch == CharOf(key::Enter) || ch == CharOf(key::Esc)) break;
-    if (ch == '-') {
-      m.MoveTo(m.Seek(m.current, -1));
-      continue;
-    }
-    if (ch == ' ' || ch == '+') {
-      m.MoveTo(m.Seek(m.current, +1));
-      continue;
-    }
-    // A character typed with Alt on the keypad is no hot key.
-    if (k.shift & 0x08) continue;
-    int hit = m.FindHotKey(ch);
-    if (hit == 0 && ch >= 0x41) hit = m.FindHotKey(uint8_t(ch <= 0x60 ? ch + 0x20 : ch - 0x20));
-    if (hit != 0) {
-      m.MoveTo(hit);
-      // The ENTER confirms the choice and is what LastKey reports.
-      PutKeys(&key::Enter, 1);
-    }
-  }
-
+  Menu m = LayOut(row, col, items);
+  if (!ShowFrame(m, level, title)) return;
+  RunBar(m, uint8_t(items[0]));
   s.chosen = int16_t(m.current);
   items[0] = char(m.current);
   SetCursor(m.Row(m.current), col + 1);
