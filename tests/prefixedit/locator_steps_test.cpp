@@ -45,7 +45,8 @@ int Convert(std::string loc, Degrees& p) {
 
 void Steps(const std::string& from, const std::string& to, int16_t& distance, int16_t& azimuth,
            int16_t& error) {
-  // Step A.
+  // The earth's constants: the ellipsoid's axes, the mean radii the path
+  // is averaged between, and the two correction terms near the antipode.
   const float a = 6378.14f, b = 6356.755f, k1 = 0.014f, k2 = 1.8f, n = 4.0f;
   const float halfPi = std::atan(1.0f) * 2.0f;
   const float pi = halfPi * 2.0f;
@@ -77,7 +78,8 @@ void Steps(const std::string& from, const std::string& to, int16_t& distance, in
     return halfPi - t;
   };
 
-  // Step B.
+  // Both locators to radians at their square's centre (the same place:
+  // distance and azimuth 0).
   error = 0;
   Degrees one, two;
   if (int e = Convert(from, one)) {
@@ -96,7 +98,8 @@ void Steps(const std::string& from, const std::string& to, int16_t& distance, in
   const float lambda1 = one.lon * rad, phi1 = one.lat * rad;
   const float lambda2 = two.lon * rad, phi2 = two.lat * rad;
 
-  // Step C.
+  // The great-circle angle between the two points and the azimuth of the
+  // path at the start.
   const float dLambda = lambda2 - lambda1;
   const float s1 = std::sin(phi1), s2 = std::sin(phi2);
   const float c1 = std::cos(phi1), c2 = std::cos(phi2);
@@ -110,7 +113,7 @@ void Steps(const std::string& from, const std::string& to, int16_t& distance, in
   }
   float alpha = arcCos(cAlpha);
 
-  // Step D.
+  // The mean radius of curvature along the path, sampled at four points.
   const float h = d / n;
   float s = -h / 2.0f;
   float sum = 0.0f;
@@ -132,7 +135,8 @@ void Steps(const std::string& from, const std::string& to, int16_t& distance, in
   }
   const float rBar = sum / n;
 
-  // Step E.
+  // The distance from that radius with the corrections for long paths,
+  // and the azimuth turned to the west half when the path goes that way.
   float corr = 0.0f;
   if (d - p > 0.0f) {
     const float e = d - p;
