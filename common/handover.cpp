@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/placement.h"
 #include "common/state.h"
 #include "common/tables.h"
 #include "platform/dos.h"
@@ -12,9 +13,6 @@ namespace common {
 namespace {
 
 constexpr int kEnd = -1;
-// Rows of the host's pull-down that keep the option's menu (top row 4 + row)
-// above the help line.
-constexpr int kMaxMenuRow = 20;
 
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
@@ -138,9 +136,9 @@ int ParseHandOver(std::string_view text, HandOver& out) {
   return ParseHandOver(next, out);
 }
 
-int CheckHandOverPlacement(const HandOver& h) {
+int CheckHandOverPlacement(const HandOver& h, int menuItems) {
   if (h.MenuTitle < 1 || h.MenuTitle > kHostMenuTitles) return kErrOutOfRange;
-  if (h.MenuRow < 1 || h.MenuRow > kMaxMenuRow) return kErrOutOfRange;
+  if (h.MenuRow < 1 || !PlacesMenusOnScreen(h.MenuRow, menuItems)) return kErrOutOfRange;
   return 0;
 }
 
@@ -152,13 +150,13 @@ std::string FormatHandOver(const HandOver& h) {
 
 bool LaunchCheck() { return dos::FindFirst(kHandOverName, 0); }
 
-void ReadHandOver() {
+void ReadHandOver(int menuItems) {
   constexpr int kFile = 1;
   RT(dos::Open(kHandOverName, dos::Mode::Input, kFile));
   std::function<int()> next = [&]() -> int { return RT(dos::ReadByte(kFile)); };
   HandOver h;
   int error = ParseHandOver(next, h);
-  if (error == 0) error = CheckHandOverPlacement(h);
+  if (error == 0) error = CheckHandOverPlacement(h, menuItems);
   if (error) RT(platform::RaiseError(error));
   RT(dos::Close(kFile));
   RT(dos::Kill(kHandOverName));

@@ -31,9 +31,10 @@ inline constexpr int kErrOutOfRange = 9;       // title or row outside the host'
 int ParseHandOver(const std::function<int()>& nextByte, HandOver& out);
 int ParseHandOver(std::string_view text, HandOver& out);
 
-// 0, or the error number when the title or row cannot place the option's
-// menus under the host's pull-downs.
-int CheckHandOverPlacement(const HandOver& h);
+// 0, or the error number when the title names none of the host's menus or
+// the row puts the option's menus (a main pull-down of menuItems items)
+// off the screen.
+int CheckHandOverPlacement(const HandOver& h, int menuItems);
 
 // The item line a host writes (what ParseHandOver reads back).
 std::string FormatHandOver(const HandOver& h);
@@ -43,8 +44,9 @@ std::string FormatHandOver(const HandOver& h);
 bool LaunchCheck();
 
 // Opens "$", reads the five items into the common state, closes and deletes
-// it. Errors end the program with the plain error line (the report is not
-// armed yet).
-void ReadHandOver();
+// it. Errors (also a row that puts the option's main pull-down of menuItems
+// items off the screen) end the program with the plain error line (the
+// report is not armed yet).
+void ReadHandOver(int menuItems);
 
 }  // namespace common

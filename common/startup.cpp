@@ -31,7 +31,7 @@ int RunOption(const OptionInfo& info, void (*programMain)()) {
     StandalonePath();
     return 0;
   }
-  ReadHandOver();
+  ReadHandOver(info.MenuItems);
   ArmReportHandler();
   programMain();
   ExitPath();

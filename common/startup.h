@@ -8,6 +8,9 @@ struct OptionInfo {
   // The program's own text constants (menu items, help lines, titles),
   // built after the shared tables and before the launch check.
   void (*BuildConstants)() = nullptr;
+  // Items of the option's main pull-down, which the hand-over row places
+  // (the prefix-list editor's seven unless the option says otherwise).
+  int MenuItems = 7;
 };
 
 // The start-up sequence: toolkit initialisation, shared tables, the

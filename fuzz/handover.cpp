@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           back.MenuTitle != h.MenuTitle || back.MenuRow != h.MenuRow)
         __builtin_trap();
     }
-    (void)common::CheckHandOverPlacement(h);
+    (void)common::CheckHandOverPlacement(h, 7);
   }
 
   std::string record(bytes.substr(0, common::kStationRecordLength));

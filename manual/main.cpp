@@ -1,10 +1,11 @@
 // MRDN_E01, the manual viewer.
 #include "common/startup.h"
+#include "manual/state.h"
 #include "manual/viewer_main.h"
 #include "platform/program.h"
 
 int main(int argc, char** argv) {
   return platform::RunProgram(argc, argv, [] {
-    return common::RunOption(common::OptionInfo{}, &manual::ViewerMain);
+    return common::RunOption(common::OptionInfo{.MenuItems = manual::kTopicGroups}, &manual::ViewerMain);
   });
 }

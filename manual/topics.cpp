@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/placement.h"
 #include "common/startup.h"
 #include "common/state.h"
 #include "common/tables.h"
@@ -19,8 +20,6 @@
 namespace manual {
 namespace {
 
-// Pull-downs end on row 24 at the latest, above the help line.
-constexpr int kBottomLimit = 24;
 
 constexpr std::string_view kMainItems[kTopicGroups] = {
     "<G >General info      ", "<M >Make connection   ", "<Q >Process QSL       ",
@@ -105,9 +104,7 @@ void BuildTopicMenus() {
 
 void PlaceTopicMenus(int m, int r) {
   ViewerState& v = Viewer();
-  const int n = kTopicGroups;
-  int row = 4 + r;
-  if (n + row + 1 > kBottomLimit) row = row - n - 3;
+  const int row = common::PullDownTop(4 + r, kTopicGroups);
   const int c = HostColumn(m);
   v.mainRow = int16_t(row);
   v.mainCol = int16_t(c);
@@ -121,10 +118,7 @@ void PlaceTopicMenus(int m, int r) {
     if (col < 2) col = c + 6;
   }
   for (int k = 1; k <= kTopicGroups; ++k) {
-    int mk = ItemCount(k);
-    int top = row + k + 1;
-    if (mk + top + 1 > kBottomLimit) top = top - mk - 3;
-    v.groupRow[k - 1] = int16_t(top);
+    v.groupRow[k - 1] = int16_t(common::PullDownTop(row + k + 1, ItemCount(k)));
     v.groupCol[k - 1] = int16_t(col);
   }
 }

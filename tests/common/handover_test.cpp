@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/handover.h"
+#include "common/placement.h"
 #include "common/tables.h"
 
 using namespace common;
@@ -84,18 +85,41 @@ TEST(HandOverParser, FormattedItemsReadBack) {
   EXPECT_EQ(back.MenuRow, 2);
 }
 
-TEST(HandOverPlacement, TitleMustNameOneOfTheSevenHostMenusAndTheRowFitTheScreen) {
+// A row is accepted exactly when the placement rule puts the option's main
+// pull-down on the screen: below the row while it fits, moved up above it
+// for the last rows, and off the screen from row 23 on (the frame would
+// cover the help line).
+TEST(HandOverPlacement, TitleMustNameOneOfTheSevenHostMenusAndTheRowPutTheMenusOnScreen) {
   const struct {
-    int title, row, error;
+    int title, row, items, error;
   } cases[] = {
-      {1, 1, 0}, {7, 20, 0}, {4, 14, 0},
-      {0, 1, kErrOutOfRange}, {8, 1, kErrOutOfRange}, {-1, 1, kErrOutOfRange},
-      {1, 0, kErrOutOfRange}, {1, 21, kErrOutOfRange}, {1, -3, kErrOutOfRange},
+      {1, 1, 7, 0},  {7, 20, 7, 0}, {4, 14, 7, 0}, {1, 12, 7, 0}, {1, 13, 7, 0},
+      {1, 21, 7, 0}, {1, 22, 7, 0}, {6, 21, 6, 0}, {6, 22, 6, 0},
+      {1, 23, 7, kErrOutOfRange}, {6, 23, 6, kErrOutOfRange}, {1, 40, 7, kErrOutOfRange},
+      {0, 1, 7, kErrOutOfRange},  {8, 1, 7, kErrOutOfRange},  {-1, 1, 7, kErrOutOfRange},
+      {1, 0, 7, kErrOutOfRange},  {1, -3, 7, kErrOutOfRange},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "title " << c.title << " row " << c.row);
+    SCOPED_TRACE(::testing::Message() << "title " << c.title << " row " << c.row << ", " << c.items << " items");
     HandOver h{"", 0, 0, int16_t(c.title), int16_t(c.row)};
-    EXPECT_EQ(CheckHandOverPlacement(h), c.error);
+    EXPECT_EQ(CheckHandOverPlacement(h, c.items), c.error);
+  }
+}
+
+TEST(PullDownPlacement, MovedUpAboveItsRowWhenItWouldReachTheHelpLine) {
+  const struct {
+    int top, items, placed;
+    bool onScreen;
+  } cases[] = {
+      {5, 7, 5, true},    {16, 7, 16, true},  // ends on row 24: stays
+      {17, 7, 7, true},   {26, 7, 16, true},  // moved up to end two rows above
+      {27, 7, 17, false}, {28, 6, 19, false},  // would end on the help line
+      {23, 2, 18, true},  {24, 9, 12, true},   // second-level pull-downs
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "top " << c.top << ", " << c.items << " items");
+    EXPECT_EQ(common::PullDownTop(c.top, c.items), c.placed);
+    EXPECT_EQ(common::PullDownOnScreen(c.placed, c.items), c.onScreen);
   }
 }
 

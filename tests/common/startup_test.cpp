@@ -162,6 +162,8 @@ TEST_F(StartUp, BadHandOverEndsWithOnePlainLineBeforeAnythingIsDrawn) {
       {"text for a number", "x,one,0,1,2\r\n", "13"},
       {"title 0", "x,1,0,0,2\r\n", "9"},
       {"title 8", "x,1,0,8,2\r\n", "9"},
+      {"row 23: the menu would cover the help line", "x,1,0,1,23\r\n", "9"},
+      {"row 0", "x,1,0,1,0\r\n", "9"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,6 +179,20 @@ TEST_F(StartUp, BadHandOverEndsWithOnePlainLineBeforeAnythingIsDrawn) {
     EXPECT_EQ(platform::ScreenText(), pageBefore);
     EXPECT_FALSE(platform::ErrorHandlerArmed());
     dos::CloseAll();
+  }
+}
+
+// The last rows of a host pull-down put the option's menu above its row.
+TEST_F(StartUp, TheLastRowsThatPlaceTheMenusOnScreenAreAccepted) {
+  for (int row : {20, 21, 22}) {
+    SCOPED_TRACE(row);
+    g_mainRuns = 0;
+    WriteFile("$", "x,1,0,1," + std::to_string(row) + "\r\n");
+    std::string err;
+    EXPECT_EQ(Run(nullptr, &err), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(g_mainRuns, 1);
+    EXPECT_EQ(g_seen.MenuRow, row);
   }
 }
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cctype>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/handover.h"
+#include "common/placement.h"
 #include "common/startup.h"
 #include "headless_run.h"
 #include "manual_fixture.h"
@@ -53,6 +56,25 @@ TEST(TopicPlacement, HostMenuGeometryAndScreenEdges) {
       EXPECT_EQ(v.groupCol[k - 1], c.groupCol) << "item " << k;
     }
   }
+}
+
+// Every row start-up accepts puts every menu of the viewer on the screen,
+// the last rows of the host's pull-down included.
+TEST(TopicMenus, EveryAcceptedRowPlacesEveryMenuOnTheScreen) {
+  for (int m = 1; m <= 7; ++m)
+    for (int r = 1; r <= 22; ++r) {
+      ASSERT_TRUE(common::PlacesMenusOnScreen(r, manual::kTopicGroups)) << "row " << r;
+      manual::ResetViewer();
+      manual::BuildTopicMenus();
+      manual::PlaceTopicMenus(m, r);
+      const manual::ViewerState& v = manual::Viewer();
+      SCOPED_TRACE("title " + std::to_string(m) + " row " + std::to_string(r));
+      EXPECT_TRUE(common::PullDownOnScreen(v.mainRow, manual::kTopicGroups));
+      for (int k = 1; k <= manual::kTopicGroups; ++k) {
+        const int items = int(std::count(v.groupItems[k - 1].begin(), v.groupItems[k - 1].end(), '<'));
+        EXPECT_TRUE(common::PullDownOnScreen(v.groupRow[k - 1], items)) << "item " << k;
+      }
+    }
 }
 
 // Item string -> its items' hot keys.
