@@ -16,7 +16,7 @@
 #include "platform/runerror.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/search_file.h"
-#include "tests/support/reset.h"
+#include "tests/prefixedit/fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
 
@@ -134,15 +134,8 @@ inline std::string Figure(int n) {
   return text;
 }
 
-class Batch : public ::testing::Test {
- protected:
-  void SetUp() override {
-    testsupport::ResetEverything();
-    toolkit::InitToolkit();
-    prefixedit::ResetEditorState();
-  }
-  void TearDown() override { testsupport::ResetEverything(); }
-  testsupport::ScratchDir dir;
-};
+// A fresh machine and editor state in a scratch folder, as for every
+// editor test.
+class Batch : public prefixedit_test::InDirectory {};
 
 }  // namespace batch_test

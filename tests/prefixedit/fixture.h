@@ -36,16 +36,8 @@ class InDirectory : public ::testing::Test {
   const std::filesystem::path dir_ = scratch_.path();
 };
 
-inline std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // A 46-byte record image from its seven fields, each given at full width.
 inline std::string Image(const std::string& prefix, const std::string& country = "",
