@@ -19,7 +19,7 @@
 #include "platform/dos_devices.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"
-#include "platform/terminal.h"
+#include "platform/uncut.h"
 
 namespace dos {
 namespace {

@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include "platform/uncut.h"
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -43,8 +45,6 @@ void (*g_exitHook)() = nullptr;
 void (*g_filesHook)() = nullptr;
 // File work in progress that an end signal must not cut in two, and the
 // signal that waits for it to finish.
-volatile sig_atomic_t g_uncut = 0;
-volatile sig_atomic_t g_pendingEnd = 0;
 
 constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH};
 struct sigaction g_before[sizeof kCaught / sizeof kCaught[0]];
@@ -84,12 +84,8 @@ void EndBySignal(int sig) {
 
 void OnEndSignal(int sig) {
   int saved = errno;
-  if (g_uncut > 0) {
-    // In the middle of a file statement: it ends first (LeaveUncut).
-    if (g_pendingEnd == 0) g_pendingEnd = sig;
-  } else {
-    EndBySignal(sig);
-  }
+  // In the middle of a file statement the statement ends first (LeaveUncut).
+  if (!DeferEndSignal(sig)) EndBySignal(sig);
   errno = saved;
 }
 
@@ -119,6 +115,7 @@ void OnResize(int) { g_sig.resized = 1; }
 
 void InstallSignals() {
   if (g_installed) return;
+  SetDeferredEnd(EndBySignal);
   for (size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i) {
     struct sigaction sa{};
     sigemptyset(&sa.sa_mask);
@@ -164,11 +161,6 @@ constexpr const char* kOurRestore = "\x1b[0m\x1b[r\x1b[?7h";
 
 void SetSignalExitHook(void (*hook)()) { g_exitHook = hook; }
 void SetSignalFilesHook(void (*hook)()) { g_filesHook = hook; }
-void EnterUncut() { g_uncut = g_uncut + 1; }
-void LeaveUncut() {
-  g_uncut = g_uncut - 1;
-  if (g_uncut == 0 && g_pendingEnd != 0) EndBySignal(g_pendingEnd);
-}
 void CatchEndSignals() { InstallSignals(); }
 void ReleaseEndSignals() { RemoveSignals(); }
 

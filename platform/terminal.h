@@ -85,12 +85,7 @@ void SetSignalExitHook(void (*hook)());
 // statement (below): the DOS layer hands every open file's pending bytes to
 // the system and removes its scratch copies. Async-signal-safe.
 void SetSignalFilesHook(void (*hook)());
-// A file statement that an end signal must not cut in two (the cache
-// between two statements holds whole records): while one runs, an end
-// signal waits, and the LeaveUncut that ends the outermost one ends the
-// program as the signal would have.
-void EnterUncut();
-void LeaveUncut();
+// A file statement in progress holds an end signal back (uncut.h).
 // Catches SIGINT, SIGTERM and SIGHUP from now on, before the terminal is
 // taken over too (the hook still runs); the front end lets them go when it
 // gives the terminal back.
