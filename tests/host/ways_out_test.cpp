@@ -103,7 +103,7 @@ class OnTerminal {
 };
 
 // Create Searchfile, then Edit: DL, its Country changed, F2 ("Save").
-const char* const kSaveOnTerminal[] = {"C", "y", " ", "E", "dl\r", "\x19" "NEWLAND", "\x1bOQ"};
+const char* const kSaveOnTerminal[] = {"C", "y", " ", "E", "dl\r", "\x19NEWLAND", "\x1bOQ"};
 const char* kSaveHeadless = "\"C\" \"y\" Space \"E\" \"dl\" Enter Ctrl+Y \"NEWLAND\" F2";
 
 TEST(WaysOut, ARecordSavedWithF2IsOnDiskHoweverTheEditorEnds) {
