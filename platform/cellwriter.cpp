@@ -1,5 +1,6 @@
 #include "platform/cellwriter.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cp437.h"
@@ -20,6 +21,26 @@ int Luminance(uint8_t pc) {
 }
 
 bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0x00; }
+// Glyphs without a single foreground pixel: only their background shows.
+bool IsColourless(uint8_t ch) { return IsBlank(ch) || ch == 0xFF; }
+
+// Key bits beside the glyph and the pen: what a cell leaves free.
+constexpr uint32_t kFgAny = 1u << 19, kBoldAny = 1u << 20, kBlinkAny = 1u << 21;
+
+std::string Csi(int n, char final) {
+  std::string s = "\x1b[";
+  if (n > 1) s += std::to_string(n);
+  s += final;
+  return s;
+}
+
+// Sideways within a row by the shortest means: backspaces or a relative move.
+std::string Sideways(int from, int to) {
+  if (to == from) return {};
+  if (to > from) return Csi(to - from, 'C');
+  if (from - to <= 3) return std::string(size_t(from - to), '\b');
+  return Csi(from - to, 'D');
+}
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
@@ -68,15 +89,22 @@ uint32_t CellWriter::VisualKey(uint8_t ch, uint8_t attr, bool blink) const {
       bold = (fgPc & 8) ? 1 : 0;
       break;
   }
-  if (IsBlank(ch)) {
-    // Only the background of a blank shows.
-    ch = ' ';
+  uint32_t free = 0;
+  if (IsColourless(ch)) {
+    // Only the background of a blank shows: its text colour, and where
+    // nothing else depends on them its brightness and blinking, are free.
+    if (IsBlank(ch)) ch = ' ';
+    bool reversed = rev != 0;
     if (caps_.colours != ColourMode::Mono) fg = 0;
     bold = 0;
     blinking = false;
+    free = kFgAny;
+    // Bright or blinking reverse video can light the background itself.
+    if (!reversed) free |= kBoldAny;
+    if (caps_.colours == ColourMode::Sixteen) free |= kBlinkAny;
   }
   return uint32_t(ch) | (fg << 8) | (bg << 12) | (bold << 16) | (uint32_t(blinking) << 17) |
-         (rev << 18);
+         (rev << 18) | free;
 }
 
 CellWriter::Pen CellWriter::PenOfKey(uint32_t key) const {
@@ -115,6 +143,31 @@ void CellWriter::AppendRaw(const std::string& bytes) {
   Invalidate();
 }
 
+bool CellWriter::Fits(const Pen& p, uint32_t key) const {
+  Pen k = PenOfKey(key);
+  return p.bg == k.bg && p.reverse == k.reverse && ((key & kFgAny) || p.fg == k.fg) &&
+         ((key & kBoldAny) || p.bold == k.bold) && ((key & kBlinkAny) || p.blink == k.blink);
+}
+
+CellWriter::Pen CellWriter::PenFor(uint32_t key, uint32_t next) const {
+  if (penKnown_ && Fits(pen_, key)) return pen_;
+  Pen p = PenOfKey(key);
+  // What a blank leaves free is taken from the glyph that follows it in the
+  // same background (so one change serves both), else from the pen now.
+  Pen from = pen_;
+  bool use = penKnown_;
+  if (next != kUnknown && !(next & kFgAny) && Fits(PenOfKey(next), key)) {
+    from = PenOfKey(next);
+    use = true;
+  }
+  if (use) {
+    if (key & kFgAny) p.fg = from.fg;
+    if (key & kBoldAny) p.bold = from.bold;
+    if (key & kBlinkAny) p.blink = from.blink;
+  }
+  return p;
+}
+
 void CellWriter::SetPen(const Pen& p) {
   if (penKnown_ && p == pen_) return;
   std::string params;
@@ -144,37 +197,42 @@ void CellWriter::SetPen(const Pen& p) {
   penKnown_ = true;
 }
 
+std::string CellWriter::MoveBytes(int row, int col) const {
+  if (row == curRow_ && col == curCol_) return {};
+  std::string best = "\x1b[";
+  if (row > 0 || col > 0) best += std::to_string(row + 1);
+  if (col > 0) best += ';' + std::to_string(col + 1);
+  best += 'H';
+  if (curRow_ < 0) return best;
+  auto consider = [&](std::string s) {
+    if (s.size() < best.size()) best = std::move(s);
+  };
+  int down = row - curRow_;
+  std::string vertical = down > 0 ? Csi(down, 'B') : down < 0 ? Csi(-down, 'A') : std::string();
+  if (curCol_ >= 0) consider(vertical + Sideways(curCol_, col));
+  // From the row's start: line feeds go down without a scroll, as the
+  // target row lies within the screen and the scroll region is all of it.
+  if (down >= 0 && down <= 2)
+    consider("\r" + std::string(size_t(down), '\n') + Sideways(0, col));
+  else
+    consider("\r" + vertical + Sideways(0, col));
+  return best;
+}
+
 void CellWriter::MoveTo(int row, int col) {
-  if (row == curRow_ && col == curCol_) return;
-  if (row == curRow_ && curCol_ >= 0 && col > curCol_) {
-    int gap = col - curCol_;
-    out_ += "\x1b[";
-    if (gap > 1) AppendNumber(out_, gap);
-    out_ += 'C';
-  } else {
-    out_ += "\x1b[";
-    if (row > 0 || col > 0) AppendNumber(out_, row + 1);
-    if (col > 0) {
-      out_ += ';';
-      AppendNumber(out_, col + 1);
-    }
-    out_ += 'H';
-  }
+  out_ += MoveBytes(row, col);
   curRow_ = row;
   curCol_ = col;
 }
 
-void CellWriter::PutCell(int row, int col, uint32_t key) {
+void CellWriter::PutCell(int row, int col, uint32_t key, uint32_t next) {
   MoveTo(row, col);
-  SetPen(PenOfKey(key));
+  SetPen(PenFor(key, next));
   out_ += GlyphUtf8(uint8_t(key & 0xFF));
   shown_[size_t(row) * shownCols_ + col] = key;
-  // Past the last column the cursor's place depends on the terminal.
-  if (col + 1 >= termCols_) {
-    curRow_ = curCol_ = -1;
-  } else {
-    curCol_ = col + 1;
-  }
+  // Past the last column the cursor's column depends on the terminal (it
+  // stays, or waits to wrap); its row is still known.
+  curCol_ = col + 1 >= termCols_ ? -1 : col + 1;
 }
 
 void CellWriter::Scroll(const ScrollOp& op, const PageView& before) {
@@ -234,7 +292,7 @@ void CellWriter::Scroll(const ScrollOp& op, const PageView& before) {
     out_ += "\x1b[0m";
     penKnown_ = false;
   } else {
-    SetPen(PenOfKey(blank));
+    SetPen(PenFor(blank, kUnknown));
   }
   out_ += "\x1b[";
   AppendNumber(out_, top + 1);
@@ -249,6 +307,31 @@ void CellWriter::Scroll(const ScrollOp& op, const PageView& before) {
   std::copy(moved.begin(), moved.end(), shown_.begin() + size_t(top) * cols);
 }
 
+uint32_t CellWriter::ClearKey(const PageView& page) const {
+  // Without colours the cleared screen is the plain blank; with them, a
+  // terminal that erases in the current background clears to the page's
+  // commonest blank, when the page covers the whole terminal.
+  if (caps_.colours == ColourMode::Mono) return VisualKey(' ', 0x07, page.blink);
+  if (!caps_.backColourErase || page.rows != termRows_ || page.columns != termCols_) return kUnknown;
+  std::vector<uint32_t> keys;
+  keys.reserve(size_t(page.rows) * page.columns);
+  for (int i = 0; i < page.rows * page.columns; ++i) {
+    uint32_t k = VisualKey(page.cells[i * 2], page.cells[i * 2 + 1], page.blink);
+    if (k & kFgAny) keys.push_back(k);
+  }
+  if (keys.empty()) return kUnknown;
+  std::sort(keys.begin(), keys.end());
+  uint32_t best = keys[0];
+  size_t bestRun = 0;
+  for (size_t i = 0; i < keys.size();) {
+    size_t j = i;
+    while (j < keys.size() && keys[j] == keys[i]) ++j;
+    if (j - i > bestRun) bestRun = j - i, best = keys[i];
+    i = j;
+  }
+  return best;
+}
+
 void CellWriter::Render(const PageView& page) {
   if (shownRows_ != page.rows || shownCols_ != page.columns) {
     shownRows_ = page.rows;
@@ -257,19 +340,33 @@ void CellWriter::Render(const PageView& page) {
     clearFirst_ = true;
   }
   if (clearFirst_) {
-    out_ += "\x1b[0m\x1b[H\x1b[2J";
+    uint32_t cleared = ClearKey(page);
+    out_ += "\x1b[0m";
     penKnown_ = false;
+    if (cleared != kUnknown && caps_.colours != ColourMode::Mono) SetPen(PenFor(cleared, kUnknown));
+    out_ += "\x1b[H\x1b[2J";
     curRow_ = curCol_ = 0;
-    std::fill(shown_.begin(), shown_.end(), kUnknown);
+    std::fill(shown_.begin(), shown_.end(), cleared);
     clearFirst_ = false;
   }
   int rows = std::min(page.rows, termRows_);
   int cols = std::min(page.columns, termCols_);
+  // Erasing to the end of the line fills in the current background only
+  // where the terminal does so and the line ends with the page.
+  bool eraseLine = cols == termCols_ && (caps_.backColourErase || caps_.colours == ColourMode::Mono);
   std::vector<uint32_t> want(static_cast<size_t>(cols));
+  std::vector<uint32_t> nextGlyph(static_cast<size_t>(cols) + 1);
   for (int r = 0; r < rows; ++r) {
     const uint8_t* rowCells = page.cells + size_t(r) * page.columns * 2;
     uint32_t* shownRow = &shown_[size_t(r) * page.columns];
     for (int c = 0; c < cols; ++c) want[c] = VisualKey(rowCells[c * 2], rowCells[c * 2 + 1], page.blink);
+    // The next glyph to be written after each column, for the choice of pen.
+    nextGlyph[cols] = kUnknown;
+    for (int c = cols - 1; c >= 0; --c)
+      nextGlyph[c] = (want[c] != shownRow[c] && !(want[c] & kFgAny)) ? want[c] : nextGlyph[c + 1];
+    // Where the row ends in one blank from here on.
+    int tail = cols;
+    while (tail > 0 && want[tail - 1] == want[cols - 1] && (want[cols - 1] & kFgAny)) --tail;
     int c = 0;
     while (c < cols) {
       if (want[c] == shownRow[c]) {
@@ -279,20 +376,28 @@ void CellWriter::Render(const PageView& page) {
       // Short unchanged stretches in the current colours are cheaper to
       // write again than to skip with a cursor move.
       if (curRow_ == r && curCol_ >= 0 && curCol_ < c && penKnown_) {
-        int gap = c - curCol_;
         size_t bytes = 0;
         bool same = true;
         for (int g = curCol_; g < c && same; ++g) {
-          same = PenOfKey(want[g]) == pen_;
+          same = Fits(pen_, want[g]);
           bytes += GlyphUtf8(uint8_t(want[g] & 0xFF)).size();
         }
-        size_t moveBytes = gap > 1 ? 4 : 3;
-        if (same && bytes <= moveBytes) {
-          int from = curCol_;
-          for (int g = from; g < c; ++g) PutCell(r, g, want[g]);
+        if (same && bytes <= MoveBytes(r, c).size()) {
+          for (int g = curCol_; g < c; ++g) PutCell(r, g, want[g], nextGlyph[g]);
         }
       }
-      PutCell(r, c, want[c]);
+      if (eraseLine && c >= tail) {
+        int changed = 0;
+        for (int g = c; g < cols; ++g) changed += want[g] != shownRow[g];
+        if (changed >= 3 && !(caps_.colours == ColourMode::Mono && PenOfKey(want[c]).reverse)) {
+          MoveTo(r, c);
+          SetPen(PenFor(want[c], kUnknown));
+          out_ += "\x1b[K";
+          std::fill(shownRow + c, shownRow + cols, want[c]);
+          break;
+        }
+      }
+      PutCell(r, c, want[c], nextGlyph[c + 1]);
       ++c;
     }
   }

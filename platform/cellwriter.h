@@ -78,9 +78,18 @@ class CellWriter {
   static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 
   Pen PenOfKey(uint32_t key) const;
+  // Whether a cell looks right in that pen (a blank only needs its background).
+  bool Fits(const Pen& pen, uint32_t key) const;
+  // The pen to write a cell in, given the glyph written after it (or kUnknown).
+  Pen PenFor(uint32_t key, uint32_t next) const;
   void SetPen(const Pen& pen);
+  // The shortest bytes that take the cursor there: none, CR, line feeds,
+  // relative moves or an absolute one.
+  std::string MoveBytes(int row, int col) const;
   void MoveTo(int row, int col);
-  void PutCell(int row, int col, uint32_t key);
+  void PutCell(int row, int col, uint32_t key, uint32_t next);
+  // What the screen shows after our clear, or kUnknown.
+  uint32_t ClearKey(const PageView& page) const;
 
   TermCaps caps_;
   int termRows_ = 0, termCols_ = 0;

@@ -77,7 +77,7 @@ void ExpectShows(const Emulator& emu, const Page& page) {
       ASSERT_EQ(emu.Char(r, c), Expected(ch)) << "row " << r << " col " << c;
       int bg = page.blink ? (attr >> 4) & 7 : attr >> 4;
       ASSERT_EQ(emu.Bg(r, c), kAnsiOfPc[bg]) << "row " << r << " col " << c;
-      if (ch != 0x20 && ch != 0) {
+      if (ch != 0x20 && ch != 0 && ch != 0xFF) {  // these three have no text pixels
         ASSERT_EQ(emu.Fg(r, c), kAnsiOfPc[attr & 15]) << "row " << r << " col " << c;
       }
     }
@@ -293,7 +293,7 @@ void ExpectShowsMachinePage(const Emulator& emu) {
       ASSERT_EQ(emu.Char(r, c), Expected(ch)) << "row " << r << " col " << c;
       ASSERT_EQ(emu.Bg(r, c), kAnsiOfPc[BlinkEnabled() ? (attr >> 4) & 7 : attr >> 4])
           << "row " << r << " col " << c;
-      if (ch != 0x20 && ch != 0) {
+      if (ch != 0x20 && ch != 0 && ch != 0xFF) {  // these three have no text pixels
         ASSERT_EQ(emu.Fg(r, c), kAnsiOfPc[attr & 15]) << "row " << r << " col " << c;
       }
     }
