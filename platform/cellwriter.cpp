@@ -126,6 +126,8 @@ void CellWriter::Reset(const TermCaps& caps, int termRows, int termCols) {
 
 void CellWriter::Invalidate() {
   clearFirst_ = true;
+  scrolled_ = false;
+  alt_ = Shown{};
   penKnown_ = false;
   curRow_ = curCol_ = -1;
   cursorShown_ = -1;
@@ -235,8 +237,33 @@ void CellWriter::PutCell(int row, int col, uint32_t key, uint32_t next) {
   curCol_ = col + 1 >= termCols_ ? -1 : col + 1;
 }
 
+void CellWriter::SwapState(Shown& other) {
+  std::swap(shown_, other.cells);
+  std::swap(penKnown_, other.penKnown);
+  std::swap(pen_, other.pen);
+  std::swap(curRow_, other.row);
+  std::swap(curCol_, other.col);
+  std::swap(out_, other.out);
+}
+
 void CellWriter::Scroll(const ScrollOp& op, const PageView& before) {
   if (!caps_.canScroll || op.lines == 0 || clearFirst_) return;
+  // The scrolls go to a second picture of the terminal; the next Render
+  // sends them only if they and the repairs after them cost less than
+  // bringing the unscrolled terminal to the page (a page of many one-line
+  // scrolls often costs less in place).
+  if (!scrolled_) {
+    alt_ = Shown{shown_, penKnown_, pen_, curRow_, curCol_, {}};
+    scrolled_ = true;
+  }
+  SwapState(alt_);
+  ScrollShown(op, before);
+  SwapState(alt_);
+  // More scroll bytes than a page of glyphs never pay.
+  if (alt_.out.size() > size_t(16) * 1024) scrolled_ = false;
+}
+
+void CellWriter::ScrollShown(const ScrollOp& op, const PageView& before) {
   if (before.columns > termCols_ || before.rows > termRows_ || shownCols_ != before.columns ||
       shownRows_ != before.rows)
     return;
@@ -333,6 +360,23 @@ uint32_t CellWriter::ClearKey(const PageView& page) const {
 }
 
 void CellWriter::Render(const PageView& page) {
+  if (shownRows_ != page.rows || shownCols_ != page.columns || clearFirst_) scrolled_ = false;
+  if (scrolled_) {
+    scrolled_ = false;
+    std::string sent = Take();
+    RenderCells(page);  // in place
+    SwapState(alt_);
+    RenderCells(page);  // after the scrolls
+    if (out_.size() > alt_.out.size()) SwapState(alt_);
+    out_.insert(0, sent);
+    alt_ = Shown{};
+  } else {
+    RenderCells(page);
+  }
+  ShowCursor(page);
+}
+
+void CellWriter::RenderCells(const PageView& page) {
   if (shownRows_ != page.rows || shownCols_ != page.columns) {
     shownRows_ = page.rows;
     shownCols_ = page.columns;
@@ -401,6 +445,11 @@ void CellWriter::Render(const PageView& page) {
       ++c;
     }
   }
+}
+
+void CellWriter::ShowCursor(const PageView& page) {
+  int rows = std::min(page.rows, termRows_);
+  int cols = std::min(page.columns, termCols_);
   bool visible = page.cursorVisible && page.cursorRow >= 0 && page.cursorRow < rows &&
                  page.cursorCol >= 0 && page.cursorCol < cols;
   if (visible) {

@@ -88,6 +88,19 @@ class CellWriter {
   std::string MoveBytes(int row, int col) const;
   void MoveTo(int row, int col);
   void PutCell(int row, int col, uint32_t key, uint32_t next);
+  // What the terminal shows and where its pen and cursor are, with the
+  // bytes that led there.
+  struct Shown {
+    std::vector<uint32_t> cells;
+    bool penKnown = false;
+    Pen pen;
+    int row = -1, col = -1;
+    std::string out;
+  };
+  void SwapState(Shown& other);
+  void ScrollShown(const ScrollOp& op, const PageView& before);
+  void RenderCells(const PageView& page);
+  void ShowCursor(const PageView& page);
   // What the screen shows after our clear, or kUnknown.
   uint32_t ClearKey(const PageView& page) const;
 
@@ -101,6 +114,8 @@ class CellWriter {
   int curRow_ = -1, curCol_ = -1;  // -1: unknown
   int cursorShown_ = -1;           // -1 unknown, 0 hidden, 1 shown
   std::string out_;
+  bool scrolled_ = false;  // alt_ is the terminal after the scrolls since the last Render
+  Shown alt_;
 };
 
 }  // namespace platform
