@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cwchar>
 
 #include "platform/cp437.h"
 #include "platform/machine.h"
@@ -64,6 +66,44 @@ const std::string& GlyphUtf8(uint8_t code) {
     return t;
   }();
   return table[code];
+}
+
+GlyphSet LocaleGlyphs(const std::string& acsc, const std::string& enterLineSet,
+                      const std::string& leaveLineSet) {
+  GlyphSet set;
+  set.enterLineSet = enterLineSet;
+  set.leaveLineSet = leaveLineSet;
+  // acsc pairs a line-drawing character with what the terminal takes for it.
+  std::array<char, 128> lineChar{};
+  if (!enterLineSet.empty() && !leaveLineSet.empty())
+    for (size_t i = 0; i + 1 < acsc.size(); i += 2)
+      if (uint8_t(acsc[i]) < 128) lineChar[uint8_t(acsc[i])] = acsc[i + 1];
+  for (int code = 0; code < 256; ++code) {
+    char32_t u = code == 0 ? U' ' : Cp437ToUnicode(uint8_t(code));
+    char line = Cp437ToLineDrawing(uint8_t(code));
+    char drawn = line ? lineChar[uint8_t(line)] : 0;
+    bool boxLine = code >= 0xB0 && code <= 0xDF;
+    std::string own;
+    std::mbstate_t state{};
+    char buf[MB_LEN_MAX];
+    size_t n = std::wcrtomb(buf, wchar_t(u), &state);
+    if (n != size_t(-1) && n > 0) own.assign(buf, n);
+    if (drawn && (boxLine || own.empty())) {
+      set.bytes[code] = std::string(1, drawn);
+      set.lineSet[code] = true;
+    } else if (!own.empty()) {
+      set.bytes[code] = own;
+    } else {
+      set.bytes[code] = std::string(1, Cp437ToAscii(uint8_t(code)));
+    }
+  }
+  return set;
+}
+
+void CellWriter::LeaveLineSet() {
+  if (!lineSet_) return;
+  out_ += caps_.glyphs->leaveLineSet;
+  lineSet_ = false;
 }
 
 uint32_t CellWriter::VisualKey(uint8_t ch, uint8_t attr, bool blink) const {
@@ -230,7 +270,12 @@ void CellWriter::MoveTo(int row, int col) {
 void CellWriter::PutCell(int row, int col, uint32_t key, uint32_t next) {
   MoveTo(row, col);
   SetPen(PenFor(key, next));
-  out_ += GlyphUtf8(uint8_t(key & 0xFF));
+  uint8_t code = uint8_t(key & 0xFF);
+  bool line = caps_.glyphs && caps_.glyphs->lineSet[code];
+  if (line && !lineSet_) out_ += caps_.glyphs->enterLineSet;
+  if (!line) LeaveLineSet();
+  lineSet_ = line;
+  out_ += Glyph(code);
   shown_[size_t(row) * shownCols_ + col] = key;
   // Past the last column the cursor's column depends on the terminal (it
   // stays, or waits to wrap); its row is still known.
@@ -424,7 +469,7 @@ void CellWriter::RenderCells(const PageView& page) {
         bool same = true;
         for (int g = curCol_; g < c && same; ++g) {
           same = Fits(pen_, want[g]);
-          bytes += GlyphUtf8(uint8_t(want[g] & 0xFF)).size();
+          bytes += Glyph(uint8_t(want[g] & 0xFF)).size();
         }
         if (same && bytes <= MoveBytes(r, c).size()) {
           for (int g = curCol_; g < c; ++g) PutCell(r, g, want[g], nextGlyph[g]);
@@ -445,6 +490,8 @@ void CellWriter::RenderCells(const PageView& page) {
       ++c;
     }
   }
+  // Whatever writes next (a message, the way out) writes plain characters.
+  LeaveLineSet();
 }
 
 void CellWriter::ShowCursor(const PageView& page) {

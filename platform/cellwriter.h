@@ -5,7 +5,9 @@
 // write, and tests feed them into a terminal emulator.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,23 @@ enum class ColourMode {
   Sixteen,  // 16 foreground and 16 background colours
 };
 
+// What the terminal gets for each code page 437 code.
+struct GlyphSet {
+  std::array<std::string, 256> bytes;
+  std::array<bool, 256> lineSet{};  // drawn from the terminal's line-drawing set
+  std::string enterLineSet, leaveLineSet;
+};
+
+// For a terminal in the character set of the current locale (LC_CTYPE):
+// box lines, shades and a few signs from the line-drawing set where the
+// terminal's acsc string has them, other glyphs as the set's own
+// characters, else a close ASCII character.
+GlyphSet LocaleGlyphs(const std::string& acsc, const std::string& enterLineSet,
+                      const std::string& leaveLineSet);
+
 struct TermCaps {
   ColourMode colours = ColourMode::Sixteen;
+  std::shared_ptr<const GlyphSet> glyphs;  // none: UTF-8
   bool backColourErase = true;  // scrolled-in lines take the current background
   bool canScroll = true;        // scroll region and scroll by n lines
 };
@@ -77,6 +94,10 @@ class CellWriter {
   };
   static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
 
+  const std::string& Glyph(uint8_t code) const {
+    return caps_.glyphs ? caps_.glyphs->bytes[code] : GlyphUtf8(code);
+  }
+  void LeaveLineSet();
   Pen PenOfKey(uint32_t key) const;
   // Whether a cell looks right in that pen (a blank only needs its background).
   bool Fits(const Pen& pen, uint32_t key) const;
@@ -114,6 +135,7 @@ class CellWriter {
   int curRow_ = -1, curCol_ = -1;  // -1: unknown
   int cursorShown_ = -1;           // -1 unknown, 0 hidden, 1 shown
   std::string out_;
+  bool lineSet_ = false;   // the terminal draws from its line-drawing set now
   bool scrolled_ = false;  // alt_ is the terminal after the scrolls since the last Render
   Shown alt_;
 };

@@ -96,4 +96,51 @@ std::string Utf8ToCp437(std::string_view s) {
   return out;
 }
 
+char Cp437ToAscii(uint8_t code) {
+  // 01h..1Fh: faces, suits, notes, arrows and signs.
+  static const char low[33] = " oo****.ooomfdd*><|!PS_|^v><L-^v";
+  // 80h..FFh.
+  static const char high[129] =
+      "CueaaaaceeeiiiAA"
+      "EaAooouuyOUcLYPf"
+      "aiounNao?--24!<>"
+      "###|++++++|+++++"
+      "++++-+++++++++-+"
+      "+++++++++++#####"
+      "aBGpSsutFOOd8fen"
+      "=+><||/~o..vn2# ";
+  if (code < 32) return low[code];
+  if (code == 0x7F) return '^';
+  if (code < 0x80) return char(code);
+  return high[code - 0x80];
+}
+
+char Cp437ToLineDrawing(uint8_t code) {
+  // B0h..DBh: shades, box lines of one and two strokes (two strokes drawn
+  // with one: the line set has no others), blocks.
+  static const char box[45] =
+      "aaaxuuukkuxkjjjk"
+      "mvwtqnttmlvwtqnv"
+      "vwwmmllnnjl0";
+  if (code >= 0xB0 && code <= 0xDB) return box[code - 0xB0];
+  switch (code) {
+    case 0x04: return '`';  // diamond
+    case 0x07:
+    case 0xF9:
+    case 0xFA: return '~';  // bullet
+    case 0x18: return '-';  // arrows
+    case 0x19: return '.';
+    case 0x1A: return '+';
+    case 0x1B: return ',';
+    case 0x9C: return '}';  // pound
+    case 0xE3: return '{';  // pi
+    case 0xF1: return 'g';  // plus-minus
+    case 0xF2: return 'z';  // greater or equal
+    case 0xF3: return 'y';  // less or equal
+    case 0xF8: return 'f';  // degree
+    case 0xFE: return '0';  // square block
+    default: return 0;
+  }
+}
+
 }  // namespace platform

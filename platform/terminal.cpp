@@ -19,8 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/machine.h"
+
+// From ncurses' term.h, whose macros (lines, columns ...) would clash with our names.
+extern "C" int tputs(const char* str, int affcnt, int (*putc)(int));
 
 namespace platform {
 namespace {
@@ -135,10 +139,22 @@ void RemoveSignals() {
   g_installed = false;
 }
 
+std::string* g_capSink = nullptr;
+int SinkChar(int c) {
+  g_capSink->push_back(char(c));
+  return c;
+}
+
+// A terminfo string as the terminal must get it: padding ("$<50>") is
+// worked out by tputs, never sent as text.
 std::string Cap(const char* name) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
-  return s;
+  std::string out;
+  g_capSink = &out;
+  tputs(s, 1, SinkChar);
+  g_capSink = nullptr;
+  return out;
 }
 
 void CopyBytes(char* dst, size_t& len, size_t cap, const std::string& s) {
@@ -168,16 +184,15 @@ TerminalFrontEnd::TerminalFrontEnd() = default;
 TerminalFrontEnd::TerminalFrontEnd(Options options) : options_(std::move(options)) {}
 TerminalFrontEnd::~TerminalFrontEnd() { Restore(); }
 
-bool TerminalFrontEnd::TakeOver() {
-  if (active_) return true;
-  if (failed_) return false;
-  auto fail = [&](const std::string& why) {
-    problem_ = why;
-    failed_ = true;
-    if (ttyFd_ >= 0) ::close(ttyFd_);
-    ttyFd_ = -1;
-    return false;
-  };
+bool TerminalFrontEnd::Fail(const std::string& why) {
+  problem_ = why;
+  failed_ = true;
+  if (ttyFd_ >= 0) ::close(ttyFd_);
+  ttyFd_ = -1;
+  return false;
+}
+
+bool TerminalFrontEnd::OpenTerminal(termios& shell) {
   if (options_.inFd >= 0) {
     inFd_ = options_.inFd;
     outFd_ = options_.outFd >= 0 ? options_.outFd : options_.inFd;
@@ -186,55 +201,56 @@ bool TerminalFrontEnd::TakeOver() {
     outFd_ = 1;
   } else {
     ttyFd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (ttyFd_ < 0) return fail("there is no terminal to show the screen on");
+    if (ttyFd_ < 0) return Fail("there is no terminal to show the screen on");
     inFd_ = outFd_ = ttyFd_;
   }
-  termios shell;
-  if (::tcgetattr(inFd_, &shell) != 0) return fail("the keyboard input is not a terminal");
+  if (::tcgetattr(inFd_, &shell) != 0) return Fail("the keyboard input is not a terminal");
+  return true;
+}
 
-  // ncurses decodes UTF-8 input only in a UTF-8 character set; only the
-  // character type is set, so numbers keep their C form.
+void TerminalFrontEnd::FollowLocale() {
+  // Only the character type is set, so numbers keep their C form. A locale
+  // with a character set of its own is followed (ncurses decodes typed
+  // letters by it, the writer encodes glyphs in it); the C locale says
+  // nothing about the terminal, which today is UTF-8.
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  const char* codeset = nl_langinfo(CODESET);
+  bool utf8 = std::strcmp(codeset, "UTF-8") == 0;
+  bool unset = std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+  if (unset) std::setlocale(LC_CTYPE, "C.UTF-8");
+  localeCharset_ = !utf8 && !unset;
+}
 
-  g_sig.armed = 0;
-  g_sig.inFd = inFd_;
-  g_sig.outFd = outFd_;
-  g_sig.shell = shell;
-  // Ours before ncurses starts, so that it leaves these signals to us.
-  if (options_.catchSignals) InstallSignals();
-
+bool TerminalFrontEnd::StartCurses(const termios& shell) {
   // ncurses gets copies of its own, kept from child programs.
   FILE* in = ::fdopen(::fcntl(inFd_, F_DUPFD_CLOEXEC, 0), "r");
   FILE* out = ::fdopen(::fcntl(outFd_, F_DUPFD_CLOEXEC, 0), "w");
   if (!in || !out) {
     if (in) std::fclose(in);
     if (out) std::fclose(out);
-    return fail("the terminal cannot be opened");
+    return Fail("the terminal cannot be opened");
   }
   const char* term = options_.termName.empty() ? nullptr : options_.termName.c_str();
+  const char* t = term ? term : std::getenv("TERM");
+  std::string name = t ? t : "";
   screen_ = newterm(term, out, in);
   if (!screen_) {
     std::fclose(in);
     std::fclose(out);
-    const char* t = term ? term : std::getenv("TERM");
-    return fail(std::string("the terminal type \"") + (t ? t : "") +
-                "\" is unknown (set TERM to the terminal's type, e.g. xterm-256color)");
+    return Fail("the terminal type \"" + name + "\" is unknown (set TERM to the terminal's type, e.g. xterm-256color)");
   }
   inFile_ = in;
   outFile_ = out;
   set_term(screen_);
   if (Cap("cup").empty()) {
     // Nothing has been sent yet; ncurses only changed the modes.
-    const char* t = term ? term : std::getenv("TERM");
-    std::string name = t ? t : "";
     ::tcsetattr(inFd_, TCSADRAIN, &shell);
     delscreen(screen_);
     screen_ = nullptr;
     std::fclose(in);
     std::fclose(out);
     inFile_ = outFile_ = nullptr;
-    return fail("the terminal type \"" + name + "\" cannot place the cursor; a full-screen terminal is needed");
+    return Fail("the terminal type \"" + name + "\" cannot place the cursor; a full-screen terminal is needed");
   }
   cbreak();
   noecho();
@@ -245,26 +261,53 @@ bool TerminalFrontEnd::TakeOver() {
   def_prog_mode();
   keys_.Start();
   refresh();  // ncurses' own start: alternate screen, keypad mode, clear; flushed
-  ::tcgetattr(inFd_, &g_sig.prog);
+  return true;
+}
 
+TermCaps TerminalFrontEnd::ReadCaps() const {
   TermCaps caps;
   int colours = tigetnum("colors");
   caps.colours = colours >= 16 ? ColourMode::Sixteen : colours >= 8 ? ColourMode::Eight : ColourMode::Mono;
   caps.backColourErase = tigetflag("bce") > 0;
   caps.canScroll = !Cap("csr").empty() && !Cap("indn").empty() && !Cap("rin").empty();
+  if (localeCharset_)
+    caps.glyphs = std::make_shared<GlyphSet>(LocaleGlyphs(Cap("acsc"), Cap("smacs"), Cap("rmacs")));
+  return caps;
+}
+
+void TerminalFrontEnd::PrepareGiveBack() {
   std::string cnorm = Cap("cnorm");
   if (cnorm.empty()) cnorm = "\x1b[?25h";
   CopyBytes(g_sig.restore, g_sig.restoreLen, sizeof g_sig.restore,
             kOurRestore + cnorm + Cap("rmkx") + LeaveScreen());
   CopyBytes(g_sig.retake, g_sig.retakeLen, sizeof g_sig.retake,
             Cap("smcup") + Cap("smkx") + kNumericKeypad + kAutoWrapOff);
+}
+
+bool TerminalFrontEnd::TakeOver() {
+  if (active_) return true;
+  if (failed_) return false;
+  termios shell;
+  if (!OpenTerminal(shell)) return false;
+  FollowLocale();
+
+  g_sig.armed = 0;
+  g_sig.inFd = inFd_;
+  g_sig.outFd = outFd_;
+  g_sig.shell = shell;
+  // Ours before ncurses starts, so that it leaves these signals to us.
+  if (options_.catchSignals) InstallSignals();
+
+  if (!StartCurses(shell)) return false;
+  ::tcgetattr(inFd_, &g_sig.prog);
+  PrepareGiveBack();
   g_sig.redraw = 0;
   g_sig.armed = 1;
   active_ = true;
   suspended_ = false;
   rows_ = cols_ = 0;
   CheckSize();
-  writer_.Reset(caps, rows_, cols_);
+  writer_.Reset(ReadCaps(), rows_, cols_);
   // The bottom-right cell must not scroll the screen.
   writer_.AppendRaw(std::string(kNumericKeypad) + kAutoWrapOff);
   return true;
@@ -357,12 +400,13 @@ bool TerminalFrontEnd::CheckSize() {
 
 void TerminalFrontEnd::ShowTooSmall() {
   PageView page = CurrentPage();
+  // Short lines, so that the message fits the smallest window.
   std::string lines[] = {
-      "The terminal is too small.",
-      "The program needs " + std::to_string(page.columns) + " x " + std::to_string(page.rows) +
-          " characters,",
+      "The terminal is too small:",
+      "the page needs " + std::to_string(page.columns) + " x " + std::to_string(page.rows) + ",",
       "the terminal has " + std::to_string(cols_) + " x " + std::to_string(rows_) + ".",
-      "Please make the window larger.",
+      "Make the window larger,",
+      "or press Ctrl+C to leave.",
   };
   std::string out = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
   int n = int(sizeof lines / sizeof lines[0]);

@@ -14,6 +14,7 @@
 #include "platform/termkeys.h"
 
 struct screen;  // ncurses SCREEN
+struct termios;
 
 namespace platform {
 
@@ -54,6 +55,14 @@ class TerminalFrontEnd : public FrontEnd {
   size_t BytesWritten() const { return bytesWritten_; }
 
  private:
+  // The steps of TakeOver.
+  bool Fail(const std::string& why);
+  bool OpenTerminal(termios& shell);
+  void FollowLocale();
+  bool StartCurses(const termios& shell);
+  TermCaps ReadCaps() const;
+  void PrepareGiveBack();
+
   bool CheckSize();
   void Flush();
   void ReadKeys(int timeoutMs);
@@ -63,6 +72,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   Options options_;
   bool active_ = false, suspended_ = false, failed_ = false, tooSmall_ = false, smallShown_ = false;
+  bool localeCharset_ = false;  // the locale's character set is not UTF-8: glyphs follow it
   std::string problem_;
   int inFd_ = -1, outFd_ = -1, ttyFd_ = -1;
   struct screen* screen_ = nullptr;

@@ -158,6 +158,7 @@ TEST(TerminalFrontEnd, TooSmallTerminalSaysSoUntilItIsLargeEnough) {
   EXPECT_NE(all.find("too small"), std::string::npos) << all;
   EXPECT_NE(all.find("80 x 25"), std::string::npos) << all;
   EXPECT_NE(all.find("60 x 20"), std::string::npos) << all;
+  EXPECT_NE(all.find("Ctrl+C"), std::string::npos) << all;
   // Keys typed at a screen nobody can see are not taken.
   t.pty.Send("x");
   t.fe.WaitForInput(100);
@@ -175,6 +176,20 @@ TEST(TerminalFrontEnd, TooSmallTerminalSaysSoUntilItIsLargeEnough) {
   t.fe.Show();
   t.Update();
   EXPECT_NE(t.emu.Text().find("too small"), std::string::npos);
+}
+
+TEST(TerminalFrontEnd, TooSmallMessageFitsASmallWindowWhole) {
+  // Each line of the message whole on the screen, however small it is.
+  for (auto [rows, cols] : {std::pair{6, 26}, std::pair{10, 40}, std::pair{24, 80}}) {
+    SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
+    ResetMachine();
+    OnPty t(rows, cols);
+    t.fe.Show();
+    t.Update();
+    std::string all = t.emu.Text();
+    for (const char* part : {"too small", "the page needs 80 x 25,", "Ctrl+C to leave."})
+      EXPECT_NE(all.find(part), std::string::npos) << part << "\n" << all;
+  }
 }
 
 namespace {
@@ -590,6 +605,26 @@ TEST(TerminalFrontEnd, LeavingClearsTheScreenOfATerminalWithoutAlternateScreen) 
     fe.Restore();
     emu.Feed(pty.Drain(20));
     EXPECT_EQ(emu.RowText(24).find("help line"), std::string::npos);
+  }
+}
+
+// Terminfo strings may carry padding ("$<50>" in vt100's clear): it is the
+// terminal's delay, never text to show.
+TEST(TerminalFrontEnd, PaddingInTerminfoStringsIsNeverSentAsText) {
+  for (const char* term : {"vt100", "vt220", "linux", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    ResetMachine();
+    Text(0, 0, "page", 0x70);
+    Pty pty;
+    TerminalFrontEnd fe(TerminalFrontEnd::Options{pty.Slave(), pty.Slave(), term, false});
+    ASSERT_TRUE(fe.TakeOver()) << fe.Problem();
+    fe.Show();
+    fe.Suspend();
+    fe.Resume();
+    fe.Show();
+    fe.Restore();
+    std::string all = pty.Drain(20);
+    EXPECT_EQ(all.find("$<"), std::string::npos) << all;
   }
 }
 
