@@ -29,6 +29,7 @@ test_pkgs=(
   tmux
   ncurses-term
   clang
+  locales
 )
 
 case $what in
