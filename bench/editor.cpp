@@ -1,10 +1,9 @@
 // Key-to-screen latency of the record editor on the real-data prefix list
-// (mrdn-prefix import of cty.dat):
-//  - in the program: the time from a key entering the keyboard buffer to
-//    the editor waiting for the next one, headless, page work included;
-//  - through a pseudo-terminal: MRDN_E02 started by the launcher with the
-//    terminal front end, the time from writing a key to the master side
-//    until the last byte of the screen update it causes has arrived.
+// (mrdn-prefix import of cty.dat), as a user sees it: MRDN_E02 started by
+// the launcher on a pseudo-terminal with the terminal front end, the time
+// from writing a key to the master side until the last byte of the screen
+// update it causes has arrived; beside it, in the same run, the floor of
+// the pseudo-terminal itself (a byte echoed by cat on a raw pty).
 // Typing is one letter into Prefix and its Backspace; ENTER is the lookup
 // of the one-letter prefix K, which walks 27 chains and opens the match
 // picker on a long list.
@@ -23,18 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "prefixedit/actions.h"
-#include "prefixedit/editor_state.h"
-#include "prefixedit/menus.h"
-#include "prefixedit/record_editor.h"
-#include "toolkit/line_editor.h"
-#include "toolkit/screen.h"
 
 namespace {
 
@@ -76,53 +66,6 @@ void PrintLoad(const char* when) {
   if (std::fscanf(f, "%lf", &one) == 1)
     std::printf("load average %s: %.1f on %ld processors\n", when, one, sysconf(_SC_NPROCESSORS_ONLN));
   std::fclose(f);
-}
-
-// ------------------------------------------------------------ in the program
-
-void InProgram(const fs::path& dir, int typingRounds, int enterRounds) {
-  fs::current_path(dir);
-  platform::ResetMachine();
-  toolkit::InitToolkit();
-  prefixedit::ResetEditorState();
-  prefixedit::ReadFieldTable();
-  toolkit::ResetLineEditor();
-
-  std::vector<Clock::time_point> stamps;
-  auto mark = [&] { stamps.push_back(Clock::now()); };
-  platform::HeadlessFrontEnd fe;
-  namespace key = platform::key;
-  // Pairs of stamps around one key: the first runs when the editor waits
-  // for the key, the second when it waits for the next one.
-  for (int i = 0; i < typingRounds; ++i) {
-    fe.Add(mark);
-    fe.Add(key::Char('k'));
-    fe.Add(mark);
-    fe.Add(key::Backspace);
-  }
-  fe.Add(mark);
-  const size_t typingStamps = size_t(typingRounds) * 2 + 1;
-  for (int i = 0; i < enterRounds; ++i) {
-    fe.Add(key::Char('k'));
-    fe.Add(mark);
-    fe.Add(key::Enter);
-    fe.Add(mark);
-    fe.Add(key::F1);  // out of the picker, back to an empty Prefix
-  }
-  fe.Add(key::Esc);
-  platform::RunHeadless(
-      [] {
-        prefixedit::EditPrefixData();
-        return 0;
-      },
-      fe);
-  std::vector<double> typing, enter;
-  for (size_t i = 0; i + 1 < typingStamps && i + 1 < stamps.size(); ++i)
-    typing.push_back(Ms(stamps[i + 1] - stamps[i]));
-  for (size_t i = typingStamps; i + 1 < stamps.size(); i += 2) enter.push_back(Ms(stamps[i + 1] - stamps[i]));
-  std::printf("in the program (headless), %d matches for K:\n", int(prefixedit::Editor().MatchCount));
-  Print("typing a letter / Backspace", Summarise(typing));
-  Print("ENTER on K (lookup + picker)", Summarise(enter));
 }
 
 // ------------------------------------------------------ through a terminal
@@ -285,7 +228,6 @@ int main(int argc, char** argv) {
   }
   std::printf("prefix file: %ju records\n", uintmax_t(fs::file_size(dir / "meridan.prf") / 46));
   PrintLoad("before");
-  InProgram(dir, 2000, 200);
   ThroughTerminal(dir, bin, 1000, 300);
   PtyBaseline(dir, 2000);
   PrintLoad("after");

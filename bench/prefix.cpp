@@ -1,10 +1,12 @@
 // Search-file benchmarks: the rebuild over synthetic prefix files of
 // 100,000 and 1,000,000 records (prefixes drawn from the real country list,
-// so the buckets are as skewed as in real use), beside a plain sequential
-// write of a file of the same size; and lookups over the real-data file.
+// so the buckets are as skewed as in real use), beside a plain write(2) of
+// a file of the same size; the first lookup of a fresh process at 10,000
+// and 1,000,000 records; and lookups over the real-data file.
 // Each rebuild runs in its own child process so its peak memory is its own.
 //
 //   build/bin/bench_prefix [cty.dat]
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,16 +112,36 @@ double TimedRebuild() {
   return Seconds(a, Clock::now());
 }
 
-// Writes the same number of 14-byte records in order, through the same
-// file layer.
+// The limit for writing the same bytes: a plain write(2) of 64 KiB pieces,
+// around our own file layer.
 double TimedSequentialWrite(int32_t nodes) {
   const auto a = Clock::now();
-  dos::Open("plain.dat", dos::Mode::Random, 7, kNodeLength);
-  char node[kNodeLength] = {'N', ' ', ' ', ' ', ' ', ' '};
-  for (int32_t i = 1; i <= nodes; ++i) dos::PutRecord(7, i, node);
-  dos::Close(7);
+  const int fd = ::open("plain.dat", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char> piece(size_t(64) * 1024, 'N');
+  size_t left = size_t(nodes) * kNodeLength;
+  while (left > 0) {
+    const size_t n = std::min(left, piece.size());
+    if (::write(fd, piece.data(), n) != ssize_t(n)) break;
+    left -= n;
+  }
+  ::close(fd);
   const double s = Seconds(a, Clock::now());
-  dos::Kill("plain.dat");
+  ::unlink("plain.dat");
+  return s;
+}
+
+// The first lookup of a fresh process on the files in the current folder:
+// open, then one FindPrefix of a common call sign.
+double TimedFirstLookup() {
+  OpenPrefixFile();
+  CountPrefixRecords();
+  OpenSearchFile();
+  const auto a = Clock::now();
+  Editor().MatchCount = 0;
+  FindPrefix("PA3XYZ");
+  const double s = Seconds(a, Clock::now());
+  CloseSearchFile();
+  ClosePrefixFile();
   return s;
 }
 
@@ -161,8 +183,23 @@ int main(int argc, char** argv) {
     t[i] = r.seconds;
     mem[i] = r.peakKb;
     std::printf("%-28s %10d %12.3f %10.1f\n", "RebuildSearchFile", sizes[i], r.seconds, r.peakKb / 1024.0);
-    std::printf("%-28s %10d %12.3f %10.1f\n", "sequential write, same size", nodes, w.seconds,
+    std::printf("%-28s %10d %12.3f %10.1f\n", "plain write(2), same bytes", nodes, w.seconds,
                 w.peakKb / 1024.0);
+  }
+  // The first lookup after opening, in a fresh process (the file layer's
+  // cache empty; the files themselves in the page cache), at 10,000 and
+  // 1,000,000 records.
+  const int32_t lookupSizes[2] = {10000, 1000000};
+  for (int32_t n : lookupSizes) {
+    WriteSynthetic(real, n);
+    InChild([] { return TimedRebuild(); });
+    Result f{1e9, 0};
+    for (int k = 0; k < 3; ++k) {
+      const Result one = InChild([] { return TimedFirstLookup(); });
+      f.seconds = std::min(f.seconds, one.seconds);
+      f.peakKb = std::max(f.peakKb, one.peakKb);
+    }
+    std::printf("%-28s %10d %12.4f %10.1f\n", "first FindPrefix(PA3XYZ)", n, f.seconds, f.peakKb / 1024.0);
   }
   std::printf("time(1M) / time(100k) = %.2f (goal < 12); 1M in %.3f s (goal < 2)\n", t[1] / t[0], t[1]);
   std::printf("peak memory 1M - 100k = %.1f MB (goal <= 16)\n", (mem[1] - mem[0]) / 1024.0);
