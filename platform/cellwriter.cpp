@@ -385,23 +385,19 @@ uint32_t CellWriter::ClearKey(const PageView& page) const {
   // commonest blank, when the page covers the whole terminal.
   if (caps_.colours == ColourMode::Mono) return VisualKey(' ', 0x07, page.blink);
   if (!caps_.backColourErase || page.rows != termRows_ || page.columns != termCols_) return kUnknown;
-  std::vector<uint32_t> keys;
-  keys.reserve(size_t(page.rows) * page.columns);
+  // A page holds few distinct blanks: count them in a short list.
+  std::vector<std::pair<uint32_t, int>> counts;
   for (int i = 0; i < page.rows * page.columns; ++i) {
     uint32_t k = VisualKey(page.cells[i * 2], page.cells[i * 2 + 1], page.blink);
-    if (k & kFgAny) keys.push_back(k);
+    if (!(k & kFgAny)) continue;
+    auto it = std::find_if(counts.begin(), counts.end(), [k](const auto& c) { return c.first == k; });
+    if (it == counts.end()) counts.emplace_back(k, 1);
+    else ++it->second;
   }
-  if (keys.empty()) return kUnknown;
-  std::sort(keys.begin(), keys.end());
-  uint32_t best = keys[0];
-  size_t bestRun = 0;
-  for (size_t i = 0; i < keys.size();) {
-    size_t j = i;
-    while (j < keys.size() && keys[j] == keys[i]) ++j;
-    if (j - i > bestRun) bestRun = j - i, best = keys[i];
-    i = j;
-  }
-  return best;
+  if (counts.empty()) return kUnknown;
+  return std::max_element(counts.begin(), counts.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
 }
 
 void CellWriter::Render(const PageView& page) {

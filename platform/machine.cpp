@@ -1,6 +1,7 @@
 #include "platform/machine.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,9 +17,23 @@ namespace platform {
 namespace {
 
 // One megabyte of real-mode address space; only the BIOS data area, the PSP
-// with its environment and the video pages are ever touched.
-std::vector<uint8_t>& Ram() {
-  static std::vector<uint8_t> ram(0x100000 + 0x10000, 0);
+// with its environment and the video pages are ever touched, so the pages
+// come from the system zeroed and only when first touched (a start-up that
+// clears a megabyte spends most of its time on it).
+struct RamPages {
+  static constexpr size_t kSize = 0x100000 + 0x10000;
+  uint8_t* base;
+  RamPages() {
+    void* p = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) std::abort();
+    base = static_cast<uint8_t*>(p);
+  }
+  uint8_t& operator[](size_t i) { return base[i]; }
+  // All zero again; pages never touched cost nothing.
+  void Clear() { ::madvise(base, kSize, MADV_DONTNEED); }
+};
+RamPages& Ram() {
+  static RamPages ram;
   return ram;
 }
 
@@ -280,7 +295,7 @@ void Int21(Regs& r) {
 }
 
 void ResetMachine(int columns, int rows) {
-  std::fill(Ram().begin(), Ram().end(), 0);
+  Ram().Clear();
   PokeW(kBiosDataSeg, bda::kEquipment, 0x0020);  // 80-column colour display
   PokeB(kBiosDataSeg, bda::kVideoMode, 3);
   PokeW(kBiosDataSeg, bda::kColumns, uint16_t(columns));
