@@ -106,7 +106,7 @@ void CellWriter::LeaveLineSet() {
   lineSet_ = false;
 }
 
-uint32_t CellWriter::VisualKey(uint8_t ch, uint8_t attr, bool blink) const {
+uint32_t CellWriter::WorkOutKey(uint8_t ch, uint8_t attr, bool blink) const {
   uint8_t fgPc = attr & 0x0F;
   uint8_t bgPc = (attr >> 4) & (blink ? 0x07 : 0x0F);
   bool blinking = blink && (attr & 0x80);
@@ -161,6 +161,15 @@ void CellWriter::Reset(const TermCaps& caps, int termRows, int termCols) {
   caps_ = caps;
   termRows_ = termRows;
   termCols_ = termCols;
+  // Every cell's key is its glyph with the key of its attribute, or the
+  // blank's key where the glyph shows no text (or the colours hide it).
+  for (int b = 0; b < 2; ++b)
+    for (int a = 0; a < 256; ++a) {
+      AttrKeys& k = attrKeys_[size_t(b)][size_t(a)];
+      k.glyph = WorkOutKey('A', uint8_t(a), b != 0) & ~0xFFu;
+      k.blank = WorkOutKey(' ', uint8_t(a), b != 0) & ~0xFFu;
+      k.hides = (WorkOutKey('A', uint8_t(a), b != 0) & 0xFF) == ' ';
+    }
   Invalidate();
 }
 
@@ -323,42 +332,21 @@ void CellWriter::ScrollShown(const ScrollOp& op, const PageView& before) {
   int n = op.lines;
   if (n >= height) return;
 
-  // What the rows will hold after the BIOS moved the rectangle.
-  std::vector<uint32_t> after(size_t(height) * cols);
-  auto pageKey = [&](int r, int c) {
-    const uint8_t* cell = before.cells + (size_t(r) * cols + c) * 2;
-    return VisualKey(cell[0], cell[1], before.blink);
-  };
+  // The terminal moves the rows; whether that pays, with the repairs beside
+  // a narrow rectangle, the next Render finds out against the unscrolled
+  // terminal.
   uint32_t blank = VisualKey(' ', op.attr, before.blink);
-  for (int r = top; r <= bottom; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      uint32_t k;
-      if (c < op.left || c > op.right) {
-        k = pageKey(r, c);
-      } else {
-        int from = op.up ? r + n : r - n;
-        k = (from >= top && from <= bottom) ? pageKey(from, c) : blank;
-      }
-      after[size_t(r - top) * cols + c] = k;
-    }
-  }
-  // What the terminal shows after scrolling those lines.
   uint32_t filled =
       (caps_.backColourErase && caps_.colours != ColourMode::Mono && !wider) ? blank : kUnknown;
-  std::vector<uint32_t> moved(size_t(height) * cols);
-  for (int r = top; r <= bottom; ++r) {
-    int from = op.up ? r + n : r - n;
-    for (int c = 0; c < cols; ++c)
-      moved[size_t(r - top) * cols + c] =
-          (from >= top && from <= bottom) ? shown_[size_t(from) * cols + c] : filled;
+  uint32_t* rows = shown_.data() + size_t(top) * cols;
+  size_t keep = size_t(height - n) * cols;
+  if (op.up) {
+    std::copy(rows + size_t(n) * cols, rows + size_t(height) * cols, rows);
+    std::fill(rows + keep, rows + size_t(height) * cols, filled);
+  } else {
+    std::copy_backward(rows, rows + keep, rows + size_t(height) * cols);
+    std::fill(rows, rows + size_t(n) * cols, filled);
   }
-  int costStay = 0, costScroll = 4;  // the scroll itself costs about four cells of bytes
-  for (size_t i = 0; i < after.size(); ++i) {
-    uint32_t now = shown_[size_t(top) * cols + i];
-    costStay += now != after[i];
-    costScroll += moved[i] != after[i];
-  }
-  if (costScroll >= costStay) return;
 
   if (wider) {
     out_ += "\x1b[0m";
@@ -376,7 +364,6 @@ void CellWriter::ScrollShown(const ScrollOp& op, const PageView& before) {
   out_ += op.up ? 'S' : 'T';
   out_ += "\x1b[r";  // full-screen region again; this homes the cursor
   curRow_ = curCol_ = -1;
-  std::copy(moved.begin(), moved.end(), shown_.begin() + size_t(top) * cols);
 }
 
 uint32_t CellWriter::ClearKey(const PageView& page) const {

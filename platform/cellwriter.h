@@ -60,6 +60,7 @@ const std::string& GlyphUtf8(uint8_t code);
 
 class CellWriter {
  public:
+  CellWriter() { Reset(TermCaps{}, 25, 80); }
   // A terminal of termRows x termCols whose contents are unknown: the next
   // Render clears it and draws every cell.
   void Reset(const TermCaps& caps, int termRows, int termCols);
@@ -84,7 +85,13 @@ class CellWriter {
 
   // Packed (glyph, visible colours) of a cell; cells that look the same
   // have the same key, so blanks that differ only in text colour are equal.
-  uint32_t VisualKey(uint8_t ch, uint8_t attr, bool blink) const;
+  uint32_t VisualKey(uint8_t ch, uint8_t attr, bool blink) const {
+    const AttrKeys& k = attrKeys_[blink][attr];
+    if (k.hides) return ' ' | k.blank;
+    if (ch == ' ' || ch == 0x00) return ' ' | k.blank;
+    if (ch == 0xFF) return 0xFF | k.blank;
+    return ch | k.glyph;
+  }
 
  private:
   struct Pen {
@@ -93,6 +100,12 @@ class CellWriter {
     bool operator==(const Pen&) const = default;
   };
   static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
+  // The key bits of an attribute (looked up per cell; worked out at Reset).
+  struct AttrKeys {
+    uint32_t glyph = 0, blank = 0;
+    bool hides = false;  // text in these colours cannot be seen
+  };
+  uint32_t WorkOutKey(uint8_t ch, uint8_t attr, bool blink) const;
 
   const std::string& Glyph(uint8_t code) const {
     return caps_.glyphs ? caps_.glyphs->bytes[code] : GlyphUtf8(code);
@@ -126,6 +139,7 @@ class CellWriter {
   uint32_t ClearKey(const PageView& page) const;
 
   TermCaps caps_;
+  std::array<std::array<AttrKeys, 256>, 2> attrKeys_{};
   int termRows_ = 0, termCols_ = 0;
   bool clearFirst_ = true;
   std::vector<uint32_t> shown_;  // what the terminal shows, page-sized
