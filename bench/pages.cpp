@@ -9,7 +9,8 @@
 // bound looks only at the screens before and after: the glyph bytes of every
 // cell that changed, one colour change wherever the visible colours change
 // (a blank's text colour counts as any), and one cursor move per row that
-// changes (CR LF where it follows the row before, else an absolute move).
+// changes (the cheaper of an absolute move and, after the row above, CR LF
+// with a move right).
 // A first page may start from a clear in its commonest background (the
 // clear's seven bytes are counted).
 //
@@ -128,20 +129,39 @@ Screen Snapshot(const termtest::Emulator& emu) {
 size_t Digits(int n) { return std::to_string(n).size(); }
 
 // The lower bound of the bytes that turn `before` into `after`.
-size_t LowerBound(const Screen& before, const Screen& after, int rows = 25, int cols = 80) {
+// With crossGaps, getting past unchanged cells between two changed ones in
+// a row costs the cheaper of writing them again and a move right (which any
+// writer must pay one way or the other).
+size_t LowerBound(const Screen& before, const Screen& after, bool crossGaps = false, int rows = 25,
+                  int cols = 80) {
   size_t bytes = 0;
   bool penKnown = false;
   Look pen;
   int lastRow = -2;
   for (int r = 0; r < rows; ++r) {
     bool first = true;
+    int lastChanged = -1;
     for (int c = 0; c < cols; ++c) {
       const Look& want = after[size_t(r * cols + c)];
       if (want.SameSight(before[size_t(r * cols + c)])) continue;
+      if (crossGaps && lastChanged >= 0 && c - lastChanged > 1) {
+        size_t rewrite = 0;
+        for (int g = lastChanged + 1; g < c; ++g) {
+          std::string glyph;
+          platform::AppendUtf8(glyph, char32_t(after[size_t(r * cols + g)].ch));
+          rewrite += glyph.size();
+        }
+        int gap = c - lastChanged - 1;
+        bytes += std::min(rewrite, size_t(gap == 1 ? 3 : 3 + Digits(gap)));
+      }
+      lastChanged = c;
       if (first) {
         first = false;
-        if (lastRow == r - 1 && c == 0) bytes += 2;  // CR LF
-        else bytes += 3 + Digits(r + 1) + (c > 0 ? 1 + Digits(c + 1) : 0);
+        // The cheaper of an absolute move and, after the row above, CR LF
+        // and a move right.
+        size_t absolute = 3 + Digits(r + 1) + (c > 0 ? 1 + Digits(c + 1) : 0);
+        size_t below = 2 + (c == 0 ? 0 : c == 1 ? 3 : 3 + Digits(c));
+        bytes += lastRow == r - 1 ? std::min(absolute, below) : absolute;
         lastRow = r;
       }
       std::string glyph;
@@ -196,9 +216,10 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void Report(const char* what, size_t sent, size_t bound) {
-  std::printf("%-44s %6zu bytes, lower bound %6zu, ratio %.3f (goal <= 1.15)\n", what, sent, bound,
-              bound ? double(sent) / double(bound) : 0.0);
+void Report(const char* what, size_t sent, size_t bound, size_t withGaps) {
+  std::printf("%-44s %6zu bytes, lower bound %6zu, ratio %.3f (goal <= 1.15); with gaps crossed %6zu, ratio %.3f\n",
+              what, sent, bound, bound ? double(sent) / double(bound) : 0.0, withGaps,
+              withGaps ? double(sent) / double(withGaps) : 0.0);
 }
 
 void ViewerPages(const fs::path& dir, const fs::path& bin) {
@@ -213,7 +234,7 @@ void ViewerPages(const fs::path& dir, const fs::path& bin) {
   emu.Feed(start);
   Screen page = Snapshot(emu);
   Report("MRDN_E01 first page (from our clear on)", FromClear(start),
-         7 + LowerBound(ClearedLike(page), page));
+         7 + LowerBound(ClearedLike(page), page), 7 + LowerBound(ClearedLike(page), page, true));
   std::printf("%-44s %6zu bytes (terminal set-up included)\n", "", start.size());
   Send(c.fd, "g");
   std::string more = Drain(c.fd, 200);
@@ -223,7 +244,8 @@ void ViewerPages(const fs::path& dir, const fs::path& bin) {
   std::string opened = Drain(c.fd, 300);
   emu.Feed(opened);
   Screen chapter = Snapshot(emu);
-  Report("MRDN_E01 opening the chapter Preface", opened.size(), LowerBound(before, chapter));
+  Report("MRDN_E01 opening the chapter Preface", opened.size(), LowerBound(before, chapter),
+         LowerBound(before, chapter, true));
   End(c);
 }
 
@@ -233,7 +255,7 @@ void BrowserPgDn(const fs::path& dir, const fs::path& bin, int rounds) {
   emu.Feed(Drain(c.fd, 300));
   Send(c.fd, "a");  // All Prefix data
   emu.Feed(Drain(c.fd, 300));
-  std::vector<double> ms, bytes, ratio;
+  std::vector<double> ms, bytes, ratio, gapRatio;
   for (int i = 0; i < rounds; ++i) {
     Screen before = Snapshot(emu);
     Clock::time_point sent = Clock::now(), last = sent;
@@ -241,14 +263,22 @@ void BrowserPgDn(const fs::path& dir, const fs::path& bin, int rounds) {
     std::string out = Drain(c.fd, 30, &last);
     emu.Feed(out);
     Screen after = Snapshot(emu);
+    size_t bound = LowerBound(before, after), withGaps = LowerBound(before, after, true);
+    // The first PgDn only takes the cursor to the last row.
+    if (i == 0) {
+      Report("MRDN_E02 browser, first PgDn (cursor down)", out.size(), bound, withGaps);
+      continue;
+    }
+    if (i == 1) Report("MRDN_E02 browser, second PgDn (a new page)", out.size(), bound, withGaps);
     ms.push_back(Ms(last - sent));
     bytes.push_back(double(out.size()));
-    size_t bound = LowerBound(before, after);
     ratio.push_back(bound ? double(out.size()) / double(bound) : 0);
-    if (i == 0) Report("MRDN_E02 browser, one PgDn", out.size(), bound);
+    gapRatio.push_back(withGaps ? double(out.size()) / double(withGaps) : 0);
   }
-  std::printf("MRDN_E02 browser PgDn, median of %d: %.0f bytes, ratio to its lower bound %.3f, %.3f ms\n",
-              rounds, Median(bytes), Median(ratio), Median(ms));
+  std::printf("MRDN_E02 browser PgDn, median of %d pages: %.0f bytes, %.3f ms; ratio to the lower bound %.3f "
+              "(max %.3f), with gaps crossed %.3f (max %.3f)\n",
+              rounds - 1, Median(bytes), Median(ms), Median(ratio), *std::max_element(ratio.begin(), ratio.end()),
+              Median(gapRatio), *std::max_element(gapRatio.begin(), gapRatio.end()));
   End(c);
 
   // less over the same records, one line each (46 bytes of code page 437 as UTF-8).
