@@ -416,3 +416,65 @@ TEST(CellWriter, RandomScrollsAndEditsAlwaysEndAsThePage) {
     ExpectShowsMachinePage(rig.emu);
   }
 }
+
+namespace {
+
+// What a person sees of a cell on an 8-colour or a monochrome terminal,
+// checked against the emulator: the glyph, the background (8 colours) or
+// reverse video (monochrome) of every cell, blanks included, and the text
+// colour and brightness (bold) of every cell that shows text.
+void ExpectSeenWithout16Colours(const Emulator& emu, const Page& page, ColourMode mode) {
+  // Dark to light: black blue green cyan red magenta brown grey.
+  static const int lum[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  for (int r = 0; r < page.rows; ++r)
+    for (int c = 0; c < page.cols; ++c) {
+      uint8_t ch = page.Ch(r, c), attr = page.Attr(r, c);
+      uint8_t fg = attr & 15, bg = (attr >> 4) & 7;
+      bool hidden = mode == ColourMode::Mono && (fg & 7) == bg && !(fg & 8);
+      bool text = !hidden && ch != 0x20 && ch != 0 && ch != 0xFF;
+      VTermScreenCell cell = emu.Cell(r, c);
+      uint32_t shown = hidden ? U' ' : Expected(ch);
+      ASSERT_EQ(emu.Char(r, c), shown) << "row " << r << " col " << c;
+      if (mode == ColourMode::Eight) {
+        ASSERT_EQ(emu.Bg(r, c), kAnsiOfPc[bg]) << "row " << r << " col " << c;
+        if (text) {
+          ASSERT_EQ(emu.Fg(r, c), kAnsiOfPc[fg & 7]) << "row " << r << " col " << c;
+          ASSERT_EQ(bool(cell.attrs.bold), (fg & 8) != 0) << "row " << r << " col " << c;
+        }
+      } else {
+        bool reverse = lum[bg] > lum[fg & 7] + ((fg & 8) ? 8 : 0);
+        ASSERT_EQ(bool(cell.attrs.reverse), reverse) << "row " << r << " col " << c;
+        // Bold lights the background of reverse video on many terminals.
+        if (text || reverse) ASSERT_EQ(bool(cell.attrs.bold), text && (fg & 8)) << "row " << r << " col " << c;
+        ASSERT_EQ(emu.Fg(r, c), -1);
+        ASSERT_EQ(emu.Bg(r, c), -1);
+      }
+    }
+}
+
+}  // namespace
+
+TEST(CellWriter, EightColourAndMonochromeTerminalsShowTheSameAfterEveryChange) {
+  // Random text, blanks and no-pixel glyphs in random colours, rendered
+  // over and over: blanks may take any text colour, but never a visible
+  // background, reverse video or bold that the page does not have.
+  for (ColourMode mode : {ColourMode::Eight, ColourMode::Mono}) {
+    SCOPED_TRACE(mode == ColourMode::Eight ? "8 colours" : "monochrome");
+    std::mt19937 rng(mode == ColourMode::Eight ? 11 : 12);
+    static const uint8_t glyphs[] = {' ', 0x00, 0xFF, 'A', 'x', 0xC4, 0xDB, ' ', ' ', '.'};
+    Page page;
+    page.blink = true;
+    Rig rig(mode);
+    for (int round = 0; round < 80; ++round) {
+      for (int e = 1 + int(rng() % 30); e > 0; --e) {
+        int r = int(rng() % 25), c = int(rng() % 80), len = 1 + int(rng() % 15);
+        uint8_t attr = uint8_t(rng() % 128);  // bit 7 would blink
+        for (int i = 0; i < len && c + i < 80; ++i) page.Put(r, c + i, glyphs[rng() % std::size(glyphs)], attr);
+      }
+      rig.Render(page.View());
+      SCOPED_TRACE(round);
+      ExpectSeenWithout16Colours(rig.emu, page, mode);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
