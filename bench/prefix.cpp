@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     t[i] = r.seconds;
     mem[i] = r.peakKb;
     std::printf("%-28s %10d %12.3f %10.1f\n", "RebuildSearchFile", sizes[i], r.seconds, r.peakKb / 1024.0);
-    std::printf("%-28s %10d %12.3f %10.1f\n", "plain write(2), same bytes", nodes, w.seconds,
+    std::printf("%-28s %10d %12.4f %10.1f\n", "plain write(2), same bytes", nodes, w.seconds,
                 w.peakKb / 1024.0);
   }
   // The first lookup after opening, in a fresh process (the file layer's
