@@ -1,7 +1,9 @@
 #include "manual/document.h"
 
+#include <cstring>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "manual/state.h"
 #include "platform/runerror.h"
@@ -43,32 +45,79 @@ void StoreLine(int n, std::string&& value) {
 
 void RestoreManual() { Viewer().readPos = 0; }
 
-void ReadStoredLine(std::string& value) {
-  ViewerState& v = Viewer();
-  std::string_view s = v.store;
-  size_t p = v.readPos;
-  if (p >= s.size() || s[p] == kEndOfText) platform::RaiseError(4);  // out of data
-  size_t end = p;
-  while (end < s.size() && s[end] != kCr && s[end] != kLf && s[end] != kEndOfText) ++end;
+namespace {
+
+// The value of the stored line at p (a quoted item or the line as it is)
+// and where the next line starts; false at the end of the data.
+bool StoredItem(std::string_view s, size_t p, std::string_view& item, size_t& next) {
+  if (p >= s.size() || s[p] == kEndOfText) return false;
+  // Lines end in CR: find it by memchr, then the first LF or end of text
+  // before it, if any.
+  const char* from = s.data() + p;
+  size_t left = s.size() - p;
+  const void* cr = std::memchr(from, kCr, left);
+  size_t end = cr ? size_t(static_cast<const char*>(cr) - s.data()) : s.size();
+  for (char stop : {kLf, kEndOfText})
+    if (const void* q = std::memchr(from, stop, end - p)) end = size_t(static_cast<const char*>(q) - s.data());
   std::string_view line = s.substr(p, end - p);
-  size_t next = end;
+  next = end;
   if (next < s.size() && s[next] == kCr) ++next;
   if (next < s.size() && s[next] == kLf) ++next;
 
   size_t q = 0;
   while (q < line.size() && (line[q] == ' ' || line[q] == '\t')) ++q;
-  std::string_view item = line.substr(q);
+  item = line.substr(q);
   if (!item.empty() && item[0] == '"') {
     item.remove_prefix(1);
     size_t close = item.find('"');
     if (close != std::string_view::npos) item = item.substr(0, close);
   }
+  return true;
+}
+
+bool IsEndMarkerItem(std::string_view item) { return item.substr(0, kEndMarker.size()) == kEndMarker; }
+
+}  // namespace
+
+void ReadStoredLine(std::string& value) {
+  ViewerState& v = Viewer();
+  std::string_view item;
+  size_t next = 0;
+  if (!StoredItem(v.store, v.readPos, item, next)) platform::RaiseError(4);  // out of data
   value.assign(item);
   v.readPos = next;  // only a successful read moves on, so Retry reads the same line
 }
 
+namespace {
+
+// A well-formed store, read in one pass: the lines up to the end marker,
+// or false where the careful reading below must meet an error.
+bool LoadWholeStore() {
+  ViewerState& v = Viewer();
+  std::vector<std::string_view> items;
+  items.reserve(1024);
+  size_t p = 0, next = 0;
+  std::string_view item;
+  for (;;) {
+    if (items.size() >= 32767) return false;  // the count would overflow
+    if (!StoredItem(v.store, p, item, next)) return false;  // out of data
+    items.push_back(item);
+    p = next;
+    if (IsEndMarkerItem(item)) break;
+  }
+  const int n = int(items.size());
+  RT(CreateLineTable(n));
+  for (int i = 1; i <= n; ++i) StoreLine(i, std::string(items[size_t(i - 1)]));
+  v.readPos = p;
+  v.lineCount = int16_t(n - 1);
+  return true;
+}
+
+}  // namespace
+
 void LoadManual() {
   ViewerState& v = Viewer();
+  if (LoadWholeStore()) return;
   std::string value;
 
   RestoreManual();

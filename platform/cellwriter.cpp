@@ -163,6 +163,11 @@ void CellWriter::Reset(const TermCaps& caps, int termRows, int termCols) {
   termCols_ = termCols;
   // Every cell's key is its glyph with the key of its attribute, or the
   // blank's key where the glyph shows no text (or the colours hide it).
+  if (keysFor_ == int(caps.colours)) {
+    Invalidate();
+    return;
+  }
+  keysFor_ = int(caps.colours);
   for (int b = 0; b < 2; ++b)
     for (int a = 0; a < 256; ++a) {
       AttrKeys& k = attrKeys_[size_t(b)][size_t(a)];
@@ -372,14 +377,20 @@ uint32_t CellWriter::ClearKey(const PageView& page) const {
   // commonest blank, when the page covers the whole terminal.
   if (caps_.colours == ColourMode::Mono) return VisualKey(' ', 0x07, page.blink);
   if (!caps_.backColourErase || page.rows != termRows_ || page.columns != termCols_) return kUnknown;
-  // A page holds few distinct blanks: count them in a short list.
-  std::vector<std::pair<uint32_t, int>> counts;
+  // A blank's key follows from its attribute alone: count the blanks of
+  // each attribute, then add up those that look the same.
+  std::array<int, 256> perAttr{};
   for (int i = 0; i < page.rows * page.columns; ++i) {
-    uint32_t k = VisualKey(page.cells[i * 2], page.cells[i * 2 + 1], page.blink);
-    if (!(k & kFgAny)) continue;
+    uint8_t ch = page.cells[i * 2], attr = page.cells[i * 2 + 1];
+    if (ch == ' ' || ch == 0x00 || ch == 0xFF || attrKeys_[page.blink][attr].hides) ++perAttr[attr];
+  }
+  std::vector<std::pair<uint32_t, int>> counts;
+  for (int a = 0; a < 256; ++a) {
+    if (perAttr[size_t(a)] == 0) continue;
+    uint32_t k = ' ' | attrKeys_[page.blink][size_t(a)].blank;
     auto it = std::find_if(counts.begin(), counts.end(), [k](const auto& c) { return c.first == k; });
-    if (it == counts.end()) counts.emplace_back(k, 1);
-    else ++it->second;
+    if (it == counts.end()) counts.emplace_back(k, perAttr[size_t(a)]);
+    else it->second += perAttr[size_t(a)];
   }
   if (counts.empty()) return kUnknown;
   return std::max_element(counts.begin(), counts.end(),

@@ -140,6 +140,7 @@ class CellWriter {
 
   TermCaps caps_;
   std::array<std::array<AttrKeys, 256>, 2> attrKeys_{};
+  int keysFor_ = -1;  // the colour mode attrKeys_ were worked out for
   int termRows_ = 0, termCols_ = 0;
   bool clearFirst_ = true;
   std::vector<uint32_t> shown_;  // what the terminal shows, page-sized

@@ -311,10 +311,10 @@ void ResetMachine(int columns, int rows) {
   PokeW(kBiosDataSeg, bda::kKbdHead, bda::kKbdBuffer);
   PokeW(kBiosDataSeg, bda::kKbdTail, bda::kKbdBuffer);
   g_blink = true;
+  uint8_t* video = MemoryAt(kColourVideoSeg, 0);
   for (int i = 0; i < PageCells(); ++i) {
-    uint8_t* c = MemoryAt(kColourVideoSeg, uint16_t(i * 2));
-    c[0] = ' ';
-    c[1] = 0x07;
+    video[i * 2] = ' ';
+    video[i * 2 + 1] = 0x07;
   }
   PokeW(kPspSeg, 0x2C, kEnvSeg);
   WriteEnvironment("C:\\MERIDAN\\PROGRAM");

@@ -445,7 +445,9 @@ void ExpectSeenWithout16Colours(const Emulator& emu, const Page& page, ColourMod
         bool reverse = lum[bg] > lum[fg & 7] + ((fg & 8) ? 8 : 0);
         ASSERT_EQ(bool(cell.attrs.reverse), reverse) << "row " << r << " col " << c;
         // Bold lights the background of reverse video on many terminals.
-        if (text || reverse) ASSERT_EQ(bool(cell.attrs.bold), text && (fg & 8)) << "row " << r << " col " << c;
+        if (text || reverse) {
+          ASSERT_EQ(bool(cell.attrs.bold), text && (fg & 8)) << "row " << r << " col " << c;
+        }
         ASSERT_EQ(emu.Fg(r, c), -1);
         ASSERT_EQ(emu.Bg(r, c), -1);
       }
