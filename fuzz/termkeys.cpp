@@ -66,18 +66,6 @@ Screen* ScreenFor(size_t t) {
   return &s;
 }
 
-bool ValidUtf8(const uint8_t* b, size_t n) {
-  for (size_t i = 0; i < n;) {
-    const uint8_t c = b[i];
-    const size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
-    if (more == 9 || (more == 1 && c < 0xC2) || i + more >= n) return false;
-    for (size_t k = 1; k <= more; ++k)
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-    i += more + 1;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -110,12 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   Require(got.size() <= 2 * n);
-  // A byte that is no UTF-8 stalls the reader and takes the keys after it
-  // with it (known, see docs/RELIABILITY.md); everything else is taken.
-  if (ValidUtf8(bytes, n)) {
-    int left = 0;
-    Require(::ioctl(s->readEnd, FIONREAD, &left) == 0 && left == 0);
-  }
+  // Every byte is taken, a byte that is no UTF-8 included.
+  int left = 0;
+  Require(::ioctl(s->readEnd, FIONREAD, &left) == 0 && left == 0);
   bool plain = true;
   for (size_t i = 0; i < n; ++i) plain = plain && bytes[i] >= 0x20 && bytes[i] < 0x7F;
   if (plain) {

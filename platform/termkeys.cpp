@@ -1,5 +1,7 @@
 #include "platform/termkeys.h"
 
+#include <cwchar>
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -208,6 +210,40 @@ void KeyReader::Stop() {
   if (pad_) delwin(pad_);
   pad_ = nullptr;
   queue_.clear();
+  held_.clear();
+}
+
+int KeyReader::ReadWide(unsigned int* out) {
+  for (;;) {
+    if (!held_.empty()) {
+      std::mbstate_t state{};
+      wchar_t wc = 0;
+      const size_t n = std::mbrtowc(&wc, held_.data(), held_.size(), &state);
+      if (n == size_t(-1)) {
+        held_.erase(0, 1);
+        continue;
+      }
+      if (n != size_t(-2)) {
+        held_.erase(0, n == 0 ? 1 : n);
+        *out = static_cast<unsigned int>(wc);
+        return OK;
+      }
+    }
+    const int c = wgetch(pad_);
+    if (c == ERR) {
+      if (held_.empty()) return ERR;
+      // A character cut short (terminals send each one whole): its first
+      // byte goes, the rest is looked at again.
+      held_.erase(0, 1);
+      continue;
+    }
+    if (c >= KEY_MIN) {
+      held_.clear();
+      *out = static_cast<unsigned int>(c);
+      return KEY_CODE_YES;
+    }
+    held_.push_back(char(c));
+  }
 }
 
 void KeyReader::SkipSequence(uint32_t introducer) {
@@ -215,7 +251,7 @@ void KeyReader::SkipSequence(uint32_t introducer) {
   wtimeout(pad_, 10);
   for (int i = 0; i < 64; ++i) {
     wint_t w;
-    int r = wget_wch(pad_, &w);
+    int r = ReadWide(&w);
     if (r == ERR) return;
     if (r == KEY_CODE_YES) {  // a key that followed at once
       if (auto k = FromKeyCode(int(w))) queue_.push_back(*k);
@@ -239,13 +275,13 @@ void KeyReader::SkipMouseReport() {
   // rest goes: SGR form "<b;x;yM" or three raw bytes of the old form.
   wtimeout(pad_, 10);
   wint_t w;
-  if (wget_wch(pad_, &w) != OK) return;
+  if (ReadWide(&w) != OK) return;
   if (w >= 0x30 && w <= 0x3F) {
     SkipSequence('[');
     return;
   }
   for (int i = 0; i < 2; ++i)
-    if (wget_wch(pad_, &w) == ERR) return;
+    if (ReadWide(&w) == ERR) return;
 }
 
 void KeyReader::AfterEscape() {
@@ -253,7 +289,7 @@ void KeyReader::AfterEscape() {
   // once when what follows matches no key of the terminal.
   wtimeout(pad_, 0);
   wint_t w;
-  int r = wget_wch(pad_, &w);
+  int r = ReadWide(&w);
   if (r == ERR) {
     queue_.push_back(TermKey{key::Esc, 0});
     return;
@@ -293,7 +329,7 @@ KeyReader::Result KeyReader::Next(int timeoutMs, TermKey& key) {
     if (!pad_) return Result::None;
     wtimeout(pad_, timeoutMs);
     wint_t w;
-    int r = wget_wch(pad_, &w);
+    int r = ReadWide(&w);
     if (r == ERR) return Result::None;
     if (r == KEY_CODE_YES) {
       if (w == KEY_RESIZE) return Result::Resize;

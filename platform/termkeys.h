@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <optional>
 
 struct _win_st;  // ncurses WINDOW
@@ -52,9 +53,15 @@ class KeyReader {
   void AfterEscape();
   void SkipSequence(uint32_t introducer);
   void SkipMouseReport();
+  // As ncurses' wide read (OK with a character, KEY_CODE_YES with a key
+  // code, ERR when nothing came in time), but a byte that starts no
+  // character of the locale is dropped alone: ncurses' own wide read
+  // swallows the bytes after it as well.
+  int ReadWide(unsigned int* out);
 
   _win_st* pad_ = nullptr;
   std::deque<TermKey> queue_;
+  std::string held_;  // bytes read that do not make a whole character yet
 };
 
 }  // namespace platform

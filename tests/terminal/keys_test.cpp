@@ -181,6 +181,7 @@ TEST_P(TerminalKeys, UnknownInputIsSwallowedWhole) {
       {"€", {}},                          // no code page 437 code
       {"\x1b[15;3~q", {0x1071}},          // a known key with modifiers we do not have
       {"a\x1b[99~b", {0x1E61, 0x3062}},
+      {"a\xFF" "bc", {0x1E61, 0x3062, 0x2E63}},  // a byte that is no UTF-8: the rest still comes
   };
   for (auto& c : cases) {
     std::vector<TermKey> got = curses.KeysOf(c.bytes);
