@@ -129,19 +129,8 @@ uint8_t WriteTimed(int fd, const char* p, size_t len) {
 // As WriteTimed, with a reader that went away (a FIFO) an I/O error rather
 // than the end of the program.
 uint8_t Send(int fd, const std::string& bytes) {
-  sigset_t pipeSet, old, pending;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  sigpending(&pending);
-  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-  uint8_t st = WriteTimed(fd, bytes.data(), bytes.size());
-  if (!wasPending) {
-    timespec zero{0, 0};
-    sigtimedwait(&pipeSet, nullptr, &zero);
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return st;
+  platform::SigpipeHeld held;
+  return WriteTimed(fd, bytes.data(), bytes.size());
 }
 
 // Status of a port with nothing connected yet: what its set-up says; a

@@ -13,33 +13,19 @@
 namespace platform {
 namespace {
 
-// Writes to a pipe whose reader may be gone without the process being
-// killed by SIGPIPE: the signal is held while writing and a pending one
-// that this write caused is taken away.
+// Writes to a pipe whose reader may be gone; false when it went.
 bool WriteToPipe(int fd, const char* p, size_t len) {
-  sigset_t pipeSet, old, pending;
-  sigemptyset(&pipeSet);
-  sigaddset(&pipeSet, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
-  sigpending(&pending);
-  bool wasPending = sigismember(&pending, SIGPIPE) == 1;
-  bool ok = true;
+  SigpipeHeld held;
   while (len > 0) {
     ssize_t w = ::write(fd, p, len);
     if (w < 0) {
       if (errno == EINTR) continue;
-      if (errno == EPIPE && !wasPending) {
-        timespec zero{0, 0};
-        sigtimedwait(&pipeSet, nullptr, &zero);
-      }
-      ok = false;
-      break;
+      return false;
     }
     p += w;
     len -= size_t(w);
   }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return ok;
+  return true;
 }
 
 // In the child, after fork: only async-signal-safe calls up to exec.
@@ -68,6 +54,26 @@ bool WriteToPipe(int fd, const char* p, size_t len) {
 }
 
 }  // namespace
+
+SigpipeHeld::SigpipeHeld() {
+  sigset_t pipeSet, pending;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old_);
+  sigpending(&pending);
+  wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+}
+
+SigpipeHeld::~SigpipeHeld() {
+  if (!wasPending_) {
+    sigset_t pipeSet;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    timespec zero{0, 0};
+    sigtimedwait(&pipeSet, nullptr, &zero);
+  }
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
 
 std::string OwnExecutable() {
   char exe[PATH_MAX];

@@ -2,11 +2,27 @@
 // of a spooling printer port and the option programs the launcher starts.
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace platform {
+
+// While one lives, a write to a pipe or FIFO whose reader is gone fails
+// with EPIPE instead of ending the program: SIGPIPE is held, and one that
+// the writes raised is taken away before the signal is let through again.
+class SigpipeHeld {
+ public:
+  SigpipeHeld();
+  ~SigpipeHeld();
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+ private:
+  sigset_t old_;
+  bool wasPending_ = false;
+};
 
 // The running program's executable as a Linux path ("" when unknown).
 std::string OwnExecutable();
