@@ -5,7 +5,11 @@
 // and 1,000,000 records; and lookups over the real-data file.
 // Each rebuild runs in its own child process so its peak memory is its own.
 //
-//   build/bin/bench_prefix [cty.dat]
+//   build/bin/bench_prefix [cty.dat] [first]
+//
+// The first lookup after the search file is opened (cold: a fresh process,
+// nothing of the index in memory yet) is timed on files of 10,000 and
+// 1,000,000 records, each call sign in a process of its own.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -145,6 +149,79 @@ double TimedFirstLookup() {
   return s;
 }
 
+// The first lookup of a fresh process on the open files: its time, and
+// the time of the same lookup again (the chains then in memory).
+struct FirstLookup {
+  double first = 0, again = 0;
+};
+FirstLookup TimedFirstLookup(const std::string& search) {
+  OpenPrefixFile();
+  CountPrefixRecords();
+  OpenSearchFile();
+  FirstLookup r;
+  auto a = Clock::now();
+  Editor().MatchCount = 0;
+  FindPrefix(search);
+  r.first = Seconds(a, Clock::now());
+  a = Clock::now();
+  Editor().MatchCount = 0;
+  FindPrefix(search);
+  r.again = Seconds(a, Clock::now());
+  CloseSearchFile();
+  ClosePrefixFile();
+  return r;
+}
+
+// Cold first lookups on 10,000 and 1,000,000 records drawn from the real
+// list: a call sign of a two-letter bucket, a one-letter search (the other
+// bucket and 26 more) and a call sign of the other bucket. Median of five
+// fresh processes each.
+void FirstLookups(const std::vector<tools::CountryPrefix>& real) {
+  const int32_t sizes[2] = {10000, 1000000};
+  const char* searches[] = {"PA3XYZ", "K", "3A2MD"};
+  double median[2][3][2] = {};
+  for (int i = 0; i < 2; ++i) {
+    WriteSynthetic(real, sizes[i]);
+    InChild([] {
+      TimedRebuild();
+      return 0.0;
+    });
+    for (int q = 0; q < 3; ++q) {
+      std::vector<double> first, again;
+      for (int k = 0; k < 5; ++k) {
+        int fds[2];
+        if (::pipe(fds) != 0) std::abort();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+          ::close(fds[0]);
+          const FirstLookup r = TimedFirstLookup(searches[q]);
+          if (::write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
+          _exit(0);
+        }
+        ::close(fds[1]);
+        FirstLookup r;
+        if (::read(fds[0], &r, sizeof r) != sizeof r) r.first = r.again = -1;
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        first.push_back(r.first);
+        again.push_back(r.again);
+      }
+      std::sort(first.begin(), first.end());
+      std::sort(again.begin(), again.end());
+      median[i][q][0] = first[2];
+      median[i][q][1] = again[2];
+    }
+  }
+  std::printf("first lookup after opening (median of 5 fresh processes), ms\n");
+  std::printf("  %-10s %12s %12s %12s %12s %10s\n", "search", "10k first", "10k again", "1M first", "1M again",
+              "1M / 10k");
+  for (int q = 0; q < 3; ++q)
+    std::printf("  %-10s %12.3f %12.3f %12.3f %12.3f %10.2f\n", searches[q], median[0][q][0] * 1e3,
+                median[0][q][1] * 1e3, median[1][q][0] * 1e3, median[1][q][1] * 1e3,
+                median[1][q][0] / median[0][q][0]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +235,12 @@ int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / ("mrdn_bench_prefix_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   fs::current_path(dir);
+  if (argc > 2 && std::string(argv[2]) == "first") {
+    FirstLookups(real);
+    fs::current_path("/");
+    fs::remove_all(dir);
+    return 0;
+  }
 
   std::printf("%-28s %10s %12s %10s\n", "", "records", "seconds", "peak MB");
   Result base = InChild([] { return 0.0; });
