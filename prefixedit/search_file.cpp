@@ -255,26 +255,38 @@ void FillSearchFile(int32_t count, RebuildProgress progress, void* context) {
 
 namespace {
 
-// Lookups read the chains of the open search file once and keep them in
-// memory, in chain order, until the file is written, closed or opened
-// again: the editor looks up prefix after prefix on an index that only
-// changes when a record is appended, and the other bucket holds a few
-// thousand entries that every call sign starting with a digit walks.
+// Lookups keep the chains they have walked in memory, in chain order, until
+// the file is written, closed or opened again: the editor looks up prefix
+// after prefix on an index that only changes when a record is appended, and
+// the other bucket holds a few thousand entries that every call sign
+// starting with a digit walks. A chain is read from the file the first time
+// a lookup needs it, and only then: a lookup costs the walk of its own
+// chains, whatever the size of the rest of the file.
+//
+// A chain is what a walk from its head reaches, each bucket on its own: it
+// ends at its empty end node, at a next outside the file, or where it comes
+// back to a node of its own (a damaged file). So what a bucket holds never
+// depends on which lookups came before.
 struct ChainEntry {
   char prefix[5];
   uint8_t length;  // without trailing blanks
   int32_t record;
 };
 struct Chain {
-  bool blank = false;   // holds an all-blank prefix
+  bool loaded = false;
+  bool blank = false;  // holds an all-blank prefix
   std::vector<ChainEntry> entries;
+  std::vector<int32_t> nodes;  // the node of each entry
+  // How the walk ended: at its empty end node (endNode), or before node
+  // `after`, which lies outside the file or is one of its own nodes.
+  int32_t endNode = 0;
+  int32_t after = 0;
   // For long chains without a blank entry: the positions of the entries
   // by their first character, in chain order.
   std::vector<std::vector<uint32_t>> byFirst;
 };
 struct ChainCache {
-  bool loaded = false;
-  int32_t nodes = 0;
+  int32_t nodes = -1;        // node count when the first chain was read; -1 none yet
   std::vector<Chain> chain;  // by bucket, 1..677
 };
 ChainCache& Chains() {
@@ -283,46 +295,127 @@ ChainCache& Chains() {
 }
 void ForgetChains() {
   ChainCache& c = Chains();
-  if (!c.loaded && c.chain.empty()) return;
-  c.loaded = false;
+  if (c.nodes < 0) return;
+  c.nodes = -1;
   std::vector<Chain>().swap(c.chain);
 }
 
 constexpr size_t kIndexedChain = 64;
 
-void LoadChains() {
-  ChainCache& c = Chains();
-  c.nodes = SearchNodeCount();
-  c.chain.assign(size_t(kBucketCount) + 1, Chain{});
-  // No node is read twice: a damaged chain that leads back into itself, or
-  // into another chain, ends where it comes round, with the entries it
-  // reached. The walks together read at most every node once.
-  std::vector<bool> seen(size_t(std::max(c.nodes, 0)) + 1, false);
-  for (int32_t b = 1; b <= kBucketCount; ++b) {
-    Chain& ch = c.chain[size_t(b)];
-    int32_t node = b;
-    while (node >= 1 && node <= c.nodes && !seen[size_t(node)]) {
-      seen[size_t(node)] = true;
-      SearchNode n;
-      ReadNode(node, n);
-      if (n.Next == 0) break;
-      ChainEntry entry;
-      std::memcpy(entry.prefix, n.Prefix.data(), 5);
-      uint8_t len = 5;
-      while (len > 0 && entry.prefix[len - 1] == ' ') --len;
-      entry.length = len;
-      entry.record = n.Record;
-      ch.blank = ch.blank || len == 0;
-      ch.entries.push_back(entry);
-      node = n.Next;
-    }
-    if (ch.entries.size() > kIndexedChain && !ch.blank) {
-      ch.byFirst.assign(256, {});
-      for (uint32_t i = 0; i < ch.entries.size(); ++i)
-        ch.byFirst[uint8_t(ch.entries[i].prefix[0])].push_back(i);
-    }
+// The nodes one lookup has read, and the chains it read them for: no node
+// is read twice in one lookup. A chain that runs into a node another chain
+// of the same lookup has read (damaged chains that lead into each other)
+// goes on through that chain's nodes as they were read, without reading
+// them again.
+struct LookupReads {
+  std::vector<uint64_t> read;  // one bit per node, sized on first use
+  std::vector<int32_t> buckets;  // chains read by this lookup
+  bool Has(int32_t node) const {
+    return !read.empty() && (read[size_t(node) >> 6] >> (node & 63) & 1) != 0;
   }
-  c.loaded = true;
+  void Mark(int32_t node, int32_t count) {
+    if (read.empty()) read.assign((size_t(count) >> 6) + 1, 0);
+    read[size_t(node) >> 6] |= uint64_t(1) << (node & 63);
+  }
+};
+
+void Append(Chain& ch, int32_t node, const ChainEntry& entry) {
+  ch.entries.push_back(entry);
+  ch.nodes.push_back(node);
+}
+
+// Copies entries from..to-1 of chain a onto ch.
+void AppendFrom(Chain& ch, const Chain& a, size_t from, size_t to) {
+  ch.entries.insert(ch.entries.end(), a.entries.begin() + long(from), a.entries.begin() + long(to));
+  ch.nodes.insert(ch.nodes.end(), a.nodes.begin() + long(from), a.nodes.begin() + long(to));
+}
+
+size_t PositionIn(const Chain& ch, int32_t node) {
+  return size_t(std::find(ch.nodes.begin(), ch.nodes.end(), node) - ch.nodes.begin());
+}
+
+// The walk of ch has come to node x, which this lookup has read already:
+// either one of ch's own (the chain comes round) or a node of a chain read
+// before in this lookup, whose nodes the walk then follows as that chain
+// met them.
+void FollowReadNode(Chain& ch, int32_t x, const LookupReads& reads) {
+  if (PositionIn(ch, x) < ch.nodes.size()) {
+    ch.after = x;
+    return;
+  }
+  const ChainCache& c = Chains();
+  for (int32_t b : reads.buckets) {
+    const Chain& a = c.chain[size_t(b)];
+    if (x == a.endNode) {
+      ch.endNode = x;
+      return;
+    }
+    const size_t i = PositionIn(a, x);
+    if (i == a.nodes.size()) continue;
+    // From x to a's end, ch meets a's nodes in a's order: ch's own nodes
+    // so far were read before x and are none of a's.
+    AppendFrom(ch, a, i, a.nodes.size());
+    if (a.endNode != 0) {
+      ch.endNode = a.endNode;
+      return;
+    }
+    const int32_t y = a.after;
+    const size_t j = PositionIn(a, y);
+    if (j == a.nodes.size() || j >= i) {
+      // Outside the file, or a node ch has just taken over.
+      ch.after = y;
+      return;
+    }
+    // a came round to a node before x: ch goes on from there up to x.
+    AppendFrom(ch, a, j, i);
+    ch.after = x;
+    return;
+  }
+  ch.after = x;  // not reached: every node read belongs to a chain read
+}
+
+void LoadChain(int32_t bucket, LookupReads& reads) {
+  ChainCache& c = Chains();
+  if (c.nodes < 0) {
+    c.nodes = SearchNodeCount();
+    c.chain.assign(size_t(kBucketCount) + 1, Chain{});
+  }
+  Chain& ch = c.chain[size_t(bucket)];
+  ch = Chain{};
+  int32_t node = bucket;
+  for (;;) {
+    if (node < 1 || node > c.nodes) {
+      ch.after = node;
+      break;
+    }
+    if (reads.Has(node)) {
+      FollowReadNode(ch, node, reads);
+      break;
+    }
+    reads.Mark(node, c.nodes);
+    SearchNode n;
+    ReadNode(node, n);
+    if (n.Next == 0) {
+      ch.endNode = node;
+      break;
+    }
+    ChainEntry entry;
+    std::memcpy(entry.prefix, n.Prefix.data(), 5);
+    uint8_t len = 5;
+    while (len > 0 && entry.prefix[len - 1] == ' ') --len;
+    entry.length = len;
+    entry.record = n.Record;
+    Append(ch, node, entry);
+    node = n.Next;
+  }
+  for (const ChainEntry& entry : ch.entries) ch.blank = ch.blank || entry.length == 0;
+  if (ch.entries.size() > kIndexedChain && !ch.blank) {
+    ch.byFirst.assign(256, {});
+    for (uint32_t i = 0; i < ch.entries.size(); ++i)
+      ch.byFirst[uint8_t(ch.entries[i].prefix[0])].push_back(i);
+  }
+  ch.loaded = true;
+  reads.buckets.push_back(bucket);
 }
 
 // One entry against the search text: the entry's prefix p and q begin one
@@ -348,8 +441,10 @@ inline bool Found(EditorState& e, int32_t record) {
 
 // Every match of q in one bucket, in chain order; false when the match
 // list is full.
-bool SearchChain(int32_t bucket, const std::string& q) {
-  const Chain& ch = Chains().chain[size_t(bucket)];
+bool SearchChain(int32_t bucket, const std::string& q, LookupReads& reads) {
+  ChainCache& c = Chains();
+  if (c.nodes < 0 || !c.chain[size_t(bucket)].loaded) LoadChain(bucket, reads);
+  const Chain& ch = c.chain[size_t(bucket)];
   EditorState& e = Editor();
   if (!ch.byFirst.empty() && !q.empty()) {
     // No blank entry here, so only entries with q's first character match.
@@ -365,7 +460,7 @@ bool SearchChain(int32_t bucket, const std::string& q) {
 }  // namespace
 
 void FindPrefix(const std::string& search) {
-  if (!Chains().loaded) LoadChains();
+  LookupReads reads;
   std::string q = TrimRight(search);
   if (q.empty())
     q = "  ";
@@ -376,7 +471,7 @@ void FindPrefix(const std::string& search) {
     const int32_t bucket = BucketOf(q);
     q = TrimRight(q);
     if (q.size() == 1 && q[0] >= 'A' && q[0] <= 'Z') letterScan = 64;
-    if (!SearchChain(bucket, q)) return;
+    if (!SearchChain(bucket, q, reads)) return;
     if (letterScan == 0) return;
     if (++letterScan == 91) return;
     if (q.size() == 1)

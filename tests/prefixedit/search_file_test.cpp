@@ -351,6 +351,130 @@ TEST_F(SearchFile, ChainsLeadingBackEndTheWalkAndNoNodeIsReadTwice) {
   }
 }
 
+// A lookup reads the chains it walks and nothing else, the first lookup
+// after opening too: a call sign its own bucket, a one-letter search the
+// other bucket and the 26 of its letter. Each search runs on a freshly
+// opened file, with a read fault set one read past what its walk needs.
+TEST_F(SearchFile, ALookupReadsOnlyTheChainsItWalks) {
+  std::vector<std::string> prefixes;
+  std::mt19937 rng(5);
+  const char* pool[] = {"PA", "PA0", "DL", "K", "K1", "KA", "KH6", "3A", "W", "VK2", "ZS"};
+  for (int i = 0; i < 5000; ++i) prefixes.push_back(pool[rng() % std::size(pool)]);
+  WritePrefixFile(prefixes);
+  Rebuild();
+  CloseBoth();
+  // Nodes a walk of each bucket reads: its entries and its end node.
+  std::vector<int> reads(678, 1);
+  for (const std::string& p : prefixes) ++reads[size_t(BucketOf(p))];
+  int kScan = reads[677];
+  for (int b = BucketOf("KA"); b <= BucketOf("KZ"); ++b) kScan += reads[size_t(b)];
+  const struct {
+    const char* search;
+    int reads;
+  } cases[] = {
+      {"PA3XYZ", reads[size_t(BucketOf("PA"))]},
+      {"DL1ABC", reads[size_t(BucketOf("DL"))]},
+      {"3A2MD", reads[677]},
+      {"", reads[677]},
+      {"K", kScan},
+      {"ZZ", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.search);
+    OpenPrefixFile();
+    CountPrefixRecords();
+    OpenSearchFile();
+    int reports = 0;
+    platform::ArmErrorHandler([&](int, int) {
+      ++reports;
+      return true;
+    });
+    dos::InjectFault(dos::Op::Read, EIO, c.reads, 1, "meridan.pri");
+    EXPECT_EQ(Find(c.search), Reference(prefixes, c.search));
+    // The chains stay in memory: the same lookup again reads nothing.
+    EXPECT_EQ(Find(c.search), Reference(prefixes, c.search));
+    EXPECT_EQ(reports, 0);
+    platform::DisarmErrorHandler();
+    dos::ClearFaults();
+    CloseBoth();
+  }
+}
+
+// Damaged chains that lead into each other, read bucket by bucket as the
+// lookups need them: each bucket gives what a walk from its own head
+// reaches, whichever lookups came before, and a lookup that walks both
+// reads none of their nodes twice.
+TEST_F(SearchFile, ChainsLeadingIntoEachOtherGiveTheSameWhateverCameBefore) {
+  WritePrefixFile({"KA", "KA1", "KB", "KB1"});
+  Rebuild();
+  CloseBoth();
+  // KA: 261 (KA) -> 678 (KA1) -> 679; KB: 262 (KB) -> 680 (KB1) -> 681.
+  const std::string good = ReadFile("meridan.pri");
+  ASSERT_EQ(NodeAt(good, 678), EntryNode("KA1", 679, 2));
+  ASSERT_EQ(NodeAt(good, 680), EntryNode("KB1", 681, 4));
+  auto with = [&](std::initializer_list<std::pair<int, std::string>> nodes) {
+    std::string f = good;
+    for (const auto& [n, bytes] : nodes) f.replace(size_t(n - 1) * 14, 14, bytes);
+    return f;
+  };
+  const struct {
+    const char* what;
+    std::string file;
+    int kReads;  // distinct nodes a walk of K reads: 677, KA, KB and 24 more heads
+    std::vector<std::pair<std::string, std::vector<int32_t>>> finds;
+  } cases[] = {
+      // KA1 leads into KB's second node: KA is KA, KA1, KB1.
+      {"into the middle of another chain", with({{678, EntryNode("KA1", 680, 2)}}), 30,
+       {{"KA", {1, 2}}, {"KB", {3, 4}}, {"K", {1, 2, 3, 4}}, {"K1ABC", {}}}},
+      // ... and KB1 back to KA's head: KA comes round at 261, KB takes in
+      // KB1, KA, KA1 and ends where it comes round at 680.
+      {"round through both", with({{678, EntryNode("KA1", 680, 2)}, {680, EntryNode("KB1", 261, 4)}}), 29,
+       {{"KA", {1, 2}}, {"KB", {3, 4}}, {"K", {1, 2, 3, 4}}}},
+      // A head leads into another bucket's chain: KB holds KB, KA, KA1.
+      {"a head into another chain", with({{262, EntryNode("KB", 261, 3)}}), 29,
+       {{"KB", {3}}, {"KA", {1, 2}}, {"K", {1, 2, 3}}}},
+      // The node both chains reach holds KAB: KA finds it, KB reaches it
+      // too but does not match it.
+      {"an entry reached from two buckets",
+       with({{678, EntryNode("KA1", 680, 2)}, {680, EntryNode("KAB", 681, 4)}}), 30,
+       {{"KA", {1, 2, 4}}, {"KB", {3}}, {"K", {1, 2, 4, 3}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("meridan.pri", c.file);
+    const int nodes = int(c.file.size() / 14);
+    // Each search first after opening, and then all of them in turn, in
+    // this order and backwards.
+    std::vector<std::vector<int32_t>> first;
+    for (const auto& [q, found] : c.finds) {
+      OpenPrefixFile();
+      CountPrefixRecords();
+      OpenSearchFile();
+      int reports = 0;
+      platform::ArmErrorHandler([&](int, int) {
+        ++reports;
+        return true;
+      });
+      dos::InjectFault(dos::Op::Read, EIO, q == "K" ? c.kReads : nodes, 1, "meridan.pri");
+      EXPECT_EQ(Find(q), found) << q;
+      EXPECT_EQ(reports, 0) << q;
+      platform::DisarmErrorHandler();
+      dos::ClearFaults();
+      CloseBoth();
+    }
+    for (bool backwards : {false, true}) {
+      OpenPrefixFile();
+      CountPrefixRecords();
+      OpenSearchFile();
+      for (size_t i = 0; i < c.finds.size(); ++i) {
+        const auto& [q, found] = c.finds[backwards ? c.finds.size() - 1 - i : i];
+        EXPECT_EQ(Find(q), found) << q << (backwards ? " backwards" : "");
+      }
+      CloseBoth();
+    }
+  }
+}
+
 TEST_F(SearchFile, EntriesNamingNoPrefixRecordAreNotFindings) {
   WritePrefixFile({"PA", "PA0"});
   Rebuild();
