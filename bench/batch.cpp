@@ -17,10 +17,17 @@
 //   memory    peak resident memory of the sort and of the deletion run at
 //             10,000 and at the given number of records (each in a fresh
 //             process)
+//   realpass  the distance/angle pass over the real list (cty.dat through
+//             mrdn-prefix import) repeated to the given number of records,
+//             against cp of the same file
+//   delete    the deletion run (every tenth record marked) against a plain
+//             in-memory filter writing the same two files with write(2),
+//             and peak memory of the run at 100,000 and at the given number
 //
 // directory defaults to /tmp, records to 1,000,000.
 #include <fcntl.h>
 #include <hamlib/rig.h>
+#include <sys/stat.h>
 #include <hamlib/rotator.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -33,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -396,6 +404,187 @@ void Memory(const char* self, const std::string& dir, long records) {
   }
 }
 
+// The real list repeated: the pass over real-shaped data (a few hundred
+// distinct locators) against cp of the same file, each best of three.
+void RealPass(const char* self, const std::string& dir, long records) {
+  const std::string bin = std::filesystem::path(self).parent_path().string();
+  const std::string real = dir + "/real.prf";
+  std::filesystem::remove(real);
+  const std::string import = bin + "/mrdn-prefix import /usr/share/hamradio-files/cty.dat --out " + real +
+                             " > /dev/null";
+  if (std::system(import.c_str()) != 0) {
+    std::printf("realpass: mrdn-prefix import of /usr/share/hamradio-files/cty.dat failed\n");
+    return;
+  }
+  std::string list;
+  {
+    std::ifstream in(real, std::ios::binary);
+    list.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const long listRecords = long(list.size() / kRec);
+  const std::string path = dir + "/meridan.prf";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (long n = 0; n < records; ++n) out.write(list.data() + (n % listRecords) * kRec, kRec);
+  }
+  std::filesystem::current_path(dir);
+  double pass = 1e9, copy = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    auto t = std::chrono::steady_clock::now();
+    const int rc = std::system(("cp " + path + " " + dir + "/copy.prf").c_str());
+    copy = std::min(copy, Seconds(t));
+    std::filesystem::remove(dir + "/copy.prf");
+    if (rc != 0) std::printf("realpass: cp failed\n");
+    Fresh();
+    prefixedit::Editor().Station[10] = "JO22MM";
+    t = std::chrono::steady_clock::now();
+    Headless([] { prefixedit::DistanceAnglePass(1); },
+             {platform::key::Char('y'), platform::key::Char(' ')});
+    pass = std::min(pass, Seconds(t));
+  }
+  std::printf("distance/angle pass over the real list (%ld records) repeated to %ld records (best of 3)\n",
+              listRecords, records);
+  std::printf("  %-40s %8.3f s\n", "cp of the file", copy);
+  std::printf("  %-40s %8.3f s  (%.2fx cp)\n", "DistanceAnglePass (calculate)", pass, pass / copy);
+  std::filesystem::remove(path);
+  std::filesystem::remove(real);
+}
+
+// A whole file by read(2) and back by write(2).
+std::string ReadWhole(const std::string& path) {
+  std::string bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return bytes;
+  bytes.resize(size_t(st.st_size));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return bytes;
+}
+void WriteWhole(const std::string& path, const char* bytes, size_t length, bool sync) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  size_t done = 0;
+  while (fd >= 0 && done < length) {
+    const ssize_t w = ::write(fd, bytes + done, length - done);
+    if (w <= 0) break;
+    done += size_t(w);
+  }
+  if (fd >= 0 && sync) ::fsync(fd);
+  if (fd >= 0) ::close(fd);
+}
+
+// The plain filter the deletion is measured against: the records read
+// whole, the marked dropped, the new prefix file and its search file (677
+// empty heads, then one node per kept record, each chained behind the end
+// of its bucket) made in memory and written with write(2); with sync, the
+// new prefix file is also put on disk (fsync) as the deletion does.
+void PlainFilter(const std::string& in, const std::string& out, const std::string& index,
+                 const std::vector<uint8_t>& mark, bool sync) {
+  const std::string old = ReadWhole(in);
+  const size_t count = old.size() / kRec;
+  std::vector<char> kept;
+  kept.reserve(old.size());
+  for (size_t n = 1; n <= count; ++n)
+    if (mark[n] == 0) kept.insert(kept.end(), old.data() + (n - 1) * kRec, old.data() + n * kRec);
+  const size_t keptCount = kept.size() / kRec;
+  std::vector<char> nodes((677 + keptCount) * 14, '\0');
+  auto empty = [&](size_t node) {
+    char* at = nodes.data() + (node - 1) * 14;
+    at[0] = 'N';
+    std::memset(at + 1, ' ', 5);
+    std::memset(at + 6, 0, 8);
+  };
+  auto put = [](char* at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = char((v >> (8 * i)) & 0xFF);
+  };
+  std::vector<uint32_t> end(678);
+  for (uint32_t b = 1; b <= 677; ++b) {
+    empty(b);
+    end[b] = b;
+  }
+  for (size_t w = 1; w <= keptCount; ++w) {
+    const char* rec = kept.data() + (w - 1) * kRec;
+    const unsigned c1 = uint8_t(rec[0]), c2 = uint8_t(rec[1]);
+    const uint32_t b = c1 >= 'A' && c1 <= 'Z' && c2 >= 'A' && c2 <= 'Z' ? 26 * (c1 - 65) + (c2 - 65) + 1 : 677;
+    const uint32_t m = uint32_t(677 + w);
+    char* at = nodes.data() + (end[b] - 1) * 14;
+    at[0] = 'J';
+    std::memcpy(at + 1, rec, 5);
+    put(at + 6, m);
+    put(at + 10, uint32_t(w));
+    empty(m);
+    end[b] = m;
+  }
+  WriteWhole(out, kept.data(), kept.size(), sync);
+  WriteWhole(index, nodes.data(), nodes.size(), false);
+}
+
+std::vector<uint8_t> EveryTenthMarked(long records) {
+  std::vector<uint8_t> mark(size_t(records) + 1, 0);
+  for (long n = 1; n <= records; n += 10) mark[size_t(n)] = 1;
+  return mark;
+}
+
+void DeleteRun(long records) {
+  Headless(
+      [&] {
+        toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
+        toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
+        prefixedit::OpenPrefixFile();
+        prefixedit::CountPrefixRecords();
+        prefixedit::MarkTable mark = EveryTenthMarked(records);
+        prefixedit::DeleteMarked(mark);
+      },
+      {platform::key::Char('y'), platform::key::Char(' ')});
+}
+
+// The deletion run against the plain filter on the same file, best of
+// three each; the files of both compared byte for byte.
+void Delete(const char* self, const std::string& dir, long records) {
+  const std::string source = dir + "/source.prf";
+  WritePrefixFile(source, records, 3);
+  const std::vector<uint8_t> mark = EveryTenthMarked(records);
+  std::filesystem::current_path(dir);
+  ::setenv("MERIDAN_FREEMEM", "100000000000", 1);
+  double ours = 1e9, plain = 1e9, synced = 1e9;
+  bool same = true;
+  for (int round = 0; round < 3; ++round) {
+    std::filesystem::copy_file(source, dir + "/meridan.prf", std::filesystem::copy_options::overwrite_existing);
+    auto t = std::chrono::steady_clock::now();
+    PlainFilter(dir + "/meridan.prf", dir + "/plain.prf", dir + "/plain.pri", mark, false);
+    plain = std::min(plain, Seconds(t));
+    t = std::chrono::steady_clock::now();
+    PlainFilter(dir + "/meridan.prf", dir + "/plain.prf", dir + "/plain.pri", mark, true);
+    synced = std::min(synced, Seconds(t));
+    Fresh();
+    t = std::chrono::steady_clock::now();
+    DeleteRun(records);
+    ours = std::min(ours, Seconds(t));
+    same = same && ReadWhole(dir + "/meridan.prf") == ReadWhole(dir + "/plain.prf") &&
+           ReadWhole(dir + "/meridan.pri") == ReadWhole(dir + "/plain.pri");
+  }
+  std::printf("deleting every tenth of %ld records (best of 3)%s\n", records,
+              same ? ", both files identical to the plain filter's" : ", FILES DIFFER");
+  std::printf("  %-40s %8.3f s\n", "plain filter, write(2)", plain);
+  std::printf("  %-40s %8.3f s\n", "plain filter, write(2), fsync of the .prf", synced);
+  std::printf("  %-40s %8.3f s  (%.2fx plain, %.2fx with fsync)\n", "DeleteMarked (headless)", ours,
+              ours / plain, ours / synced);
+  for (const char* f : {"meridan.prf", "meridan.pri", "plain.prf", "plain.pri", "source.prf"})
+    std::filesystem::remove(dir + "/" + f);
+  // Peak memory of the run in a fresh process at 100,000 records and at
+  // the given number.
+  const long small = PeakKb(self, "delete", dir, 100000);
+  const long large = PeakKb(self, "delete", dir, records);
+  std::printf("  peak memory: %ld KB at 100000 records, %ld KB at %ld (+%.1f MB)\n", small, large, records,
+              double(large - small) / 1024.0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -409,6 +598,8 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "sort") Sort(dir, records);
   if (only.empty() || only == "memory")
     Memory(std::filesystem::read_symlink("/proc/self/exe").c_str(), dir, records);
+  if (only.empty() || only == "realpass") RealPass(std::filesystem::read_symlink("/proc/self/exe").c_str(), dir, records);
+  if (only.empty() || only == "delete") Delete(std::filesystem::read_symlink("/proc/self/exe").c_str(), dir, records);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -1,7 +1,10 @@
 #include "prefixedit/distance_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/dos.h"
@@ -33,7 +36,41 @@ void FieldText(int value, int width, std::string& field) {
   field.replace(size_t(width) - n, n, p + (digits - n), n);
 }
 
+// Where the record image holds the two fields the pass writes (Azimuth
+// then Distance, back to back) and the locator it reads them from.
+constexpr size_t kFieldsAt = 32, kFieldsWidth = kAzimuthWidth + kDistanceWidth, kLocatorAt = 40;
+
+// The two fields as the pass writes them for a locator, with own as the
+// from locator: the numbers, or blanks where the geometry refuses.
+void ComputeFields(const std::string& own, const char* locator, char* fields) {
+  std::memset(fields, ' ', kFieldsWidth);
+  int16_t distance = 0, azimuth = 0, error = 0;
+  LocatorDistanceAzimuth(own, std::string_view(locator, kLocatorWidth), distance, azimuth, error);
+  if (error != 0) return;
+  std::string text;
+  FieldText(azimuth, kAzimuthWidth, text);
+  std::memcpy(fields, text.data(), kAzimuthWidth);
+  FieldText(distance, kDistanceWidth, text);
+  std::memcpy(fields + kAzimuthWidth, text.data(), kDistanceWidth);
+}
+
 }  // namespace
+
+uint32_t PassCacheSlot(const char* locator) {
+  uint64_t key = 0;
+  std::memcpy(&key, locator, kLocatorWidth);
+  return uint32_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kPassCacheBits));
+}
+
+void PassCache::Fields(const std::string& own, const char* locator, char* fields) {
+  Slot& slot = slots[PassCacheSlot(locator)];
+  if (!slot.used || std::memcmp(slot.locator, locator, kLocatorWidth) != 0) {
+    ComputeFields(own, locator, slot.fields);
+    std::memcpy(slot.locator, locator, kLocatorWidth);
+    slot.used = true;
+  }
+  std::memcpy(fields, slot.fields, kFieldsWidth);
+}
 
 void DistanceAnglePass(int16_t mode) {
   EditorState& e = Editor();
@@ -60,25 +97,28 @@ void DistanceAnglePass(int16_t mode) {
   OpenProgressWindow(
       op, {{19, calculate ? "Busy with calculating :      %" : "Busy with delet.fields:      %"}});
 
-  // The own locator is the same for every record; copied once.
+  // Each record is read, given its two fields and written back as one
+  // image: the other fields go back as they were read, byte for byte, as
+  // the record buffer would carry them. The results are a pure function of
+  // the two locators, so each locator is worked out once while it stays in
+  // the cache; the own locator is the same for every record.
   const std::string own = OwnLocator();
+  auto cache = std::make_unique<PassCache>();
   ProgressFigure figure{19, p};
+  char image[kRecordLength];
   for (int32_t r = 1; r <= n; ++r) {
-    e.CurrentRecord = r;
-    GetPrefixRecord();
-    e.Azimuth.assign(kAzimuthWidth, ' ');
-    e.Distance.assign(kDistanceWidth, ' ');
-    if (calculate) {
-      int16_t distance = 0, azimuth = 0, error = 0;
-      LocatorDistanceAzimuth(own, e.Locator, distance, azimuth, error);
-      if (error == 0) {
-        FieldText(azimuth, kAzimuthWidth, e.Azimuth);
-        FieldText(distance, kDistanceWidth, e.Distance);
-      }
-    }
-    PutPrefixRecord();
+    RT(dos::GetRecord(kPrefixFileNumber, r, image));
+    if (calculate)
+      cache->Fields(own, image + kLocatorAt, image + kFieldsAt);
+    else
+      std::memset(image + kFieldsAt, ' ', kFieldsWidth);
+    RT(dos::PutRecord(kPrefixFileNumber, r, image));
     figure.Show(r);
   }
+  // The record buffer ends as the record-by-record pass left it: the last
+  // record, as written.
+  e.CurrentRecord = n;
+  SetRecordFromImage(std::string(image, kRecordLength));
   figure.Done();
   ClosePrefixFile();
   EndLongOperation(op);
