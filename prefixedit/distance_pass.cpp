@@ -38,6 +38,8 @@ void FieldText(int value, int width, std::string& field) {
 
 // Where the record image holds the two fields the pass writes (Azimuth
 // then Distance, back to back) and the locator it reads them from.
+// Records a statement of the pass reads and writes at a time.
+constexpr int32_t kPassRun = 8;
 constexpr size_t kFieldsAt = 32, kFieldsWidth = kAzimuthWidth + kDistanceWidth, kLocatorAt = 40;
 
 // The two fields as the pass writes them for a locator, with own as the
@@ -97,28 +99,43 @@ void DistanceAnglePass(int16_t mode) {
   OpenProgressWindow(
       op, {{19, calculate ? "Busy with calculating :      %" : "Busy with delet.fields:      %"}});
 
-  // Each record is read, given its two fields and written back as one
-  // image: the other fields go back as they were read, byte for byte, as
-  // the record buffer would carry them. The results are a pure function of
-  // the two locators, so each locator is worked out once while it stays in
-  // the cache; the own locator is the same for every record.
+  // The records go through in runs of a few, each record given its two
+  // fields in its image: the other fields go back as they were read, byte
+  // for byte, as the record buffer would carry them. A run is one read
+  // and one write of the file layer, so its cost per statement is shared
+  // by the run, and a retry repeats no more than one run. The results are
+  // a pure function of the two locators, so each locator is worked out
+  // once while it stays in the cache; the own locator is the same for
+  // every record.
   const std::string own = OwnLocator();
   auto cache = std::make_unique<PassCache>();
+  const int64_t length = RT(dos::Length(kPrefixFileNumber));
   ProgressFigure figure{19, p};
-  char image[kRecordLength];
-  for (int32_t r = 1; r <= n; ++r) {
-    RT(dos::GetRecord(kPrefixFileNumber, r, image));
-    if (calculate)
-      cache->Fields(own, image + kLocatorAt, image + kFieldsAt);
-    else
-      std::memset(image + kFieldsAt, ' ', kFieldsWidth);
-    RT(dos::PutRecord(kPrefixFileNumber, r, image));
-    figure.Show(r);
+  char run[kPassRun * kRecordLength];
+  int32_t last = 0;
+  for (int32_t first = 1; first <= n; first += kPassRun) {
+    const int32_t records = std::min<int32_t>(kPassRun, n - first + 1);
+    const int64_t offset = int64_t(first - 1) * kRecordLength;
+    const size_t bytes = size_t(records) * kRecordLength;
+    // A partial last record reads as its bytes followed by blanks.
+    const size_t onFile = size_t(std::clamp<int64_t>(length - offset, 0, int64_t(bytes)));
+    RT(dos::ReadAt(kPrefixFileNumber, offset, run, onFile));
+    std::memset(run + onFile, ' ', bytes - onFile);
+    for (int32_t i = 0; i < records; ++i) {
+      char* image = run + size_t(i) * kRecordLength;
+      if (calculate)
+        cache->Fields(own, image + kLocatorAt, image + kFieldsAt);
+      else
+        std::memset(image + kFieldsAt, ' ', kFieldsWidth);
+    }
+    RT(dos::WriteAt(kPrefixFileNumber, offset, run, bytes));
+    for (int32_t i = 0; i < records; ++i) figure.Show(first + i);
+    last = records;
   }
   // The record buffer ends as the record-by-record pass left it: the last
   // record, as written.
   e.CurrentRecord = n;
-  SetRecordFromImage(std::string(image, kRecordLength));
+  SetRecordFromImage(std::string(run + size_t(last - 1) * kRecordLength, kRecordLength));
   figure.Done();
   ClosePrefixFile();
   EndLongOperation(op);

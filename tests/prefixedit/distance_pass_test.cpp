@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "prefixedit/actions.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/distance_pass.h"
+#include "prefixedit/locator.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
@@ -173,6 +175,117 @@ TEST_F(DistancePass, WindowsAndTexts) {
     EXPECT_EQ(Run(m.mode, fe), 0);
     EXPECT_EQ(toolkit::WindowCount(), 0);
     EXPECT_EQ(platform::TextAt(25, 1, 20), " ESC-Previous Menu  ");
+  }
+}
+
+// The record as the pass must leave it, worked out record by record from
+// the geometry: the number after a blank, the last 3 (5) characters of it
+// after blanks; blanks for a locator the geometry refuses.
+std::string Transcribed(const std::string& own, std::string rec) {
+  int16_t distance = 0, azimuth = 0, error = 0;
+  prefixedit::LocatorDistanceAzimuth(own, rec.substr(40, 6), distance, azimuth, error);
+  auto field = [](int v, size_t w) {
+    const std::string t = std::string(w, ' ') + " " + std::to_string(v);
+    return t.substr(t.size() - w);
+  };
+  rec.replace(32, 8, error != 0 ? std::string(8, ' ') : field(azimuth, 3) + field(distance, 5));
+  return rec;
+}
+
+// Locators that share a slot of the pass's cache, taking turns, and many
+// more distinct locators than the cache holds, twice over: every record
+// gets the values of its own locator, never those of the locator that held
+// its slot before. Record counts around the pass's runs of records.
+TEST_F(DistancePass, LocatorsSharingACacheSlotGetTheirOwnValues) {
+  const std::string own = "JO22MM";
+  prefixedit::Editor().Station[10] = own;
+  // Two pairs of valid locators in one slot, and an invalid one that
+  // shares the slot of a valid one.
+  std::mt19937 rng(8);
+  auto locator = [&] {
+    return std::string{char('A' + rng() % 18), char('A' + rng() % 18), char('0' + rng() % 10),
+                       char('0' + rng() % 10), char('A' + rng() % 24), char('A' + rng() % 24)};
+  };
+  std::vector<std::string> bySlot(size_t(1) << prefixedit::kPassCacheBits);
+  std::vector<std::string> sharing;
+  while (sharing.size() < 4) {
+    const std::string l = locator();
+    std::string& other = bySlot[prefixedit::PassCacheSlot(l.data())];
+    if (!other.empty() && other != l) {
+      sharing.push_back(other);
+      sharing.push_back(l);
+      other.clear();
+    } else {
+      other = l;
+    }
+  }
+  std::string invalid, itsValid;
+  while (invalid.empty()) {
+    std::string l = locator();
+    l[4] = char('a' + rng() % 24);  // lower case: refused
+    const std::string& other = bySlot[prefixedit::PassCacheSlot(l.data())];
+    if (!other.empty()) invalid = l, itsValid = other;
+  }
+  std::vector<std::string> locators;
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& l : sharing) locators.push_back(l);
+  for (int i = 0; i < 5; ++i) {
+    locators.push_back(invalid);
+    locators.push_back(itsValid);
+  }
+  std::vector<std::string> many;
+  for (int i = 0; i < 6000; ++i) many.push_back(locator());
+  for (int round = 0; round < 2; ++round) locators.insert(locators.end(), many.begin(), many.end());
+  for (const char* l : {"JO22", "JO22  ", "JO", "", "jo22mm", "JO22MM", "JO22MN", "RR99XX", "AA00AA"})
+    locators.push_back(l);
+
+  for (size_t count : {size_t(1), size_t(7), size_t(8), size_t(9), size_t(17), locators.size()}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> before, want;
+    for (size_t i = 0; i < count; ++i) {
+      before.push_back(Rec("P" + std::to_string(i % 100), "C", "EU-14", "27", "12", "345",
+                           locators[(i + (count < 20 ? 12 : 0)) % locators.size()]));
+      want.push_back(Transcribed(own, before.back()));
+    }
+    WriteFile("meridan.prf", Join(before));
+    platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
+    EXPECT_EQ(Run(1, fe), 0);
+    const auto after = ReadRecords();
+    ASSERT_EQ(after.size(), want.size());
+    for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], want[i]) << i;
+  }
+}
+
+// A partial last record that counts as a record is read as its bytes and
+// blanks and written whole; one that does not count stays as it is.
+TEST_F(DistancePass, PartialLastRecord) {
+  prefixedit::Editor().Station[10] = "JO22";
+  const std::vector<std::string> whole = Mixed(9);
+  const std::string full = Rec("PA", "Netherlands", "EU-14", "27", "1", "2", "JO32");
+  for (int16_t mode : {1, 2}) {
+    for (size_t tail : {size_t(10), size_t(30), size_t(45)}) {
+      SCOPED_TRACE(std::to_string(mode) + " tail " + std::to_string(tail));
+      WriteFile("meridan.prf", Join(whole) + full.substr(0, tail));
+      platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
+      EXPECT_EQ(Run(mode, fe), 0);
+      std::string want;
+      for (const std::string& r : whole)
+        want += mode == 1 ? Transcribed("JO22", r) : r.substr(0, 32) + std::string(8, ' ') + r.substr(40);
+      if (tail < 23) {
+        want += full.substr(0, tail);
+      } else {
+        std::string last = full.substr(0, tail) + std::string(46 - tail, ' ');
+        want += mode == 1 ? Transcribed("JO22", last) : last.substr(0, 32) + std::string(8, ' ') + last.substr(40);
+      }
+      EXPECT_EQ(ReadFile("meridan.prf"), want);
+      // The record buffer holds the last record the pass wrote.
+      const size_t records = tail < 23 ? whole.size() : whole.size() + 1;
+      EXPECT_EQ(prefixedit::Editor().CurrentRecord, int32_t(records));
+      EXPECT_EQ(prefixedit::Editor().Prefix + prefixedit::Editor().Country,
+                want.substr((records - 1) * 46, 25));
+      EXPECT_EQ(prefixedit::Editor().Azimuth + prefixedit::Editor().Distance,
+                want.substr((records - 1) * 46 + 32, 8));
+    }
   }
 }
 
