@@ -72,16 +72,20 @@ void DeleteMarked(MarkTable& mark) {
   ClearSearchFile(1);
 
   PrefixTable table;
-  LoadPrefixTable(table);
+  LoadPrefixTable(mark, table);
   // Written beside the old file and put in its place in one rename.
   dos::MarkScratch(ScratchNameBeside(kPrefixFileName));  // gone on every way out but its own
-  RewritePrefixFile(table, mark, marked);
+  RewritePrefixFile(mark, marked);
   MarkTable().swap(mark);
 
   OpenPrefixFile();
   const int32_t kept = CountPrefixRecords();
   ProgressFigure creating{19, float(kept) / 100.0f};
-  FillSearchFile(kept, ShowProgress, &creating);
+  if (size_t(kept) == table.size())
+    FillSearchFileFrom(table, ShowProgress, &creating);
+  else
+    FillSearchFile(kept, ShowProgress, &creating);  // not the file the run wrote: index what is there
+  PrefixTable().swap(table);
   creating.Done();
 
   CloseSearchFile();

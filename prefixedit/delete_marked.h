@@ -1,6 +1,7 @@
-// Deleting the records marked in the list (action 5): the prefix file is
-// read into memory, written anew without them, and the search file is built
-// again for the new record numbers.
+// Deleting the records marked in the list (action 5): the prefixes of the
+// kept records are read into memory, the prefix file is written anew
+// without the marked records (streamed from the old file), and the search
+// file is built again for the new record numbers.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "prefixedit/prefix_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -112,41 +113,72 @@ void SetRecordFromImage(const std::string& image) {
   ImageToBuffer(bytes);
 }
 
-void LoadPrefixTable(PrefixTable& table) {
+void ReadPrefixRecords(int32_t first, int32_t count, char* images) {
+  const int64_t offset = int64_t(first - 1) * kRecordLength;
+  const size_t bytes = size_t(count) * kRecordLength;
+  const int64_t length = RT(dos::Length(kPrefixFileNumber));
+  const size_t onFile = size_t(std::clamp<int64_t>(length - offset, 0, int64_t(bytes)));
+  RT(dos::ReadAt(kPrefixFileNumber, offset, images, onFile));
+  std::memset(images + onFile, ' ', bytes - onFile);
+}
+
+namespace {
+
+// Records a deletion run reads at a time: the file layer's cost per
+// statement is shared by the run.
+constexpr int32_t kReadRun = 8;
+
+bool Marked(const MarkTable& mark, int32_t n) { return size_t(n) < mark.size() && mark[size_t(n)] != 0; }
+
+}  // namespace
+
+void LoadPrefixTable(const MarkTable& mark, PrefixTable& table) {
   EditorState& e = Editor();
   const int32_t count = e.RecordCount;
-  table.assign(size_t(count) + 1, std::string());
+  table.clear();
   ProgressFigure loading{17, float(count) / 100.0f};
-  for (int32_t n = 1; n <= count; ++n) {
-    e.CurrentRecord = n;
-    GetPrefixRecord();
-    table[size_t(n)] = RecordImage();
-    loading.Show(n);
+  char run[kReadRun * kRecordLength];
+  for (int32_t first = 1; first <= count; first += kReadRun) {
+    const int32_t records = std::min(kReadRun, count - first + 1);
+    ReadPrefixRecords(first, records, run);
+    for (int32_t i = 0; i < records; ++i) {
+      if (!Marked(mark, first + i)) {
+        std::array<char, 5> prefix;
+        std::memcpy(prefix.data(), run + size_t(i) * kRecordLength, prefix.size());
+        table.push_back(prefix);
+      }
+      loading.Show(first + i);
+    }
   }
   loading.Done();
 }
 
-void RewritePrefixFile(PrefixTable& table, const MarkTable& mark, int32_t marked) {
+void RewritePrefixFile(const MarkTable& mark, int32_t marked) {
   const int32_t count = Editor().RecordCount;
-  RT(dos::Close(kPrefixFileNumber));
   // The kept records go to a scratch file beside the prefix file, which
   // replaces it in one rename once they are on disk: the old file stays
-  // whole until then, whatever stops the run.
+  // whole until then, whatever stops the run. They are read from the old
+  // file as they are written, a few at a time, so the run holds no more
+  // of them than that.
   const std::string scratch = ScratchNameBeside(kPrefixFileName);
-  OpenEmptied(scratch, kPrefixFileNumber, kRecordLength);
+  const int copy = FreeFileNumber();
+  OpenEmptied(scratch, copy, kRecordLength);
   ProgressFigure saving{18, float(count - marked) / 100.0f};
   int32_t w = 1;
-  char image[kRecordLength];
-  for (int32_t n = 1; n <= count; ++n) {
-    if (size_t(n) < mark.size() && mark[size_t(n)] != 0) continue;
-    Justify(image, table[size_t(n)], kRecordLength, false);
-    RT(dos::PutRecord(kPrefixFileNumber, w, image));
-    saving.Show(w);
-    ++w;
+  char run[kReadRun * kRecordLength];
+  for (int32_t first = 1; first <= count; first += kReadRun) {
+    const int32_t records = std::min(kReadRun, count - first + 1);
+    ReadPrefixRecords(first, records, run);
+    for (int32_t i = 0; i < records; ++i) {
+      if (Marked(mark, first + i)) continue;
+      RT(dos::PutRecord(copy, w, run + size_t(i) * kRecordLength));
+      saving.Show(w);
+      ++w;
+    }
   }
   saving.Done();
-  PrefixTable().swap(table);
-  CommitAndReplace(kPrefixFileNumber, scratch, kPrefixFileName);
+  RT(dos::Close(kPrefixFileNumber));
+  CommitAndReplace(copy, scratch, kPrefixFileName);
 }
 
 }  // namespace prefixedit

@@ -12,6 +12,7 @@
 //  40      6    Locator    left
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,19 +49,28 @@ void AppendPrefixRecord();
 std::string RecordImage();
 void SetRecordFromImage(const std::string& image);
 
-// In-memory prefix table of a deletion run: images of records 1..count at
-// positions 1..count (element 0 unused).
-using PrefixTable = std::vector<std::string>;
 // Mark table: mark[n] != 0 drops record n on rewrite (element 0 unused).
 using MarkTable = std::vector<uint8_t>;
 
-// Fills table from the open file 1 (Editor().RecordCount records), progress
-// at row 17, column 49.
-void LoadPrefixTable(PrefixTable& table);
-// Replaces the prefix file by the table's unmarked records in order,
-// progress at row 18, column 49; frees the table; leaves file 1 closed
-// (the caller reopens it and recounts). The new file is written beside the
-// old one and replaces it in one rename once its data is on disk.
-void RewritePrefixFile(PrefixTable& table, const MarkTable& mark, int32_t marked);
+// In-memory prefix table of a deletion run: the Prefix (5 bytes) of each
+// record the run keeps, in record order, which is all the new search file
+// needs; the records themselves go from the old file to the new one
+// without being held.
+using PrefixTable = std::vector<std::array<char, 5>>;
+
+// Reads the open file 1 (Editor().RecordCount records) in record order,
+// progress at row 17, column 49, and fills table with the prefixes of the
+// records mark keeps.
+void LoadPrefixTable(const MarkTable& mark, PrefixTable& table);
+// Replaces the prefix file by its unmarked records in order, read again
+// from the open file 1 as they are written; progress at row 18, column 49,
+// over the kept records (count - marked). Leaves file 1 closed (the caller
+// reopens it and recounts). The new file is written beside the old one and
+// replaces it in one rename once its data is on disk.
+void RewritePrefixFile(const MarkTable& mark, int32_t marked);
+// Reads records first..first+count-1 of the open file 1 into images (46
+// bytes each), in one statement; a partial last record reads as its bytes
+// followed by blanks, records past the end as blanks.
+void ReadPrefixRecords(int32_t first, int32_t count, char* images);
 
 }  // namespace prefixedit

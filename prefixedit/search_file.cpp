@@ -253,6 +253,57 @@ void FillSearchFile(int32_t count, RebuildProgress progress, void* context) {
   EndSearchRebuild();
 }
 
+void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, RebuildProgress progress,
+                        void* context) {
+  FlushRebuildWrites();
+  ForgetChains();
+  const int32_t count = int32_t(prefixes.size());
+  // Each record's successor in its bucket (0: the last of it), from the
+  // end; what is left in `first` is each bucket's first record.
+  std::vector<int32_t> next(size_t(count) + 1, 0);
+  std::array<int32_t, kBucketCount + 1> first{};
+  for (int32_t w = count; w >= 1; --w) {
+    const std::array<char, 5>& p = prefixes[size_t(w - 1)];
+    const int32_t b = BucketOf(std::string_view(p.data(), p.size()));
+    next[size_t(w)] = first[size_t(b)];
+    first[size_t(b)] = w;
+  }
+  // Node i holds the entry of record r (0: the empty end node); its next
+  // is r's own end node, 677 + r.
+  constexpr int32_t kRun = 8;
+  char run[kRun * kNodeLength];
+  int32_t inRun = 0, runFirst = 1, shown = 0;
+  auto put = [&](int32_t r) {
+    char* at = run + size_t(inRun) * kNodeLength;
+    if (r == 0) {
+      at[0] = 'N';
+      std::memset(at + 1, ' ', 5);
+      PutLong(at + 6, 0);
+      PutLong(at + 10, 0);
+    } else {
+      at[0] = 'J';
+      std::memcpy(at + 1, prefixes[size_t(r - 1)].data(), 5);
+      PutLong(at + 6, kBucketCount + r);
+      PutLong(at + 10, r);
+    }
+    if (++inRun < kRun) return;
+    RT(dos::WriteAt(kSearchFileNumber, int64_t(runFirst - 1) * kNodeLength, run, size_t(inRun) * kNodeLength));
+    runFirst += inRun;
+    inRun = 0;
+    // Every record whose end node is on file now is in its chain.
+    for (; progress && shown < runFirst - 1 - kBucketCount; ++shown) progress(shown + 1, context);
+  };
+  for (int32_t b = 1; b <= kBucketCount; ++b) put(first[size_t(b)]);
+  for (int32_t w = 1; w <= count; ++w) put(next[size_t(w)]);
+  if (inRun > 0) {
+    RT(dos::WriteAt(kSearchFileNumber, int64_t(runFirst - 1) * kNodeLength, run, size_t(inRun) * kNodeLength));
+    runFirst += inRun;
+    inRun = 0;
+  }
+  for (; progress && shown < count; ++shown) progress(shown + 1, context);
+  Editor().NodeCount = std::max(SearchNodeCount(), kBucketCount + count);
+}
+
 namespace {
 
 // Lookups keep the chains they have walked in memory, in chain order, until

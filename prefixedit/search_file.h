@@ -12,9 +12,11 @@
 // were added. A chain ends at the first node whose next is 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace prefixedit {
 
@@ -70,6 +72,17 @@ void RebuildSearchFile(int selector, RebuildProgress progress = nullptr, void* c
 // between the clearing and the filling (sort, deletion): adds records
 // 1..count of the open prefix file to the cleared search file.
 void FillSearchFile(int32_t count, RebuildProgress progress = nullptr, void* context = nullptr);
+
+// The filling of the cleared search file for records 1..prefixes.size()
+// of the open prefix file when the caller holds their prefixes, in record
+// order (the deletion run): the bytes FillSearchFile gives, each node
+// written once and in file order, the heads with the first entry of their
+// buckets, then after each record's end node the next entry of its
+// bucket. Whatever stops it, the file holds only entries of those
+// records. progress as for FillSearchFile, for each record once its
+// entry and its end node are written.
+void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, RebuildProgress progress = nullptr,
+                        void* context = nullptr);
 
 // The same rebuild for callers that run their own work in the middle (sort,
 // deletion): after deleting, reopening and clearing the file they call

@@ -154,17 +154,17 @@ TEST_F(PrefixFile, LoadAndRewriteDropTheMarkedRecordsAndKeepTheOthersByteForByte
 
   OpenPrefixFile();
   CountPrefixRecords();
-  PrefixTable table;
-  LoadPrefixTable(table);
-  ASSERT_EQ(table.size(), 6u);
-  EXPECT_EQ(table[4], images[3]);
-  EXPECT_EQ(platform::TextAt(17, 49, 4), " 100");
-
   MarkTable mark(6, 0);
   mark[2] = mark[3] = 1;
-  RewritePrefixFile(table, mark, 2);
-  EXPECT_TRUE(table.empty());
+  PrefixTable table;
+  LoadPrefixTable(mark, table);
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(std::string(table[1].data(), 5), "F    ");
+  EXPECT_EQ(platform::TextAt(17, 49, 4), " 100");
+
+  RewritePrefixFile(mark, 2);
   EXPECT_FALSE(dos::IsOpen(kPrefixFileNumber));
+  for (int n = 1; n < 8; ++n) EXPECT_FALSE(dos::IsOpen(n)) << n;
   EXPECT_EQ(platform::TextAt(18, 49, 4), " 100");
   EXPECT_EQ(ReadFile("meridan.prf"), images[0] + images[3] + images[4]);
 }
@@ -175,10 +175,11 @@ TEST_F(PrefixFile, RewriteFiguresAreWorkedOutOverTheKeptRecords) {
   WritePrefixFile(prefixes);
   OpenPrefixFile();
   CountPrefixRecords();
-  PrefixTable table;
-  LoadPrefixTable(table);
   MarkTable mark(301, 0);
   mark[1] = mark[100] = mark[300] = 1;
+  PrefixTable table;
+  LoadPrefixTable(mark, table);
+  EXPECT_EQ(table.size(), 297u);
   // Stop the rewrite after the 150th written record to see its figure.
   // (The rewrite goes to a scratch file beside "meridan.prf".)
   dos::InjectFault(dos::Op::Write, EIO, 150, 1, "meridan.");
@@ -188,7 +189,7 @@ TEST_F(PrefixFile, RewriteFiguresAreWorkedOutOverTheKeptRecords) {
     seen = true;
     return true;
   });
-  RewritePrefixFile(table, mark, 3);
+  RewritePrefixFile(mark, 3);
   EXPECT_TRUE(seen);
   EXPECT_EQ(std::filesystem::file_size("meridan.prf"), 297u * 46u);
 }
@@ -197,10 +198,11 @@ TEST_F(PrefixFile, RewriteOfEveryRecordMarkedLeavesAnEmptyFile) {
   WritePrefixFile({"PA", "ON"});
   OpenPrefixFile();
   CountPrefixRecords();
-  PrefixTable table;
-  LoadPrefixTable(table);
   MarkTable mark(3, 1);
-  RewritePrefixFile(table, mark, 2);
+  PrefixTable table;
+  LoadPrefixTable(mark, table);
+  EXPECT_TRUE(table.empty());
+  RewritePrefixFile(mark, 2);
   EXPECT_EQ(std::filesystem::file_size("meridan.prf"), 0u);
   EXPECT_EQ(platform::TextAt(18, 49, 4), " 100");
 }
