@@ -184,6 +184,77 @@ TEST_F(Delete, ProgressFiguresOverTheKeptRecords) {
   EXPECT_EQ(ReadRecords().size(), 297u);
 }
 
+// Which records go, around the runs the deletion reads: the first, the
+// last, all but one, runs of marks across a run's edge. The new prefix file
+// holds the others byte for byte, and the search file is byte for byte the
+// one a rebuild over the new file writes.
+TEST_F(Delete, StreamedKeepsEveryOtherRecordAndTheIndexIsTheRebuilt) {
+  const int n = 300;
+  const auto in = Mixed(n, 7);
+  std::vector<size_t> allButFirst, allButLast, allButMiddle, acrossRuns;
+  for (size_t i = 1; i <= size_t(n); ++i) {
+    if (i != 1) allButFirst.push_back(i);
+    if (i != size_t(n)) allButLast.push_back(i);
+    if (i != 150) allButMiddle.push_back(i);
+    if ((i >= 7 && i <= 10) || (i >= 16 && i <= 40) || i % 8 == 0) acrossRuns.push_back(i);
+  }
+  const struct {
+    const char* what;
+    std::vector<size_t> marked;
+  } cases[] = {
+      {"the first", {1}},
+      {"the last", {size_t(n)}},
+      {"first and last", {1, size_t(n)}},
+      {"all but the first", allButFirst},
+      {"all but the last", allButLast},
+      {"all but one in the middle", allButMiddle},
+      {"runs across the edges of a read", acrossRuns},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("meridan.prf", Join(in));
+    std::remove("meridan.pri");
+    MarkTable mark = Marks(size_t(n), c.marked);
+    platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
+    EXPECT_EQ(RunDelete(mark, fe), 0);
+    std::vector<std::string> kept;
+    for (size_t i = 1; i <= size_t(n); ++i)
+      if (std::find(c.marked.begin(), c.marked.end(), i) == c.marked.end()) kept.push_back(in[i - 1]);
+    EXPECT_EQ(ReadFile("meridan.prf"), Join(kept));
+    ExpectIndexes(kept);
+    const std::string index = ReadFile("meridan.pri");
+    prefixedit::OpenPrefixFile();
+    prefixedit::CountPrefixRecords();
+    prefixedit::OpenSearchFile();
+    prefixedit::RebuildSearchFile(0);
+    prefixedit::CloseSearchFile();
+    prefixedit::ClosePrefixFile();
+    EXPECT_TRUE(ReadFile("meridan.pri") == index) << "the index differs from a rebuild";
+    EXPECT_FALSE(Exists("meridan.$$$"));
+  }
+}
+
+// A partial last record that counts as a record is kept as its bytes and
+// blanks; one that does not count is not a record and goes.
+TEST_F(Delete, PartialLastRecord) {
+  const auto in = Mixed(20, 3);
+  const std::string tailRecord = Rec("PA", "Netherlands", "EU-14", "27", "1", "2", "JO32");
+  for (size_t tail : {size_t(10), size_t(30)}) {
+    SCOPED_TRACE(tail);
+    WriteFile("meridan.prf", Join(in) + tailRecord.substr(0, tail));
+    const size_t count = tail < 23 ? 20 : 21;
+    MarkTable mark = Marks(count, {2, 19});
+    platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
+    EXPECT_EQ(RunDelete(mark, fe), 0);
+    std::vector<std::string> kept;
+    for (size_t i = 1; i <= 20; ++i)
+      if (i != 2 && i != 19) kept.push_back(in[i - 1]);
+    if (count == 21) kept.push_back(tailRecord.substr(0, tail) + std::string(46 - tail, ' '));
+    EXPECT_EQ(ReadFile("meridan.prf"), Join(kept));
+    ExpectIndexes(kept);
+  }
+}
+
 // Record numbers past the range of a 16-bit index: the marks around 32767
 // hit exactly the records they belong to.
 TEST_F(Delete, MoreRecordsThanASixteenBitIndexHolds) {
