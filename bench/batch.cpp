@@ -17,6 +17,9 @@
 //   memory    peak resident memory of the sort and of the deletion run at
 //             10,000 and at the given number of records (each in a fresh
 //             process)
+//   distinct  the distance/angle pass over a prefix file whose locators
+//             are all distinct against the same number of bare
+//             LocatorDistanceAzimuth calls on them, best of three each
 //   realpass  the distance/angle pass over the real list (cty.dat through
 //             mrdn-prefix import) repeated to the given number of records,
 //             against cp of the same file
@@ -404,6 +407,59 @@ void Memory(const char* self, const std::string& dir, long records) {
   }
 }
 
+// Every locator distinct (1,000,000 out of the 18,662,400 six-character
+// ones, drawn by a stride through them), so the pass's cache never hits:
+// the pass against the bare calls on the same locators, best of three.
+void DistinctPass(const std::string& dir, long records) {
+  const std::string path = dir + "/meridan.prf";
+  std::vector<std::string> locators;
+  {
+    std::mt19937 rng(21);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const uint64_t all = 18ull * 18 * 10 * 10 * 24 * 24;
+    uint64_t at = 12345;
+    for (long n = 0; n < records; ++n) {
+      at = (at + 7919ull * 1009ull) % all;  // a stride prime to the count: no locator twice
+      uint64_t v = at;
+      std::string loc(6, ' ');
+      loc[5] = char('A' + v % 24), v /= 24;
+      loc[4] = char('A' + v % 24), v /= 24;
+      loc[3] = char('0' + v % 10), v /= 10;
+      loc[2] = char('0' + v % 10), v /= 10;
+      loc[1] = char('A' + v % 18), v /= 18;
+      loc[0] = char('A' + v % 18);
+      std::string rec = MakeRecord(rng, 50000);
+      rec.replace(40, 6, loc);
+      out << rec;
+      locators.push_back(loc);
+    }
+  }
+  std::filesystem::current_path(dir);
+  const std::string own = "JO22MM";
+  double bare = 1e9, pass = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    auto t = std::chrono::steady_clock::now();
+    long sum = 0;
+    for (const std::string& loc : locators) {
+      int16_t d = 0, a = 0, e = 0;
+      prefixedit::LocatorDistanceAzimuth(own, loc, d, a, e);
+      sum += d + a;
+    }
+    bare = std::min(bare, Seconds(t));
+    g_sink = double(sum);
+    Fresh();
+    prefixedit::Editor().Station[10] = own;
+    t = std::chrono::steady_clock::now();
+    Headless([] { prefixedit::DistanceAnglePass(1); },
+             {platform::key::Char('y'), platform::key::Char(' ')});
+    pass = std::min(pass, Seconds(t));
+  }
+  std::printf("distance/angle pass, %ld records, every locator distinct (best of 3)\n", records);
+  std::printf("  %-40s %8.3f s\n", "bare LocatorDistanceAzimuth calls", bare);
+  std::printf("  %-40s %8.3f s  (%.2fx the bare calls)\n", "DistanceAnglePass (calculate)", pass, pass / bare);
+  std::filesystem::remove(path);
+}
+
 // The real list repeated: the pass over real-shaped data (a few hundred
 // distinct locators) against cp of the same file, each best of three.
 void RealPass(const char* self, const std::string& dir, long records) {
@@ -598,6 +654,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "sort") Sort(dir, records);
   if (only.empty() || only == "memory")
     Memory(std::filesystem::read_symlink("/proc/self/exe").c_str(), dir, records);
+  if (only.empty() || only == "distinct") DistinctPass(dir, records);
   if (only.empty() || only == "realpass") RealPass(std::filesystem::read_symlink("/proc/self/exe").c_str(), dir, records);
   if (only.empty() || only == "delete") Delete(std::filesystem::read_symlink("/proc/self/exe").c_str(), dir, records);
   std::filesystem::remove_all(dir);

@@ -21,7 +21,7 @@ namespace {
 // The number as the run-time prints it (a blank in the sign place), after
 // width blanks, cut to its last width characters: 0 becomes "  0" in a
 // field of 3, 20004 fills a field of 5.
-void FieldText(int value, int width, std::string& field) {
+void FieldText(int value, int width, char* field) {
   char text[16];
   char* p = text + sizeof text;
   unsigned v = static_cast<unsigned>(value < 0 ? -value : value);
@@ -31,36 +31,40 @@ void FieldText(int value, int width, std::string& field) {
   } while (v != 0);
   *--p = value < 0 ? '-' : ' ';
   const size_t digits = size_t(text + sizeof text - p);
-  field.assign(size_t(width), ' ');
   const size_t n = std::min(digits, size_t(width));
-  field.replace(size_t(width) - n, n, p + (digits - n), n);
+  std::memset(field, ' ', size_t(width) - n);
+  std::memcpy(field + (size_t(width) - n), p + (digits - n), n);
 }
 
-// Where the record image holds the two fields the pass writes (Azimuth
-// then Distance, back to back) and the locator it reads them from.
 // Records a statement of the pass reads and writes at a time.
 constexpr int32_t kPassRun = 8;
+// Where the record image holds the two fields the pass writes (Azimuth
+// then Distance, back to back) and the locator it reads them from.
 constexpr size_t kFieldsAt = 32, kFieldsWidth = kAzimuthWidth + kDistanceWidth, kLocatorAt = 40;
 
 // The two fields as the pass writes them for a locator, with own as the
 // from locator: the numbers, or blanks where the geometry refuses.
 void ComputeFields(const std::string& own, const char* locator, char* fields) {
-  std::memset(fields, ' ', kFieldsWidth);
   int16_t distance = 0, azimuth = 0, error = 0;
   LocatorDistanceAzimuth(own, std::string_view(locator, kLocatorWidth), distance, azimuth, error);
-  if (error != 0) return;
-  std::string text;
-  FieldText(azimuth, kAzimuthWidth, text);
-  std::memcpy(fields, text.data(), kAzimuthWidth);
-  FieldText(distance, kDistanceWidth, text);
-  std::memcpy(fields + kAzimuthWidth, text.data(), kDistanceWidth);
+  if (error != 0) {
+    std::memset(fields, ' ', kFieldsWidth);
+    return;
+  }
+  FieldText(azimuth, kAzimuthWidth, fields);
+  FieldText(distance, kDistanceWidth, fields + kAzimuthWidth);
 }
 
 }  // namespace
 
 uint32_t PassCacheSlot(const char* locator) {
-  uint64_t key = 0;
-  std::memcpy(&key, locator, kLocatorWidth);
+  // Two loads into registers (not six bytes through memory into one
+  // word, which stalls the load that follows).
+  uint32_t low = 0;
+  uint16_t high = 0;
+  std::memcpy(&low, locator, 4);
+  std::memcpy(&high, locator + 4, 2);
+  const uint64_t key = uint64_t(low) | uint64_t(high) << 32;
   return uint32_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kPassCacheBits));
 }
 
