@@ -100,8 +100,11 @@ void EndSearchRebuild();
 // letter. Stops at 500 matches. The caller sets MatchCount to 0 first and
 // Editor().RecordCount to the prefix file's record count: entries naming a
 // record outside 1..RecordCount (a damaged or stale file) are passed over.
-// A lookup reads no node twice, so a damaged chain that comes round again
-// ends there with the entries it reached.
+// A lookup reads from the file only the chains it walks that no lookup
+// has read since the file was opened or last written (they are kept), and
+// no node twice, so a damaged chain that comes round again ends there with
+// the entries it reached. What a bucket gives is what a walk from its own
+// head reaches, whichever lookups came before.
 void FindPrefix(const std::string& search);
 
 }  // namespace prefixedit
