@@ -306,13 +306,14 @@ void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, Rebuil
 
 namespace {
 
-// Lookups keep the chains they have walked in memory, in chain order, until
-// the file is written, closed or opened again: the editor looks up prefix
-// after prefix on an index that only changes when a record is appended, and
-// the other bucket holds a few thousand entries that every call sign
-// starting with a digit walks. A chain is read from the file the first time
-// a lookup needs it, and only then: a lookup costs the walk of its own
-// chains, whatever the size of the rest of the file.
+// Lookups keep what they have read of the chains in memory, in chain
+// order, until the file is written, closed or opened again: the editor
+// looks up prefix after prefix on an index that only changes when a record
+// is appended, and the other bucket holds a few thousand entries that every
+// call sign starting with a digit walks. A chain is read from the file as
+// far as a lookup walks it, and no further: a lookup that ends at its 500th
+// match leaves the rest of the chain unread, and a lookup costs the walk of
+// its own chains, whatever the size of the rest of the file.
 //
 // A chain is what a walk from its head reaches, each bucket on its own: it
 // ends at its empty end node, at a next outside the file, or where it comes
@@ -324,8 +325,10 @@ struct ChainEntry {
   int32_t record;
 };
 struct Chain {
-  bool loaded = false;
-  bool blank = false;  // holds an all-blank prefix
+  bool started = false;   // a lookup has walked it
+  bool complete = false;  // walked to its end
+  int32_t resume = 0;     // the node the walk goes on with while not complete
+  bool blank = false;     // holds an all-blank prefix
   std::vector<ChainEntry> entries;
   std::vector<int32_t> nodes;  // the node of each entry
   // How the walk ended: at its empty end node (endNode), or before node
@@ -352,6 +355,8 @@ void ForgetChains() {
 }
 
 constexpr size_t kIndexedChain = 64;
+// Nodes a walk reads at a time beyond what a lookup has matched so far.
+constexpr size_t kWalkStep = 256;
 
 // The nodes one lookup has read, and the chains it read them for: no node
 // is read twice in one lookup. A chain that runs into a node another chain
@@ -360,7 +365,7 @@ constexpr size_t kIndexedChain = 64;
 // them again.
 struct LookupReads {
   std::vector<uint64_t> read;  // one bit per node, sized on first use
-  std::vector<int32_t> buckets;  // chains read by this lookup
+  std::vector<int32_t> buckets;  // chains read by this lookup, each walked to its end but the last
   bool Has(int32_t node) const {
     return !read.empty() && (read[size_t(node) >> 6] >> (node & 63) & 1) != 0;
   }
@@ -371,76 +376,117 @@ struct LookupReads {
 };
 
 void Append(Chain& ch, int32_t node, const ChainEntry& entry) {
+  const uint32_t i = uint32_t(ch.entries.size());
   ch.entries.push_back(entry);
   ch.nodes.push_back(node);
+  if (entry.length == 0 && !ch.blank) {
+    ch.blank = true;
+    std::vector<std::vector<uint32_t>>().swap(ch.byFirst);  // a blank entry matches every search
+  }
+  if (!ch.byFirst.empty()) ch.byFirst[uint8_t(entry.prefix[0])].push_back(i);
 }
 
-// Copies entries from..to-1 of chain a onto ch.
-void AppendFrom(Chain& ch, const Chain& a, size_t from, size_t to) {
-  ch.entries.insert(ch.entries.end(), a.entries.begin() + long(from), a.entries.begin() + long(to));
-  ch.nodes.insert(ch.nodes.end(), a.nodes.begin() + long(from), a.nodes.begin() + long(to));
+// After a walk step: long chains get their index by first character.
+void IndexIfLong(Chain& ch) {
+  if (ch.byFirst.empty() && !ch.blank && ch.entries.size() > kIndexedChain) {
+    ch.byFirst.assign(256, {});
+    for (uint32_t i = 0; i < ch.entries.size(); ++i) ch.byFirst[uint8_t(ch.entries[i].prefix[0])].push_back(i);
+  }
 }
 
 size_t PositionIn(const Chain& ch, int32_t node) {
   return size_t(std::find(ch.nodes.begin(), ch.nodes.end(), node) - ch.nodes.begin());
 }
 
-// The walk of ch has come to node x, which this lookup has read already:
-// either one of ch's own (the chain comes round) or a node of a chain read
-// before in this lookup, whose nodes the walk then follows as that chain
-// met them.
-void FollowReadNode(Chain& ch, int32_t x, const LookupReads& reads) {
-  if (PositionIn(ch, x) < ch.nodes.size()) {
-    ch.after = x;
-    return;
-  }
+// The careful walk of a damaged chain, to its end: its own nodes are
+// remembered, so it ends where it comes round; a node another chain of
+// this lookup has read is not read again, the walk goes on through that
+// chain's nodes as it met them.
+void WalkDamaged(Chain& ch, int32_t node, LookupReads& reads, int32_t bucket) {
   const ChainCache& c = Chains();
-  for (int32_t b : reads.buckets) {
-    const Chain& a = c.chain[size_t(b)];
-    if (x == a.endNode) {
-      ch.endNode = x;
-      return;
-    }
-    const size_t i = PositionIn(a, x);
-    if (i == a.nodes.size()) continue;
-    // From x to a's end, ch meets a's nodes in a's order: ch's own nodes
-    // so far were read before x and are none of a's.
-    AppendFrom(ch, a, i, a.nodes.size());
-    if (a.endNode != 0) {
-      ch.endNode = a.endNode;
-      return;
-    }
-    const int32_t y = a.after;
-    const size_t j = PositionIn(a, y);
-    if (j == a.nodes.size() || j >= i) {
-      // Outside the file, or a node ch has just taken over.
-      ch.after = y;
-      return;
-    }
-    // a came round to a node before x: ch goes on from there up to x.
-    AppendFrom(ch, a, j, i);
-    ch.after = x;
-    return;
-  }
-  ch.after = x;  // not reached: every node read belongs to a chain read
-}
-
-void LoadChain(int32_t bucket, LookupReads& reads) {
-  ChainCache& c = Chains();
-  if (c.nodes < 0) {
-    c.nodes = SearchNodeCount();
-    c.chain.assign(size_t(kBucketCount) + 1, Chain{});
-  }
-  Chain& ch = c.chain[size_t(bucket)];
-  ch = Chain{};
-  int32_t node = bucket;
+  std::unordered_set<int32_t> own(ch.nodes.begin(), ch.nodes.end());
   for (;;) {
-    if (node < 1 || node > c.nodes) {
+    if (node < 1 || node > c.nodes || own.count(node) != 0) {
       ch.after = node;
-      break;
+      return;
     }
     if (reads.Has(node)) {
-      FollowReadNode(ch, node, reads);
+      // Read by a chain walked before in this lookup, which is complete.
+      const Chain* a = nullptr;
+      size_t i = 0;
+      for (int32_t b : reads.buckets) {
+        if (b == bucket) continue;
+        const Chain& other = c.chain[size_t(b)];
+        if (node == other.endNode) {
+          ch.endNode = node;
+          return;
+        }
+        i = PositionIn(other, node);
+        if (i < other.nodes.size()) {
+          a = &other;
+          break;
+        }
+      }
+      if (a == nullptr) {
+        ch.after = node;  // not reached: every node read belongs to a chain read
+        return;
+      }
+      for (; i < a->nodes.size(); ++i) {
+        if (own.count(a->nodes[i]) != 0) {
+          ch.after = a->nodes[i];
+          return;
+        }
+        Append(ch, a->nodes[i], a->entries[i]);
+        own.insert(a->nodes[i]);
+      }
+      if (a->endNode != 0) {
+        ch.endNode = a->endNode;
+        return;
+      }
+      node = a->after;
+      continue;
+    }
+    reads.Mark(node, c.nodes);
+    SearchNode n;
+    ReadNode(node, n);
+    if (n.Next == 0) {
+      ch.endNode = node;
+      return;
+    }
+    ChainEntry entry;
+    std::memcpy(entry.prefix, n.Prefix.data(), 5);
+    uint8_t len = 5;
+    while (len > 0 && entry.prefix[len - 1] == ' ') --len;
+    entry.length = len;
+    entry.record = n.Record;
+    Append(ch, node, entry);
+    own.insert(node);
+    node = n.Next;
+  }
+}
+
+// Walks chain `bucket` on by up to `step` nodes, or to its end. A sound
+// chain climbs: each next lies past its node (the heads come first, every
+// further node is appended), so it cannot come round to itself, and what
+// this lookup has not read no other chain of it holds. The first next that
+// does not climb, or a node this lookup has read, is damage: the rest of
+// the chain is then walked carefully and at once.
+void WalkOn(int32_t bucket, size_t step, LookupReads& reads) {
+  ChainCache& c = Chains();
+  Chain& ch = c.chain[size_t(bucket)];
+  if (std::find(reads.buckets.begin(), reads.buckets.end(), bucket) == reads.buckets.end())
+    reads.buckets.push_back(bucket);
+  int32_t node = ch.resume;
+  int32_t last = ch.nodes.empty() ? 0 : ch.nodes.back();
+  for (size_t k = 0; k < step; ++k) {
+    if (node < 1 || node > c.nodes) {
+      ch.after = node;
+      ch.complete = true;
+      break;
+    }
+    if (node <= last || reads.Has(node)) {
+      WalkDamaged(ch, node, reads, bucket);
+      ch.complete = true;
       break;
     }
     reads.Mark(node, c.nodes);
@@ -448,6 +494,7 @@ void LoadChain(int32_t bucket, LookupReads& reads) {
     ReadNode(node, n);
     if (n.Next == 0) {
       ch.endNode = node;
+      ch.complete = true;
       break;
     }
     ChainEntry entry;
@@ -457,16 +504,11 @@ void LoadChain(int32_t bucket, LookupReads& reads) {
     entry.length = len;
     entry.record = n.Record;
     Append(ch, node, entry);
+    last = node;
     node = n.Next;
   }
-  for (const ChainEntry& entry : ch.entries) ch.blank = ch.blank || entry.length == 0;
-  if (ch.entries.size() > kIndexedChain && !ch.blank) {
-    ch.byFirst.assign(256, {});
-    for (uint32_t i = 0; i < ch.entries.size(); ++i)
-      ch.byFirst[uint8_t(ch.entries[i].prefix[0])].push_back(i);
-  }
-  ch.loaded = true;
-  reads.buckets.push_back(bucket);
+  ch.resume = ch.complete ? 0 : node;
+  IndexIfLong(ch);
 }
 
 // One entry against the search text: the entry's prefix p and q begin one
@@ -491,21 +533,34 @@ inline bool Found(EditorState& e, int32_t record) {
 }
 
 // Every match of q in one bucket, in chain order; false when the match
-// list is full.
+// list is full. The chain is walked on as far as the search gets.
 bool SearchChain(int32_t bucket, const std::string& q, LookupReads& reads) {
   ChainCache& c = Chains();
-  if (c.nodes < 0 || !c.chain[size_t(bucket)].loaded) LoadChain(bucket, reads);
-  const Chain& ch = c.chain[size_t(bucket)];
-  EditorState& e = Editor();
-  if (!ch.byFirst.empty() && !q.empty()) {
-    // No blank entry here, so only entries with q's first character match.
-    for (uint32_t i : ch.byFirst[uint8_t(q[0])])
-      if (Matches(ch.entries[i], q) && !Found(e, ch.entries[i].record)) return false;
-    return true;
+  if (c.nodes < 0) {
+    c.nodes = SearchNodeCount();
+    c.chain.assign(size_t(kBucketCount) + 1, Chain{});
   }
-  for (const ChainEntry& entry : ch.entries)
-    if (Matches(entry, q) && !Found(e, entry.record)) return false;
-  return true;
+  Chain& ch = c.chain[size_t(bucket)];
+  if (!ch.started) {
+    ch.started = true;
+    ch.resume = bucket;
+  }
+  EditorState& e = Editor();
+  size_t from = 0;  // entries searched so far
+  for (;;) {
+    if (!ch.byFirst.empty() && !q.empty()) {
+      // No blank entry here, so only entries with q's first character match.
+      const std::vector<uint32_t>& list = ch.byFirst[uint8_t(q[0])];
+      for (auto it = std::lower_bound(list.begin(), list.end(), uint32_t(from)); it != list.end(); ++it)
+        if (Matches(ch.entries[*it], q) && !Found(e, ch.entries[*it].record)) return false;
+    } else {
+      for (size_t i = from; i < ch.entries.size(); ++i)
+        if (Matches(ch.entries[i], q) && !Found(e, ch.entries[i].record)) return false;
+    }
+    from = ch.entries.size();
+    if (ch.complete) return true;
+    WalkOn(bucket, kWalkStep, reads);
+  }
 }
 
 }  // namespace

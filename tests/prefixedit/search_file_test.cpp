@@ -400,6 +400,52 @@ TEST_F(SearchFile, ALookupReadsOnlyTheChainsItWalks) {
   }
 }
 
+// A lookup that ends at its 500th match reads the chain no further than
+// about that far; a later lookup on the same bucket walks on from there,
+// also when the rest of the chain comes round to a node the first lookup
+// read.
+TEST_F(SearchFile, ALookupEndingAtTheCapLeavesTheRestOfTheChainUnread) {
+  std::vector<std::string> prefixes(3000, "DL1");
+  prefixes.push_back("DL2");  // record 3001, the end of chain DL
+  WritePrefixFile(prefixes);
+  Rebuild();
+  CloseBoth();
+  const std::string good = ReadFile("meridan.pri");
+  // Chain DL: head 90 (record 1), then node 677 + r holds record r + 1.
+  ASSERT_EQ(NodeAt(good, 677 + 3000), EntryNode("DL2", 677 + 3001, 3001));
+  std::string comesRound = good;
+  comesRound.replace(size_t(677 + 2999) * 14, 14, EntryNode("DL1", 677 + 10, 3000));  // back to record 11
+  for (const std::string& file : {good, comesRound}) {
+    const bool damaged = file != good;
+    SCOPED_TRACE(damaged ? "comes round" : "sound");
+    WriteFile("meridan.pri", file);
+    OpenPrefixFile();
+    CountPrefixRecords();
+    OpenSearchFile();
+    int reports = 0;
+    platform::ArmErrorHandler([&](int, int) {
+      ++reports;
+      return true;
+    });
+    dos::InjectFault(dos::Op::Read, EIO, 1000, 1, "meridan.pri");
+    std::vector<int32_t> first500(500);
+    for (int32_t r = 1; r <= 500; ++r) first500[size_t(r - 1)] = r;
+    EXPECT_EQ(Find("DL1ABC"), first500);
+    EXPECT_EQ(reports, 0) << "the whole chain was read";
+    platform::DisarmErrorHandler();
+    dos::ClearFaults();
+    EXPECT_EQ(Find("DL2ABC"), damaged ? std::vector<int32_t>{} : std::vector<int32_t>{3001});
+    EXPECT_EQ(Find("DL1"), first500);
+    CloseBoth();
+    // The same on a freshly opened file, the whole chain in one lookup.
+    OpenPrefixFile();
+    CountPrefixRecords();
+    OpenSearchFile();
+    EXPECT_EQ(Find("DL2ABC"), damaged ? std::vector<int32_t>{} : std::vector<int32_t>{3001});
+    CloseBoth();
+  }
+}
+
 // Damaged chains that lead into each other, read bucket by bucket as the
 // lookups need them: each bucket gives what a walk from its own head
 // reaches, whichever lookups came before, and a lookup that walks both
