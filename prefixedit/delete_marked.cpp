@@ -19,7 +19,10 @@
 namespace prefixedit {
 namespace {
 
-// Memory the run keeps free beside the table of record images.
+// Memory the run must find free beside 46 bytes a record. The check keeps
+// its figures and its message; what the run really holds is far less (the
+// kept records' prefixes, 5 bytes each, while the records stream from the
+// old file to the new one).
 constexpr int64_t kMemoryReserve = 100000;
 
 // Marks dropped, files closed, back to the main menu with nothing changed.

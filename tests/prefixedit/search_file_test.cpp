@@ -446,6 +446,31 @@ TEST_F(SearchFile, ALookupEndingAtTheCapLeavesTheRestOfTheChainUnread) {
   }
 }
 
+// The rest of a chain that a capped lookup left unread comes round to a
+// node that lookup read: a later lookup walking on ends the chain there,
+// so no entry is listed twice.
+TEST_F(SearchFile, AChainWalkedOnLaterEndsWhereItComesRound) {
+  std::vector<std::string> prefixes(300, "DL1");
+  prefixes.resize(550, "DL5");
+  WritePrefixFile(prefixes);
+  Rebuild();
+  CloseBoth();
+  std::string f = ReadFile("meridan.pri");
+  // Node 677 + r holds record r + 1; record 550's node leads back to record 10's.
+  ASSERT_EQ(NodeAt(f, 677 + 549), EntryNode("DL5", 677 + 550, 550));
+  f.replace(size_t(677 + 548) * 14, 14, EntryNode("DL5", 677 + 9, 550));
+  WriteFile("meridan.pri", f);
+  OpenPrefixFile();
+  CountPrefixRecords();
+  OpenSearchFile();
+  std::vector<int32_t> dl1, dl;
+  for (int32_t r = 1; r <= 300; ++r) dl1.push_back(r);
+  for (int32_t r = 1; r <= 500; ++r) dl.push_back(r);
+  EXPECT_EQ(Find("DL"), dl);  // ends at its 500th match, part of the chain unread
+  EXPECT_EQ(Find("DL1"), dl1);
+  CloseBoth();
+}
+
 // Damaged chains that lead into each other, read bucket by bucket as the
 // lookups need them: each bucket gives what a walk from its own head
 // reaches, whichever lookups came before, and a lookup that walks both
@@ -518,6 +543,93 @@ TEST_F(SearchFile, ChainsLeadingIntoEachOtherGiveTheSameWhateverCameBefore) {
       }
       CloseBoth();
     }
+  }
+}
+
+// Randomly damaged files (next fields anywhere, in the file and outside
+// it, chains coming round and running into each other), searched in random
+// order: every lookup gives what walking each of its buckets from the head
+// gives, that walk ending at the end node, outside the file or where it
+// comes round; and no lookup reads more nodes than the file has.
+TEST_F(SearchFile, DamagedFilesGiveWhatAWalkFromEachHeadGives) {
+  const char* pool[] = {"K", "KA", "KA1", "KB", "KZ9", "", "PA", "PA3", "P", "3A", "Z"};
+  const char* searches[] = {"K", "KA1XY", "KB", "PA3XYZ", "P", "", "3A2MD", "Z", "KZ", "PA"};
+  std::vector<std::string> records(40, "XX");
+  WritePrefixFile(records);
+  std::mt19937 rng(77);
+  for (int round = 0; round < 60; ++round) {
+    const int32_t count = 677 + int32_t(rng() % 400);
+    std::vector<std::string> nodes;
+    for (int32_t i = 1; i <= count; ++i) {
+      const uint32_t kind = rng() % 10;
+      int32_t next;
+      if (kind < 2) next = 0;
+      else if (kind < 6) next = std::max<int32_t>(678, i + 1 + int32_t(rng() % 5));  // climbing
+      else if (kind < 9) next = int32_t(rng() % uint32_t(count + 10)) - 5;          // anywhere
+      else next = i;                                                                // onto itself
+      nodes.push_back(rng() % 8 == 0 ? EmptyNode()
+                                     : EntryNode(pool[rng() % std::size(pool)], next, int32_t(rng() % 44)));
+    }
+    std::string file;
+    for (const std::string& n : nodes) file += n;
+    WriteFile("meridan.pri", file);
+    auto walk = [&](int32_t b) {
+      std::vector<SearchNode> chain;
+      std::vector<bool> seen(size_t(count) + 1, false);
+      for (int32_t node = b; node >= 1 && node <= count && !seen[size_t(node)];) {
+        seen[size_t(node)] = true;
+        const SearchNode n = DecodeNode(nodes[size_t(node - 1)].data());
+        if (n.Next == 0) break;
+        chain.push_back(n);
+        node = n.Next;
+      }
+      return chain;
+    };
+    auto expected = [&](std::string q) {
+      auto trim = [](std::string t) {
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        return t;
+      };
+      std::vector<int32_t> out;
+      q = trim(q);
+      if (q.empty()) q = "  ";
+      else if (q.size() == 1) q += ' ';
+      int scan = 0;
+      for (;;) {
+        const int32_t b = BucketOf(q);
+        q = trim(q);
+        if (q.size() == 1 && q[0] >= 'A' && q[0] <= 'Z') scan = 64;
+        for (const SearchNode& n : walk(b)) {
+          const std::string p = trim(n.Prefix);
+          const size_t k = std::min(p.size(), q.size());
+          if (p.size() + q.size() == 0 || p.compare(0, k, q, 0, k) != 0) continue;
+          if (n.Record < 1 || n.Record > 40) continue;
+          if (out.size() == 500) return out;
+          out.push_back(n.Record);
+        }
+        if (scan == 0 || ++scan == 91) return out;
+        if (q.size() == 1) q += char(scan);
+        else q[1] = char(scan);
+      }
+    };
+    OpenPrefixFile();
+    CountPrefixRecords();
+    OpenSearchFile();
+    int reports = 0;
+    platform::ArmErrorHandler([&](int, int) {
+      ++reports;
+      return true;
+    });
+    for (int k = 0; k < 12; ++k) {
+      const char* q = searches[rng() % std::size(searches)];
+      dos::ClearFaults();
+      dos::InjectFault(dos::Op::Read, EIO, count, 1, "meridan.pri");
+      ASSERT_EQ(Find(q), expected(q)) << "round " << round << " \"" << q << '"';
+    }
+    EXPECT_EQ(reports, 0) << "round " << round;
+    platform::DisarmErrorHandler();
+    dos::ClearFaults();
+    CloseBoth();
   }
 }
 
