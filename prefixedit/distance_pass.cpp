@@ -69,8 +69,19 @@ uint32_t PassCacheSlot(const char* locator) {
 }
 
 void PassCache::Fields(const std::string& own, const char* locator, char* fields) {
+  if (++seen == kPassWindow) {
+    direct = hits * 16 < probes;
+    seen = probes = hits = 0;
+  }
+  if (direct && (seen & 15) != 0) {
+    ComputeFields(own, locator, fields);
+    return;
+  }
+  ++probes;
   Slot& slot = slots[PassCacheSlot(locator)];
-  if (!slot.used || std::memcmp(slot.locator, locator, kLocatorWidth) != 0) {
+  if (slot.used && std::memcmp(slot.locator, locator, kLocatorWidth) == 0) {
+    ++hits;
+  } else {
     ComputeFields(own, locator, slot.fields);
     std::memcpy(slot.locator, locator, kLocatorWidth);
     slot.used = true;
