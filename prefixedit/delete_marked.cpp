@@ -89,6 +89,11 @@ void DeleteMarked(MarkTable& mark) {
   else
     FillSearchFile(kept, ShowProgress, &creating);  // not the file the run wrote: index what is there
   PrefixTable().swap(table);
+  if (kept > 0) {
+    // The record buffer ends as a rebuild leaves it: the last record.
+    e.CurrentRecord = kept;
+    GetPrefixRecord();
+  }
   creating.Done();
 
   CloseSearchFile();

@@ -149,6 +149,11 @@ void LoadPrefixTable(const MarkTable& mark, PrefixTable& table) {
       }
       loading.Show(first + i);
     }
+    // The record buffer ends as a record-by-record load leaves it.
+    if (first + records > count) {
+      e.CurrentRecord = count;
+      SetRecordFromImage(std::string(run + size_t(records - 1) * kRecordLength, kRecordLength));
+    }
   }
   loading.Done();
 }

@@ -222,6 +222,9 @@ TEST_F(Delete, StreamedKeepsEveryOtherRecordAndTheIndexIsTheRebuilt) {
       if (std::find(c.marked.begin(), c.marked.end(), i) == c.marked.end()) kept.push_back(in[i - 1]);
     EXPECT_EQ(ReadFile("meridan.prf"), Join(kept));
     ExpectIndexes(kept);
+    // The record buffer holds the last record, as after a rebuild.
+    EXPECT_EQ(prefixedit::Editor().CurrentRecord, int32_t(kept.size()));
+    EXPECT_EQ(prefixedit::Editor().Prefix + prefixedit::Editor().Country, kept.back().substr(0, 25));
     const std::string index = ReadFile("meridan.pri");
     prefixedit::OpenPrefixFile();
     prefixedit::CountPrefixRecords();
