@@ -4,11 +4,8 @@
 // and an append leaves the new entry findable.
 //
 // Files of up to 1000 nodes: the 677 bucket heads and room for long and
-// looping chains. Inputs whose chains, walked from every head, would take
-// more than twice the node count are passed over: that is the
-// known cost of a first lookup on a file of looping chains (each loop
-// walked to the step limit, for each of 677 heads), which made such an
-// input run for a second and the whole target crawl at 50 runs a second.
+// looping chains (a lookup reads each node at most once, so a looping
+// chain costs no more than the file).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,27 +25,6 @@
 namespace {
 
 constexpr size_t kMaxNodes = 1000;
-
-// Steps of the walks a first lookup takes over these file bytes.
-int64_t WalkSteps(const uint8_t* file, size_t size) {
-  const int32_t nodes = int32_t((size + 7) / 14);  // as SearchNodeCount rounds
-  auto next = [&](int32_t node) {
-    const size_t at = size_t(node - 1) * 14 + 6;
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v |= uint32_t(at + i < size ? file[at + i] : 0) << (8 * i);
-    return int32_t(v);
-  };
-  int64_t total = 0;
-  for (int32_t b = 1; b <= prefixedit::kBucketCount; ++b) {
-    int32_t node = b;
-    for (int32_t steps = 0; node >= 1 && node <= nodes && steps < nodes; ++steps, ++total) {
-      const int32_t n = next(node);
-      if (n == 0) break;
-      node = n;
-    }
-  }
-  return total;
-}
 
 void EnterScratch() {
   static bool done = false;
@@ -74,7 +50,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace prefixedit;
   if (size > 1 + 14 * kMaxNodes) return 0;
-  if (size > 1 && WalkSteps(data + 1, size - 1) > 2 * int64_t(kMaxNodes)) return 0;
   EnterScratch();
   const char* searches[] = {"PA3XYZ", "K", "", "3A", "PA", "D", "pa", "ZZ9ZZ"};
   const std::string search = size ? searches[data[0] % 8] : "PA";
