@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 
+#include "fuzz/scratch.h"
 #include "platform/dos.h"
 #include "platform/runerror.h"
 
@@ -95,24 +96,10 @@ void ModelWrite(std::string& m, int64_t off, std::string_view b) {
   m.replace(size_t(off), b.size(), b);
 }
 
-// The work file, in a folder of its own (the current directory stays, so
+// The work file, in the scratch folder (the current directory stays, so
 // that corpus paths on the command line keep working).
 const std::string& WorkFile() {
-  static const std::string path = [] {
-    // In memory where there is such a file system: a commit is then no
-    // disk flush, and runs stay fast.
-    char shm[] = "/dev/shm/mrdn-fuzz-dos-XXXXXX";
-    char tmp[] = "/tmp/mrdn-fuzz-dos-XXXXXX";
-    const char* dir = ::mkdtemp(shm);
-    if (dir == nullptr) dir = ::mkdtemp(tmp);
-    if (dir == nullptr) abort();
-    static std::string made = dir;
-    std::atexit([] {
-      ::unlink((made + "/fuzz.dat").c_str());
-      ::rmdir(made.c_str());
-    });
-    return made + "/fuzz.dat";
-  }();
+  static const std::string path = fuzzsupport::ScratchDir() + "/fuzz.dat";
   return path;
 }
 
