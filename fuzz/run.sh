@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 shift || true
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMRDN_FUZZ=ON -DMRDN_SANITIZE=ON \
-  -DMRDN_BENCH=OFF -DMRDN_TESTS=OFF >/dev/null
+  -DMRDN_BENCH=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
