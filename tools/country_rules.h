@@ -11,28 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/country_reader.h"
+
 namespace tools {
-
-struct CountryEntity {
-  std::string Name;
-  std::string MainPrefix;  // as the file gives it, "*" of a WAE-only entity removed
-  bool WaeOnly = false;
-  int CqZone = 0, ItuZone = 0;
-  std::string Continent;
-  double Latitude = 0, EastLongitude = 0, UtcOffset = 0;
-};
-
-// One item of an entity's list with its overrides applied.
-struct CountryRule {
-  std::string Text;  // prefix or exact call, without "=" and overrides
-  bool Exact = false;
-  std::string Item;  // the item as written, "=K1ABC(4)", "KH6(31)[61]"
-  int Line = 0;      // line of the file it is on
-  size_t Entity = 0;
-  int CqZone = 0, ItuZone = 0;
-  std::string Continent;
-  double Latitude = 0, EastLongitude = 0, UtcOffset = 0;
-};
 
 // A country file that cannot be read; message names the file and line.
 struct CountryRulesError {
