@@ -6,16 +6,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/fixture.h"
+
 using namespace tools;
 
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(MRDN_FIXTURES) + "/tools/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Fixture(const std::string& name) { return testsupport::FixtureText("tools/" + name); }
 
 const CountryPrefix* Find(const std::vector<CountryPrefix>& v, const std::string& prefix) {
   for (const auto& r : v)

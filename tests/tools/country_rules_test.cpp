@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include "tests/support/fixture.h"
 
 using namespace tools;
 
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(MRDN_FIXTURES) + "/tools/" + name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string Fixture(const std::string& name) { return testsupport::FixtureText("tools/" + name); }
 
 const CountryRules& Rules() {
   static const CountryRules rules = ParseCountryRules(Fixture("cty_rules.dat"), "cty_rules.dat");
