@@ -30,22 +30,10 @@
 using namespace platform;
 using termtest::Emulator;
 using termtest::Pty;
+using termtest::TakeKey;
+using termtest::Text;
 
 namespace {
-
-void Text(int row, int col, const std::string& s, uint8_t attr) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    PokeB(kColourVideoSeg, uint16_t((row * 80 + col + int(i)) * 2), uint8_t(s[i]));
-    PokeB(kColourVideoSeg, uint16_t((row * 80 + col + int(i)) * 2 + 1), attr);
-  }
-}
-
-uint16_t TakeKey() {
-  Regs r;
-  r.set_ah(0);
-  Int16(r);
-  return r.ax;
-}
 
 void SetCursor(int row, int col) {
   Regs r;

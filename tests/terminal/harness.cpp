@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/cp437.h"
+#include "platform/machine.h"
 
 namespace termtest {
 
@@ -139,6 +140,20 @@ bool ShellModes(int fd) {
   termios t;
   if (::tcgetattr(fd, &t) != 0) return false;
   return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+}
+
+void Text(int row, int col, const std::string& cp437, uint8_t attr) {
+  for (size_t i = 0; i < cp437.size(); ++i) {
+    platform::PokeB(platform::kColourVideoSeg, uint16_t((row * 80 + col + int(i)) * 2), uint8_t(cp437[i]));
+    platform::PokeB(platform::kColourVideoSeg, uint16_t((row * 80 + col + int(i)) * 2 + 1), attr);
+  }
+}
+
+uint16_t TakeKey() {
+  platform::Regs r;
+  r.set_ah(0);
+  platform::Int16(r);
+  return r.ax;
 }
 
 }  // namespace termtest

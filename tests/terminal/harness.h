@@ -65,6 +65,13 @@ class Pty {
   int master_ = -1, slave_ = -1;
 };
 
+// Code page 437 text on the colour video page at row, col, every cell in
+// attr.
+void Text(int row, int col, const std::string& cp437, uint8_t attr);
+// The next key from the BIOS keyboard service: scan code high, character
+// low.
+uint16_t TakeKey();
+
 // Whether the terminal's input modes are those of a shell (line editing, echo).
 bool ShellModes(int fd);
 

@@ -15,22 +15,10 @@
 
 using namespace platform;
 using termtest::Pty;
+using termtest::TakeKey;
+using termtest::Text;
 
 namespace {
-
-void Text(int row, int col, const std::string& cp437, uint8_t attr) {
-  for (size_t i = 0; i < cp437.size(); ++i) {
-    PokeB(kColourVideoSeg, uint16_t((row * 80 + col + int(i)) * 2), uint8_t(cp437[i]));
-    PokeB(kColourVideoSeg, uint16_t((row * 80 + col + int(i)) * 2 + 1), attr);
-  }
-}
-
-uint16_t TakeKey() {
-  Regs r;
-  r.set_ah(0);
-  Int16(r);
-  return r.ax;
-}
 
 // The locale, made from the system's sources into the scratch folder;
 // false where the sources or localedef are missing.
