@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/pty_child.h"
 #include "common/handover.h"
 #include "manual/document.h"
 #include "manual/state.h"
@@ -30,57 +31,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchpty::Child;
+using benchpty::Clock;
+using benchpty::Drain;
+using benchpty::Send;
+using benchpty::Spawn;
 namespace fs = std::filesystem;
-
-struct Child {
-  pid_t pid = -1;
-  int fd = -1;
-};
-
-Child Spawn(const std::string& dir, const std::vector<std::string>& argv) {
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  Child c;
-  c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
-  if (c.pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("LESS", "", 1);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  return c;
-}
-
-// Reads what arrives until nothing has come for idleMs (or stopAt appears,
-// when given). Returns the bytes read.
-std::string Drain(int fd, int idleMs, const std::string& stopAt = "", int limitMs = 5000) {
-  std::string got;
-  auto start = Clock::now();
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    int r = poll(&p, 1, idleMs);
-    if (r <= 0) break;
-    char buf[65536];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, size_t(n));
-    if (!stopAt.empty() && got.find(stopAt) != std::string::npos) break;
-    if (Clock::now() - start > std::chrono::milliseconds(limitMs)) break;
-  }
-  return got;
-}
-
-void Send(int fd, const std::string& keys) {
-  if (write(fd, keys.data(), keys.size()) < 0) std::perror("write");
-}
 
 void End(Child& c) {
   Drain(c.fd, 100);

@@ -32,63 +32,21 @@
 #include <string>
 #include <vector>
 
+#include "bench/pty_child.h"
 #include "common/handover.h"
 #include "platform/cp437.h"
 #include "tests/terminal/harness.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchpty::Child;
+using benchpty::Clock;
+using benchpty::Drain;
+using benchpty::Send;
+using benchpty::Spawn;
 namespace fs = std::filesystem;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-struct Child {
-  pid_t pid = -1;
-  int fd = -1;
-};
-
-Child Spawn(const fs::path& dir, const std::vector<std::string>& argv) {
-  winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
-  Child c;
-  c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
-  if (c.pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    setenv("LESS", "", 1);
-    unsetenv("MERIDAN_FRONTEND");
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  return c;
-}
-
-// Reads until quietMs pass without output; lastByte gets the time of the last byte.
-std::string Drain(int fd, int quietMs, Clock::time_point* lastByte = nullptr, int limitMs = 5000) {
-  std::string got;
-  auto start = Clock::now();
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, quietMs) <= 0) break;
-    char buf[65536];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, size_t(n));
-    if (lastByte) *lastByte = Clock::now();
-    if (Ms(Clock::now() - start) > limitMs) break;
-  }
-  return got;
-}
-
-void Send(int fd, const std::string& keys) {
-  if (write(fd, keys.data(), keys.size()) < 0) std::perror("write");
-}
 
 void End(Child& c) {
   kill(c.pid, SIGTERM);
@@ -260,7 +218,7 @@ void BrowserPgDn(const fs::path& dir, const fs::path& bin, int rounds) {
     Screen before = Snapshot(emu);
     Clock::time_point sent = Clock::now(), last = sent;
     Send(c.fd, "\x1b[6~");
-    std::string out = Drain(c.fd, 30, &last);
+    std::string out = Drain(c.fd, 30, "", &last);
     emu.Feed(out);
     Screen after = Snapshot(emu);
     size_t bound = LowerBound(before, after), withGaps = LowerBound(before, after, true);
@@ -294,7 +252,7 @@ void BrowserPgDn(const fs::path& dir, const fs::path& bin, int rounds) {
   for (int i = 0; i < rounds; ++i) {
     Clock::time_point sent = Clock::now(), last = sent;
     Send(l.fd, " ");
-    std::string out = Drain(l.fd, 30, &last);
+    std::string out = Drain(l.fd, 30, "", &last);
     lessMs.push_back(Ms(last - sent));
     lessBytes.push_back(double(out.size()));
   }
