@@ -31,11 +31,7 @@
 
 namespace {
 
-using benchpty::Child;
-using benchpty::Clock;
-using benchpty::Drain;
-using benchpty::Send;
-using benchpty::Spawn;
+using namespace benchpty;
 namespace fs = std::filesystem;
 
 void End(Child& c) {

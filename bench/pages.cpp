@@ -39,11 +39,7 @@
 
 namespace {
 
-using benchpty::Child;
-using benchpty::Clock;
-using benchpty::Drain;
-using benchpty::Send;
-using benchpty::Spawn;
+using namespace benchpty;
 namespace fs = std::filesystem;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
