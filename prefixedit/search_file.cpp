@@ -324,6 +324,18 @@ struct ChainEntry {
   uint8_t length;  // without trailing blanks
   int32_t record;
 };
+
+// A node's entry as a lookup keeps it: the prefix with its length without
+// trailing blanks, and the record.
+ChainEntry EntryOf(const SearchNode& n) {
+  ChainEntry entry;
+  std::memcpy(entry.prefix, n.Prefix.data(), 5);
+  uint8_t len = 5;
+  while (len > 0 && entry.prefix[len - 1] == ' ') --len;
+  entry.length = len;
+  entry.record = n.Record;
+  return entry;
+}
 struct Chain {
   bool started = false;   // a lookup has walked it
   bool complete = false;  // walked to its end
@@ -453,13 +465,7 @@ void WalkDamaged(Chain& ch, int32_t node, LookupReads& reads, int32_t bucket) {
       ch.endNode = node;
       return;
     }
-    ChainEntry entry;
-    std::memcpy(entry.prefix, n.Prefix.data(), 5);
-    uint8_t len = 5;
-    while (len > 0 && entry.prefix[len - 1] == ' ') --len;
-    entry.length = len;
-    entry.record = n.Record;
-    Append(ch, node, entry);
+    Append(ch, node, EntryOf(n));
     own.insert(node);
     node = n.Next;
   }
@@ -497,13 +503,7 @@ void WalkOn(int32_t bucket, size_t step, LookupReads& reads) {
       ch.complete = true;
       break;
     }
-    ChainEntry entry;
-    std::memcpy(entry.prefix, n.Prefix.data(), 5);
-    uint8_t len = 5;
-    while (len > 0 && entry.prefix[len - 1] == ' ') --len;
-    entry.length = len;
-    entry.record = n.Record;
-    Append(ch, node, entry);
+    Append(ch, node, EntryOf(n));
     last = node;
     node = n.Next;
   }
