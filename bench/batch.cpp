@@ -370,6 +370,25 @@ long OwnPeakKb() {
   return -1;
 }
 
+std::vector<uint8_t> EveryTenthMarked(long records) {
+  std::vector<uint8_t> mark(size_t(records) + 1, 0);
+  for (long n = 1; n <= records; n += 10) mark[size_t(n)] = 1;
+  return mark;
+}
+
+void DeleteRun(long records) {
+  Headless(
+      [&] {
+        toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
+        toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
+        prefixedit::OpenPrefixFile();
+        prefixedit::CountPrefixRecords();
+        prefixedit::MarkTable mark = EveryTenthMarked(records);
+        prefixedit::DeleteMarked(mark);
+      },
+      {platform::key::Char('y'), platform::key::Char(' ')});
+}
+
 int Child(const std::string& what, const std::string& dir, long records) {
   std::filesystem::current_path(dir);
   ::setenv("MERIDAN_FREEMEM", "100000000000", 1);
@@ -377,17 +396,7 @@ int Child(const std::string& what, const std::string& dir, long records) {
   if (what == "sort") {
     Headless([] { prefixedit::SortPrefixFile(2); }, {platform::key::Char('y'), platform::key::Char(' ')});
   } else if (what == "delete") {
-    Headless(
-        [&] {
-          toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
-          toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
-          prefixedit::OpenPrefixFile();
-          prefixedit::CountPrefixRecords();
-          prefixedit::MarkTable mark(size_t(records) + 1, 0);
-          for (long n = 1; n <= records; n += 10) mark[size_t(n)] = 1;
-          prefixedit::DeleteMarked(mark);
-        },
-        {platform::key::Char('y'), platform::key::Char(' ')});
+    DeleteRun(records);
   } else if (what == "idle") {
     Headless([] {}, {});
   }
@@ -581,24 +590,6 @@ void PlainFilter(const std::string& in, const std::string& out, const std::strin
   WriteWhole(index, nodes.data(), nodes.size(), false);
 }
 
-std::vector<uint8_t> EveryTenthMarked(long records) {
-  std::vector<uint8_t> mark(size_t(records) + 1, 0);
-  for (long n = 1; n <= records; n += 10) mark[size_t(n)] = 1;
-  return mark;
-}
-
-void DeleteRun(long records) {
-  Headless(
-      [&] {
-        toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
-        toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
-        prefixedit::OpenPrefixFile();
-        prefixedit::CountPrefixRecords();
-        prefixedit::MarkTable mark = EveryTenthMarked(records);
-        prefixedit::DeleteMarked(mark);
-      },
-      {platform::key::Char('y'), platform::key::Char(' ')});
-}
 
 // The deletion run against the plain filter on the same file, best of
 // three each; the files of both compared byte for byte.
