@@ -1,6 +1,7 @@
 #include "prefixedit/search_file.h"
 
 #include <cerrno>
+#include <functional>
 #include <random>
 
 #include "fixture.h"
@@ -178,35 +179,48 @@ TEST_F(SearchFile, FindPrefixListsTheEntriesThatBeginOneWithTheOther) {
   CloseBoth();
 }
 
-// What a lookup must give on a sound index: the buckets in the order the
-// search visits them, each listing its records in file order.
-std::vector<int32_t> Reference(const std::vector<std::string>& prefixes, std::string q) {
-  auto trim = [](std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-  };
-  auto begins = [](const std::string& x, const std::string& y) {
-    return !x.empty() && (y.empty() || x.compare(0, y.size(), y) == 0);
-  };
-  std::vector<int32_t> out;
-  q = trim(q);
+std::string TrimmedRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The buckets a lookup for q visits, in order, each with the text its
+// entries are matched against: the bucket of q, and for a single letter
+// the buckets of that letter and every second letter A to Z as well.
+// visit returns false to end the lookup there.
+void ForEachSearchedBucket(std::string q, const std::function<bool(int32_t, const std::string&)>& visit) {
+  q = TrimmedRight(q);
   if (q.empty()) q = "  ";
   else if (q.size() == 1) q += ' ';
   int scan = 0;
   for (;;) {
     const int32_t b = BucketOf(q);
-    q = trim(q);
+    q = TrimmedRight(q);
     if (q.size() == 1 && q[0] >= 'A' && q[0] <= 'Z') scan = 64;
-    for (size_t r = 0; r < prefixes.size(); ++r) {
-      std::string p = prefixes[r].substr(0, 5);
-      if (BucketOf(p) != b) continue;
-      p = trim(p);
-      if ((begins(q, p) || begins(p, q)) && out.size() < 500) out.push_back(int32_t(r + 1));
-    }
-    if (scan == 0 || ++scan == 91) return out;
+    if (!visit(b, q)) return;
+    if (scan == 0 || ++scan == 91) return;
     if (q.size() == 1) q += char(scan);
     else q[1] = char(scan);
   }
+}
+
+// What a lookup must give on a sound index: the buckets in the order the
+// search visits them, each listing its records in file order.
+std::vector<int32_t> Reference(const std::vector<std::string>& prefixes, const std::string& search) {
+  auto begins = [](const std::string& x, const std::string& y) {
+    return !x.empty() && (y.empty() || x.compare(0, y.size(), y) == 0);
+  };
+  std::vector<int32_t> out;
+  ForEachSearchedBucket(search, [&](int32_t b, const std::string& q) {
+    for (size_t r = 0; r < prefixes.size(); ++r) {
+      std::string p = prefixes[r].substr(0, 5);
+      if (BucketOf(p) != b) continue;
+      p = TrimmedRight(p);
+      if ((begins(q, p) || begins(p, q)) && out.size() < 500) out.push_back(int32_t(r + 1));
+    }
+    return true;
+  });
+  return out;
 }
 
 TEST_F(SearchFile, LookupsAgreeWithAPlainReadingOfThePrefixFile) {
@@ -585,32 +599,20 @@ TEST_F(SearchFile, DamagedFilesGiveWhatAWalkFromEachHeadGives) {
       }
       return chain;
     };
-    auto expected = [&](std::string q) {
-      auto trim = [](std::string t) {
-        while (!t.empty() && t.back() == ' ') t.pop_back();
-        return t;
-      };
+    auto expected = [&](const std::string& search) {
       std::vector<int32_t> out;
-      q = trim(q);
-      if (q.empty()) q = "  ";
-      else if (q.size() == 1) q += ' ';
-      int scan = 0;
-      for (;;) {
-        const int32_t b = BucketOf(q);
-        q = trim(q);
-        if (q.size() == 1 && q[0] >= 'A' && q[0] <= 'Z') scan = 64;
+      ForEachSearchedBucket(search, [&](int32_t b, const std::string& q) {
         for (const SearchNode& n : walk(b)) {
-          const std::string p = trim(n.Prefix);
+          const std::string p = TrimmedRight(n.Prefix);
           const size_t k = std::min(p.size(), q.size());
           if (p.size() + q.size() == 0 || p.compare(0, k, q, 0, k) != 0) continue;
           if (n.Record < 1 || n.Record > 40) continue;
-          if (out.size() == 500) return out;
+          if (out.size() == 500) return false;
           out.push_back(n.Record);
         }
-        if (scan == 0 || ++scan == 91) return out;
-        if (q.size() == 1) q += char(scan);
-        else q[1] = char(scan);
-      }
+        return true;
+      });
+      return out;
     };
     OpenPrefixFile();
     CountPrefixRecords();
