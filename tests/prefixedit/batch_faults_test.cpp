@@ -102,6 +102,17 @@ class Faults : public Batch {
     prefixedit::Editor().Station[10] = "JO22";
     ::setenv("MERIDAN_FREEMEM", "100000000", 1);
   }
+  // After a run that ended in the error report: no faults, a fresh screen
+  // and handler, and neither the search file nor a scratch copy left.
+  void NextRun() {
+    dos::ClearFaults();
+    toolkit::ResetToolkit();
+    platform::ResetMachine();
+    toolkit::InitToolkit();
+    common::ArmReportHandler();
+    std::remove("meridan.pri");
+    std::remove("meridan.$$$");
+  }
   void TearDown() override {
     ::unsetenv("MERIDAN_FREEMEM");
     prefixedit::SetSortWindowBytes(prefixedit::kSortWindowBytes);
@@ -227,67 +238,30 @@ TEST_F(Faults, StopLeavesTheOldFileOrTheCompleteNewOne) {
       EXPECT_TRUE(now == before || now == want)
           << "records now " << now.size() / 46 << ", before " << before.size() / 46;
     }
-    dos::ClearFaults();
-    toolkit::ResetToolkit();
-    platform::ResetMachine();
-    toolkit::InitToolkit();
-    common::ArmReportHandler();
-    std::remove("meridan.pri");
-    std::remove("meridan.$$$");
+    NextRun();
     WriteFile("meridan.prf", before);
   }
 }
 
-// A sort stopped in the error report takes its scratch copy away with it,
-// also when the copy cannot be written, flushed or committed: the copy is
-// as large as the prefix file, on a disk that is full.
-TEST_F(Faults, StoppedSortRemovesItsScratchCopy) {
+// A sort or a deletion stopped in the error report takes its scratch copy
+// away with it, also when the copy cannot be written, flushed or committed:
+// the copy is as large as the prefix file, on a disk that is full. The old
+// file stays whole and no file is left open.
+TEST_F(Faults, StoppedSortOrDeletionRemovesItsScratchCopy) {
   const std::string before = Join(Mixed(kRecords));
-  const dos::Op kinds[] = {dos::Op::Write, dos::Op::Flush, dos::Op::Commit};
-  for (dos::Op what : kinds) {
-    SCOPED_TRACE(int(what));
-    WriteFile("meridan.prf", before);
-    dos::InjectFault(what, ENOSPC, 0, 0, "meridan.$$$");  // fails for ever
-    bool reported = false;
-    EXPECT_EQ(Run(Operation::SortOnCountry, 's', "Error 61 : No more space on harddisk.", false, &reported), 0);
-    EXPECT_TRUE(reported);
-    EXPECT_EQ(ReadFile("meridan.prf"), before);
-    EXPECT_FALSE(testsupport::Exists("meridan.$$$"));
-    for (int n = 1; n < 8; ++n) EXPECT_FALSE(dos::IsOpen(n)) << n;
-    dos::ClearFaults();
-    toolkit::ResetToolkit();
-    platform::ResetMachine();
-    toolkit::InitToolkit();
-    common::ArmReportHandler();
-    std::remove("meridan.pri");
-    std::remove("meridan.$$$");
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// Stop on a full disk while the deletion writes its copy: the exit path
-// removes the copy, the old file stays whole.
-TEST_F(Faults, StoppedDeletionRemovesItsScratchCopy) {
-  const std::string before = Join(Mixed(kRecords));
-  for (dos::Op what : {dos::Op::Write, dos::Op::Flush, dos::Op::Commit}) {
-    SCOPED_TRACE(int(what));
-    WriteFile("meridan.prf", before);
-    dos::InjectFault(what, ENOSPC, 0, 0, "meridan.$$$");  // fails for ever
-    bool reported = false;
-    EXPECT_EQ(Run(Operation::Delete, 's', "Error 61 : No more space on harddisk.", false, &reported), 0);
-    EXPECT_TRUE(reported);
-    EXPECT_EQ(ReadFile("meridan.prf"), before);
-    EXPECT_FALSE(testsupport::Exists("meridan.$$$"));
-    dos::ClearFaults();
-    toolkit::ResetToolkit();
-    platform::ResetMachine();
-    toolkit::InitToolkit();
-    common::ArmReportHandler();
-    std::remove("meridan.pri");
-    std::remove("meridan.$$$");
+  for (Operation op : {Operation::SortOnCountry, Operation::Delete}) {
+    for (dos::Op what : {dos::Op::Write, dos::Op::Flush, dos::Op::Commit}) {
+      SCOPED_TRACE(std::string(Name(op)) + " " + std::to_string(int(what)));
+      WriteFile("meridan.prf", before);
+      dos::InjectFault(what, ENOSPC, 0, 0, "meridan.$$$");  // fails for ever
+      bool reported = false;
+      EXPECT_EQ(Run(op, 's', "Error 61 : No more space on harddisk.", false, &reported), 0);
+      EXPECT_TRUE(reported);
+      EXPECT_EQ(ReadFile("meridan.prf"), before);
+      EXPECT_FALSE(testsupport::Exists("meridan.$$$"));
+      for (int n = 1; n < 8; ++n) EXPECT_FALSE(dos::IsOpen(n)) << n;
+      NextRun();
+    }
   }
 }
 
