@@ -172,6 +172,74 @@ FirstLookup TimedFirstLookup(const std::string& search) {
   return r;
 }
 
+// The floor of a lookup's walk: the chain of `bucket` walked from its head
+// to its empty end node, and nothing else, in a fresh process as the
+// lookup is: with one pread(2) of each node, or (whole) with the whole file
+// in one read and the walk in memory; the floor is the cheaper of the two.
+// The file is open before the clock starts, as the search file is for the
+// lookup.
+FirstLookup TimedBareWalk(int32_t bucket, bool whole) {
+  const int fd = ::open(kSearchFileName, O_RDONLY);
+  if (fd < 0) std::abort();
+  FirstLookup r;
+  const auto a = Clock::now();
+  std::vector<unsigned char> file;
+  if (whole) {
+    file.resize(size_t(::lseek(fd, 0, SEEK_END)));
+    if (::pread(fd, file.data(), file.size(), 0) != ssize_t(file.size())) std::abort();
+  }
+  int32_t node = bucket, count = 0;
+  for (;;) {
+    unsigned char read[kNodeLength];
+    const unsigned char* bytes = read;
+    const size_t at = size_t(node - 1) * kNodeLength;
+    if (whole) {
+      if (at + kNodeLength > file.size()) break;
+      bytes = file.data() + at;
+    } else if (::pread(fd, read, kNodeLength, off_t(at)) != kNodeLength) {
+      break;
+    }
+    const int32_t next = int32_t(uint32_t(bytes[6]) | uint32_t(bytes[7]) << 8 | uint32_t(bytes[8]) << 16 |
+                                 uint32_t(bytes[9]) << 24);
+    if (next == 0) break;
+    ++count;
+    node = next;
+  }
+  r.first = Seconds(a, Clock::now());
+  r.again = count;  // the entries walked
+  ::close(fd);
+  return r;
+}
+
+// Median of five fresh processes of `work`, and the median of its second
+// figure.
+template <class F>
+FirstLookup MedianOfFive(F&& work) {
+  std::vector<double> first, again;
+  for (int k = 0; k < 5; ++k) {
+    int fds[2];
+    if (::pipe(fds) != 0) std::abort();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      const FirstLookup r = work();
+      if (::write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
+      _exit(0);
+    }
+    ::close(fds[1]);
+    FirstLookup r;
+    if (::read(fds[0], &r, sizeof r) != sizeof r) r.first = r.again = -1;
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    first.push_back(r.first);
+    again.push_back(r.again);
+  }
+  std::sort(first.begin(), first.end());
+  std::sort(again.begin(), again.end());
+  return {first[2], again[2]};
+}
+
 // Cold first lookups on 10,000 and 1,000,000 records drawn from the real
 // list: a call sign of a two-letter bucket, a one-letter search (the other
 // bucket and 26 more) and a call sign of the other bucket. Median of five
@@ -180,6 +248,7 @@ void FirstLookups(const std::vector<tools::CountryPrefix>& real) {
   const int32_t sizes[2] = {10000, 1000000};
   const char* searches[] = {"PA3XYZ", "K", "3A2MD"};
   double median[2][3][2] = {};
+  double bare[2][3][2] = {};  // the bare walk's time and entries
   for (int i = 0; i < 2; ++i) {
     WriteSynthetic(real, sizes[i]);
     InChild([] {
@@ -187,39 +256,52 @@ void FirstLookups(const std::vector<tools::CountryPrefix>& real) {
       return 0.0;
     });
     for (int q = 0; q < 3; ++q) {
-      std::vector<double> first, again;
-      for (int k = 0; k < 5; ++k) {
-        int fds[2];
-        if (::pipe(fds) != 0) std::abort();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-          ::close(fds[0]);
-          const FirstLookup r = TimedFirstLookup(searches[q]);
-          if (::write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
-          _exit(0);
-        }
-        ::close(fds[1]);
-        FirstLookup r;
-        if (::read(fds[0], &r, sizeof r) != sizeof r) r.first = r.again = -1;
-        ::close(fds[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        first.push_back(r.first);
-        again.push_back(r.again);
+      const std::string search = searches[q];
+      const FirstLookup r = MedianOfFive([&search] { return TimedFirstLookup(search); });
+      median[i][q][0] = r.first;
+      median[i][q][1] = r.again;
+    }
+    // A lookup that walks its chain to the end has the bare walk of that
+    // chain as its floor; the one-letter search stops at its 500th match.
+    // The bare walks come after the lookups: a whole-file read leaves the
+    // processor's caches cold for what follows.
+    for (int q = 0; q < 3; ++q) {
+      if (q != 1) {
+        const std::string search = searches[q];
+        const int32_t bucket = BucketOf(search);
+        const FirstLookup each = MedianOfFive([bucket] { return TimedBareWalk(bucket, false); });
+        const FirstLookup whole = MedianOfFive([bucket] { return TimedBareWalk(bucket, true); });
+        bare[i][q][0] = std::min(each.first, whole.first);
+        bare[i][q][1] = each.again;
       }
-      std::sort(first.begin(), first.end());
-      std::sort(again.begin(), again.end());
-      median[i][q][0] = first[2];
-      median[i][q][1] = again[2];
     }
   }
-  std::printf("first lookup after opening (median of 5 fresh processes), ms\n");
-  std::printf("  %-10s %12s %12s %12s %12s %10s\n", "search", "10k first", "10k again", "1M first", "1M again",
-              "1M / 10k");
-  for (int q = 0; q < 3; ++q)
-    std::printf("  %-10s %12.3f %12.3f %12.3f %12.3f %10.2f\n", searches[q], median[0][q][0] * 1e3,
-                median[0][q][1] * 1e3, median[1][q][0] * 1e3, median[1][q][1] * 1e3,
-                median[1][q][0] / median[0][q][0]);
+  std::printf("first lookup after opening (median of 5 fresh processes), ms;\n"
+              "bare: the same chain walked and nothing else, with one pread(2) a node or the\n"
+              "whole file in one read, whichever is cheaper (its floor)\n");
+  std::printf("  %-8s %9s %9s %9s %9s %9s %9s %9s %8s %9s\n", "search", "entries", "10k first", "10k bare",
+              "10k again", "1M first", "1M bare", "1M again", "1M/10k", "1M/bare");
+  for (int q = 0; q < 3; ++q) {
+    char entries[32] = "-", ratio[32] = "-";
+    if (q != 1) {
+      std::snprintf(entries, sizeof entries, "%.0f", bare[1][q][1]);
+      std::snprintf(ratio, sizeof ratio, "%.2f", median[1][q][0] / bare[1][q][0]);
+    }
+    auto ms = [](double s, bool shown) {
+      static char text[8][32];
+      static int k = 0;
+      char* t = text[k++ % 8];
+      if (shown)
+        std::snprintf(t, 32, "%.3f", s * 1e3);
+      else
+        std::snprintf(t, 32, "-");
+      return t;
+    };
+    std::printf("  %-8s %9s %9s %9s %9s %9s %9s %9s %8.2f %9s\n", searches[q], entries,
+                ms(median[0][q][0], true), ms(bare[0][q][0], q != 1), ms(median[0][q][1], true),
+                ms(median[1][q][0], true), ms(bare[1][q][0], q != 1), ms(median[1][q][1], true),
+                median[1][q][0] / median[0][q][0], ratio);
+  }
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ struct OpenFile {
   size_t hand = 0;                             // the clock's next candidate
   size_t lastSlot = 0;
   int64_t nextOffset = 0;  // where work in file order goes on
+  int64_t uncachedPage = -1;  // the page of the last read that took none
   // Sequential output: bytes not yet written.
   std::string out;
 };
@@ -408,10 +409,41 @@ size_t Prepare(OpenFile& f, int64_t number, size_t lo, size_t hi, bool write, bo
   return slot;
 }
 
+// A read of at most a sector out of file order, from pages not cached,
+// goes straight to the caller: the bytes are the disk's (a page pushed out
+// was written first), zeros past its end. Taking a page for it would cost
+// a fresh page of memory and its bookkeeping for a record that a sparse
+// walk through a large file reads once. A second such read in the same
+// page shows the work is not sparse there: it takes the page. False when
+// the read goes through the cache.
+bool ReadUncached(OpenFile& f, int64_t offset, char* buf, size_t len) {
+  if (len > kSector) return false;
+  const int64_t first = offset / int64_t(kCachePageSize);
+  const int64_t last = (offset + int64_t(len) - 1) / int64_t(kCachePageSize);
+  if (first == f.uncachedPage || last == f.uncachedPage) return false;
+  for (int64_t number = first; number <= last; ++number)
+    if (f.slotOf.count(number) != 0) return false;
+  f.uncachedPage = last;
+  size_t onDisk = size_t(std::clamp<int64_t>(f.diskLength - offset, 0, int64_t(len)));
+  size_t got = 0;
+  while (got < onDisk) {
+    ssize_t r = ::pread(f.fd, buf + got, onDisk - got, offset + int64_t(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      RaiseErrno(errno);
+    }
+    if (r == 0) break;
+    got += size_t(r);
+  }
+  std::memset(buf + got, 0, len - got);
+  return true;
+}
+
 // Copies bytes offset..offset+len (all inside the file) out of the cache.
 void CopyOut(OpenFile& f, int64_t offset, char* buf, size_t len) {
   bool inOrder = offset == f.nextOffset;
   f.nextOffset = offset + int64_t(len);
+  if (!inOrder && ReadUncached(f, offset, buf, len)) return;
   while (len > 0) {
     int64_t number = offset / int64_t(kCachePageSize);
     size_t in = size_t(offset % int64_t(kCachePageSize));

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -353,7 +354,8 @@ struct Chain {
 };
 struct ChainCache {
   int32_t nodes = -1;        // node count when the first chain was read; -1 none yet
-  std::vector<Chain> chain;  // by bucket, 1..677
+  // By bucket, 1..677; a chain is made when a lookup first walks it.
+  std::vector<std::unique_ptr<Chain>> chain;
 };
 ChainCache& Chains() {
   static ChainCache cache;
@@ -363,7 +365,7 @@ void ForgetChains() {
   ChainCache& c = Chains();
   if (c.nodes < 0) return;
   c.nodes = -1;
-  std::vector<Chain>().swap(c.chain);
+  std::vector<std::unique_ptr<Chain>>().swap(c.chain);
 }
 
 constexpr size_t kIndexedChain = 64;
@@ -376,14 +378,53 @@ constexpr size_t kWalkStep = 256;
 // goes on through that chain's nodes as they were read, without reading
 // them again.
 struct LookupReads {
-  std::vector<uint64_t> read;  // one bit per node, sized on first use
+  // The nodes read: while few, their numbers in an open-addressed table
+  // (0: a free slot; node numbers start at 1), so that a short chain of a
+  // large file costs memory for its own nodes only; once the table would
+  // be larger than one bit per node of the file, that bit set.
+  std::vector<int32_t> table;
+  size_t used = 0;
+  int shift = 64;  // 64 - log2 of the table size
+  std::vector<uint64_t> bits;
   std::vector<int32_t> buckets;  // chains read by this lookup, each walked to its end but the last
-  bool Has(int32_t node) const {
-    return !read.empty() && (read[size_t(node) >> 6] >> (node & 63) & 1) != 0;
+
+  size_t SlotOf(int32_t node) const {
+    const size_t mask = table.size() - 1;
+    size_t i = size_t((uint64_t(uint32_t(node)) * 0x9E3779B97F4A7C15ull) >> shift);
+    while (table[i] != 0 && table[i] != node) i = (i + 1) & mask;
+    return i;
   }
+  bool Has(int32_t node) const {
+    if (!bits.empty()) return (bits[size_t(node) >> 6] >> (node & 63) & 1) != 0;
+    return !table.empty() && table[SlotOf(node)] == node;
+  }
+  // `count`: the nodes of the file, none past it.
   void Mark(int32_t node, int32_t count) {
-    if (read.empty()) read.assign((size_t(count) >> 6) + 1, 0);
-    read[size_t(node) >> 6] |= uint64_t(1) << (node & 63);
+    if (bits.empty() && 2 * (used + 1) > table.size()) {
+      const size_t size = std::max<size_t>(256, 2 * table.size());
+      const size_t words = (size_t(count) >> 6) + 1;
+      if (size * sizeof(int32_t) > words * sizeof(uint64_t)) {
+        bits.assign(words, 0);
+        for (int32_t n : table)
+          if (n != 0) bits[size_t(n) >> 6] |= uint64_t(1) << (n & 63);
+        std::vector<int32_t>().swap(table);
+      } else {
+        std::vector<int32_t> old(size, 0);
+        old.swap(table);
+        shift = 64 - __builtin_ctzll(table.size());
+        for (int32_t n : old)
+          if (n != 0) table[SlotOf(n)] = n;
+      }
+    }
+    if (!bits.empty()) {
+      bits[size_t(node) >> 6] |= uint64_t(1) << (node & 63);
+      return;
+    }
+    int32_t& slot = table[SlotOf(node)];
+    if (slot == 0) {
+      slot = node;
+      ++used;
+    }
   }
 };
 
@@ -428,7 +469,7 @@ void WalkDamaged(Chain& ch, int32_t node, LookupReads& reads, int32_t bucket) {
       size_t i = 0;
       for (int32_t b : reads.buckets) {
         if (b == bucket) continue;
-        const Chain& other = c.chain[size_t(b)];
+        const Chain& other = *c.chain[size_t(b)];
         if (node == other.endNode) {
           ch.endNode = node;
           return;
@@ -479,7 +520,7 @@ void WalkDamaged(Chain& ch, int32_t node, LookupReads& reads, int32_t bucket) {
 // the chain is then walked carefully and at once.
 void WalkOn(int32_t bucket, size_t step, LookupReads& reads) {
   ChainCache& c = Chains();
-  Chain& ch = c.chain[size_t(bucket)];
+  Chain& ch = *c.chain[size_t(bucket)];
   if (std::find(reads.buckets.begin(), reads.buckets.end(), bucket) == reads.buckets.end())
     reads.buckets.push_back(bucket);
   int32_t node = ch.resume;
@@ -538,9 +579,10 @@ bool SearchChain(int32_t bucket, const std::string& q, LookupReads& reads) {
   ChainCache& c = Chains();
   if (c.nodes < 0) {
     c.nodes = SearchNodeCount();
-    c.chain.assign(size_t(kBucketCount) + 1, Chain{});
+    c.chain.resize(size_t(kBucketCount) + 1);
   }
-  Chain& ch = c.chain[size_t(bucket)];
+  if (!c.chain[size_t(bucket)]) c.chain[size_t(bucket)] = std::make_unique<Chain>();
+  Chain& ch = *c.chain[size_t(bucket)];
   if (!ch.started) {
     ch.started = true;
     ch.resume = bucket;

@@ -524,40 +524,45 @@ TEST_F(SearchFile, ChainsLeadingIntoEachOtherGiveTheSameWhateverCameBefore) {
        with({{678, EntryNode("KA1", 680, 2)}, {680, EntryNode("KAB", 681, 4)}}), 30,
        {{"KA", {1, 2, 4}}, {"KB", {3}}, {"K", {1, 2, 4, 3}}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    WriteFile("meridan.pri", c.file);
-    const int nodes = int(c.file.size() / 14);
-    // Each search first after opening, and then all of them in turn, in
-    // this order and backwards.
-    std::vector<std::vector<int32_t>> first;
-    for (const auto& [q, found] : c.finds) {
-      OpenPrefixFile();
-      CountPrefixRecords();
-      OpenSearchFile();
-      int reports = 0;
-      platform::ArmErrorHandler([&](int, int) {
-        ++reports;
-        return true;
-      });
-      dos::InjectFault(dos::Op::Read, EIO, q == "K" ? c.kReads : nodes, 1, "meridan.pri");
-      EXPECT_EQ(Find(q), found) << q;
-      EXPECT_EQ(reports, 0) << q;
-      platform::DisarmErrorHandler();
-      dos::ClearFaults();
-      CloseBoth();
-    }
-    for (bool backwards : {false, true}) {
-      OpenPrefixFile();
-      CountPrefixRecords();
-      OpenSearchFile();
-      for (size_t i = 0; i < c.finds.size(); ++i) {
-        const auto& [q, found] = c.finds[backwards ? c.finds.size() - 1 - i : i];
-        EXPECT_EQ(Find(q), found) << q << (backwards ? " backwards" : "");
+  // Each file as it is, and with unreached empty nodes after it that make
+  // it large enough for a lookup to keep the nodes it read by number.
+  for (const auto& c : cases)
+    for (int padding : {0, 12000}) {
+      SCOPED_TRACE(std::string(c.what) + (padding ? ", padded" : ""));
+      std::string file = c.file;
+      for (int i = 0; i < padding; ++i) file += EmptyNode();
+      WriteFile("meridan.pri", file);
+      const int nodes = int(file.size() / 14);
+      // Each search first after opening, and then all of them in turn, in
+      // this order and backwards.
+      std::vector<std::vector<int32_t>> first;
+      for (const auto& [q, found] : c.finds) {
+        OpenPrefixFile();
+        CountPrefixRecords();
+        OpenSearchFile();
+        int reports = 0;
+        platform::ArmErrorHandler([&](int, int) {
+          ++reports;
+          return true;
+        });
+        dos::InjectFault(dos::Op::Read, EIO, q == "K" ? c.kReads : nodes, 1, "meridan.pri");
+        EXPECT_EQ(Find(q), found) << q;
+        EXPECT_EQ(reports, 0) << q;
+        platform::DisarmErrorHandler();
+        dos::ClearFaults();
+        CloseBoth();
       }
-      CloseBoth();
+      for (bool backwards : {false, true}) {
+        OpenPrefixFile();
+        CountPrefixRecords();
+        OpenSearchFile();
+        for (size_t i = 0; i < c.finds.size(); ++i) {
+          const auto& [q, found] = c.finds[backwards ? c.finds.size() - 1 - i : i];
+          EXPECT_EQ(Find(q), found) << q << (backwards ? " backwards" : "");
+        }
+        CloseBoth();
+      }
     }
-  }
 }
 
 // Randomly damaged files (next fields anywhere, in the file and outside
@@ -572,7 +577,9 @@ TEST_F(SearchFile, DamagedFilesGiveWhatAWalkFromEachHeadGives) {
   WritePrefixFile(records);
   std::mt19937 rng(77);
   for (int round = 0; round < 60; ++round) {
-    const int32_t count = 677 + int32_t(rng() % 400);
+    // One file in four is large enough that a lookup keeps the nodes it
+    // has read by number before it needs a bit for each node of the file.
+    const int32_t count = round % 4 == 3 ? 9000 + int32_t(rng() % 4000) : 677 + int32_t(rng() % 400);
     std::vector<std::string> nodes;
     for (int32_t i = 1; i <= count; ++i) {
       const uint32_t kind = rng() % 10;
