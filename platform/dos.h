@@ -12,7 +12,11 @@
 // from the disk in 512-byte sectors as far as the work needs them (whole
 // pages for work in file order); output files gather their bytes in one
 // buffer of 16 pages. Reads and writes of a record cost a copy, not a
-// system call; memory stays bounded whatever the file size. Changes reach
+// system call, with one exception: a record read out of file order from a
+// page not cached, the first in that page, is read from the file straight
+// (a sparse walk through a large file reads each such record once, and a
+// page taken for it would cost fresh memory). Memory stays bounded
+// whatever the file size. Changes reach
 // the operating system when a page is pushed out of the cache, when the
 // program waits for a key (HandOverWrites), and all of them on Close and
 // Commit: a failure there (a full disk found only then) raises its error
