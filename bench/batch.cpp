@@ -446,7 +446,9 @@ void DistinctPass(const std::string& dir, long records) {
   std::filesystem::current_path(dir);
   const std::string own = "JO22MM";
   double bare = 1e9, pass = 1e9;
-  for (int round = 0; round < 3; ++round) {
+  // Best of five, each round both in turn: the ratio is within a tenth or
+  // two of 1, and a shared machine moves single runs by as much.
+  for (int round = 0; round < 5; ++round) {
     auto t = std::chrono::steady_clock::now();
     long sum = 0;
     for (const std::string& loc : locators) {
@@ -463,7 +465,7 @@ void DistinctPass(const std::string& dir, long records) {
              {platform::key::Char('y'), platform::key::Char(' ')});
     pass = std::min(pass, Seconds(t));
   }
-  std::printf("distance/angle pass, %ld records, every locator distinct (best of 3)\n", records);
+  std::printf("distance/angle pass, %ld records, every locator distinct (best of 5)\n", records);
   std::printf("  %-40s %8.3f s\n", "bare LocatorDistanceAzimuth calls", bare);
   std::printf("  %-40s %8.3f s  (%.2fx the bare calls)\n", "DistanceAnglePass (calculate)", pass, pass / bare);
   std::filesystem::remove(path);

@@ -44,7 +44,7 @@ constexpr size_t kFieldsAt = 32, kFieldsWidth = kAzimuthWidth + kDistanceWidth, 
 
 // The two fields as the pass writes them for a locator, with own as the
 // from locator: the numbers, or blanks where the geometry refuses.
-void ComputeFields(const std::string& own, const char* locator, char* fields) {
+void ComputeFields(const FromLocator& own, const char* locator, char* fields) {
   int16_t distance = 0, azimuth = 0, error = 0;
   LocatorDistanceAzimuth(own, std::string_view(locator, kLocatorWidth), distance, azimuth, error);
   if (error != 0) {
@@ -68,7 +68,7 @@ uint32_t PassCacheSlot(const char* locator) {
   return uint32_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kPassCacheBits));
 }
 
-void PassCache::Fields(const std::string& own, const char* locator, char* fields) {
+void PassCache::Fields(const FromLocator& own, const char* locator, char* fields) {
   if (++seen == kPassWindow) {
     direct = hits * 16 < probes;
     seen = probes = hits = 0;
@@ -122,7 +122,7 @@ void DistanceAnglePass(int16_t mode) {
   // a pure function of the two locators, so each locator is worked out
   // once while it stays in the cache; the own locator is the same for
   // every record.
-  const std::string own = OwnLocator();
+  const FromLocator own = PrepareFromLocator(OwnLocator());
   auto cache = std::make_unique<PassCache>();
   const int64_t length = RT(dos::Length(kPrefixFileNumber));
   ProgressFigure figure{19, p};

@@ -141,13 +141,26 @@ int ParseLocator(std::string_view locator, float& longitude, float& latitude) {
   return ParseLocator(locator, longitude, latitude, row);
 }
 
+FromLocator PrepareFromLocator(std::string_view fromLocator) {
+  FromLocator from;
+  from.error = ParseLocator(fromLocator, from.longitude, from.latitude, from.row);
+  return from;
+}
+
 void LocatorDistanceAzimuth(std::string_view fromLocator, std::string_view toLocator,
                             int16_t& distance, int16_t& azimuth, int16_t& errorCode) {
+  LocatorDistanceAzimuth(PrepareFromLocator(fromLocator), toLocator, distance, azimuth, errorCode);
+}
+
+void LocatorDistanceAzimuth(const FromLocator& from, std::string_view toLocator, int16_t& distance,
+                            int16_t& azimuth, int16_t& errorCode) {
   errorCode = 0;
-  float lon1 = 0, lat1 = 0, lon2 = 0, lat2 = 0;
-  int row1 = 0, row2 = 0;
-  if (int e = ParseLocator(fromLocator, lon1, lat1, row1); e != 0) {
-    errorCode = static_cast<int16_t>(e);
+  const float lon1 = from.longitude, lat1 = from.latitude;
+  const int row1 = from.row;
+  float lon2 = 0, lat2 = 0;
+  int row2 = 0;
+  if (from.error != 0) {
+    errorCode = static_cast<int16_t>(from.error);
     return;
   }
   if (int e = ParseLocator(toLocator, lon2, lat2, row2); e != 0) {
