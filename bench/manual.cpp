@@ -84,30 +84,40 @@ int main(int argc, char** argv) {
   std::string line20 = platform::Cp437ToUtf8(manual::Line(preface + 19));
   size_t lineBytes = std::string("\x1b[23;3H\x1b[0;37;44m").size() + line20.size();
 
-  // Start-up: from fork to the topic menu on the screen.
-  std::vector<double> startMs, lessStartMs;
-  for (int r = 0; r < runs; ++r) {
-    WriteHandOver(dir);
+  // Start-up: from fork to the topic menu on the screen (for less: the
+  // first line of the text), the two in turn in each round so that the
+  // load of the machine falls on both alike. Beside them the floor of the
+  // harness: /bin/echo writing the words waited for, which pays the fork,
+  // the exec and the C library's start and nothing else.
+  std::vector<double> startMs, lessStartMs, floorMs;
+  auto timed = [](const std::string& where, const std::vector<std::string>& command, const std::string& until) {
     auto t0 = Clock::now();
-    Child c = Spawn(dir, {viewer});
-    std::string out = Drain(c.fd, 2000, "rint u. manual");
+    Child c = Spawn(where, command);
+    std::string out = Drain(c.fd, 2000, until);
     auto t1 = Clock::now();
-    if (out.find("rint u. manual") == std::string::npos) {
-      std::fprintf(stderr, "the topic menu did not appear:\n%s\n", out.c_str());
-      End(c);
-      return 1;
+    const bool seen = out.find(until) != std::string::npos;
+    if (!seen) std::fprintf(stderr, "%s did not show \"%s\":\n%s\n", command[0].c_str(), until.c_str(), out.c_str());
+    if (command[0] == "/usr/bin/less") Send(c.fd, "q");
+    End(c);
+    return seen ? std::chrono::duration<double, std::milli>(t1 - t0).count() : -1.0;
+  };
+  // The order of the three turns round from round to round, so that none
+  // always follows the same one.
+  for (int r = 0; r < runs; ++r) {
+    for (int k = 0; k < 3; ++k) {
+      const int which = (r + k) % 3;
+      if (which == 0) {
+        WriteHandOver(dir);
+        startMs.push_back(timed(dir, {viewer}, "rint u. manual"));
+        if (startMs.back() < 0) return 1;
+      } else if (which == 1) {
+        lessStartMs.push_back(timed(dir, {"/usr/bin/less", "manual.txt"}, "Preface"));
+        if (lessStartMs.back() < 0) return 1;
+      } else {
+        floorMs.push_back(timed(dir, {"/bin/echo", "rint u. manual"}, "rint u. manual"));
+        if (floorMs.back() < 0) return 1;
+      }
     }
-    startMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    End(c);
-  }
-  for (int r = 0; r < runs; ++r) {
-    auto t0 = Clock::now();
-    Child c = Spawn(dir, {"/usr/bin/less", "manual.txt"});
-    std::string out = Drain(c.fd, 2000, "Preface");
-    auto t1 = Clock::now();
-    lessStartMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    Send(c.fd, "q");
-    End(c);
   }
 
   // One Down step in the viewer, on the chapter Preface.
@@ -144,8 +154,13 @@ int main(int argc, char** argv) {
   fs::remove_all(dir);
 
   std::printf("manual lines: %d\n", manual::LineCount());
-  std::printf("start-up to first menu, median of %d: MRDN_E01 %.1f ms, less %.1f ms (goal < 20 ms)\n", runs,
-              Median(startMs), Median(lessStartMs));
+  const double ours = Median(startMs), less = Median(lessStartMs), floor = Median(floorMs);
+  std::printf("start-up to first menu, median of %d: MRDN_E01 %.2f ms, less %.2f ms, %.2fx (goal < 20 ms, "
+              "within 1.2x)\n",
+              runs, ours, less, ours / less);
+  std::printf("  of which the harness floor (/bin/echo of the same words): %.2f ms; beyond it MRDN_E01 %.2f ms, "
+              "less %.2f ms\n",
+              floor, ours - floor, less - floor);
   std::printf("bytes to open the chapter: %zu\n", opened.size());
   std::printf("one Down step, median of 10: MRDN_E01 %.0f bytes, less (j) %.0f bytes; "
               "one line with its colours %zu bytes, goal <= %zu\n",
