@@ -364,7 +364,7 @@ int main(int argc, char** argv) {
       f.seconds = std::min(f.seconds, one.seconds);
       f.peakKb = std::max(f.peakKb, one.peakKb);
     }
-    std::printf("%-28s %10d %12.4f %10.1f\n", "first FindPrefix(PA3XYZ)", n, f.seconds, f.peakKb / 1024.0);
+    std::printf("%-28s %10d %12.6f %10.1f\n", "first FindPrefix(PA3XYZ)", n, f.seconds, f.peakKb / 1024.0);
   }
   std::printf("time(1M) / time(100k) = %.2f (goal < 12); 1M in %.3f s (goal < 2)\n", t[1] / t[0], t[1]);
   std::printf("peak memory 1M - 100k = %.1f MB (goal <= 16)\n", (mem[1] - mem[0]) / 1024.0);

@@ -36,8 +36,11 @@ void FieldText(int value, int width, char* field) {
   std::memcpy(field + (size_t(width) - n), p + (digits - n), n);
 }
 
-// Records a statement of the pass reads and writes at a time.
-constexpr int32_t kPassRun = 8;
+// Records a statement of the pass reads and writes at a time: enough that
+// the cost of a file statement is small beside the records' own work
+// (eight a statement cost a tenth of a pass over distinct locators), few
+// enough that a retry after a failed write repeats little.
+constexpr int32_t kPassRun = 64;
 // Where the record image holds the two fields the pass writes (Azimuth
 // then Distance, back to back) and the locator it reads them from.
 constexpr size_t kFieldsAt = 32, kFieldsWidth = kAzimuthWidth + kDistanceWidth, kLocatorAt = 40;
@@ -114,7 +117,7 @@ void DistanceAnglePass(int16_t mode) {
   OpenProgressWindow(
       op, {{19, calculate ? "Busy with calculating :      %" : "Busy with delet.fields:      %"}});
 
-  // The records go through in runs of a few, each record given its two
+  // The records go through in runs of kPassRun, each record given its two
   // fields in its image: the other fields go back as they were read, byte
   // for byte, as the record buffer would carry them. A run is one read
   // and one write of the file layer, so its cost per statement is shared

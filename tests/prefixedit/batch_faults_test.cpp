@@ -83,7 +83,7 @@ const Fault kFaults[] = {
     {Operation::SortOnCountry, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk."},
     {Operation::Delete, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk."},
     {Operation::Pass, dos::Op::Flush, ENOSPC, 0, "meridan.prf", "Error 61 : No more space on harddisk."},
-    {Operation::Pass, dos::Op::Write, ENOSPC, 17, "meridan.prf", "Error 61 : No more space on harddisk."},
+    {Operation::Pass, dos::Op::Write, ENOSPC, 2, "meridan.prf", "Error 61 : No more space on harddisk."},  // the third of four runs
     {Operation::Pass, dos::Op::Read, ENOMEDIUM, 3, "meridan.prf", "Error 71 : No disk in drive or drive not closed."},
     {Operation::Pass, dos::Op::Open, EROFS, 0, "meridan.prf", "Error 70 : File acces denied !!.", true},
     {Operation::SortOnCountry, dos::Op::Open, EACCES, 0, "meridan.pri", "Error 70 : File acces denied !!.", true},
