@@ -82,26 +82,36 @@ struct Result {
   long peakKb = 0;
 };
 
-// Runs work in a child process; returns its time and peak memory.
-template <class F>
-Result InChild(F&& work) {
+// Runs work() in a child process and hands back what it returns (a plain
+// struct or number), or `failed` when the child gives nothing; peakKb, when
+// given, gets the child's peak memory.
+template <class T, class F>
+T FromChild(F&& work, T failed, long* peakKb = nullptr) {
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    const double s = work();
-    if (::write(fds[1], &s, sizeof s) != sizeof s) _exit(1);
+    const T value = work();
+    if (::write(fds[1], &value, sizeof value) != sizeof value) _exit(1);
     _exit(0);
   }
   ::close(fds[1]);
-  Result r;
-  if (::read(fds[0], &r.seconds, sizeof r.seconds) != sizeof r.seconds) r.seconds = -1;
+  T value;
+  if (::read(fds[0], &value, sizeof value) != sizeof value) value = failed;
   ::close(fds[0]);
   int status = 0;
   struct rusage ru {};
   ::wait4(pid, &status, 0, &ru);
-  r.peakKb = ru.ru_maxrss;
+  if (peakKb) *peakKb = ru.ru_maxrss;
+  return value;
+}
+
+// Runs work in a child process; returns its time and peak memory.
+template <class F>
+Result InChild(F&& work) {
+  Result r;
+  r.seconds = FromChild<double>(work, -1.0, &r.peakKb);
   return r;
 }
 
@@ -217,21 +227,7 @@ template <class F>
 FirstLookup MedianOfFive(F&& work) {
   std::vector<double> first, again;
   for (int k = 0; k < 5; ++k) {
-    int fds[2];
-    if (::pipe(fds) != 0) std::abort();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      const FirstLookup r = work();
-      if (::write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
-      _exit(0);
-    }
-    ::close(fds[1]);
-    FirstLookup r;
-    if (::read(fds[0], &r, sizeof r) != sizeof r) r.first = r.again = -1;
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const FirstLookup r = FromChild<FirstLookup>(work, FirstLookup{-1, -1});
     first.push_back(r.first);
     again.push_back(r.again);
   }
