@@ -16,12 +16,11 @@
 // page not cached, the first in that page, is read from the file straight
 // (a sparse walk through a large file reads each such record once, and a
 // page taken for it would cost fresh memory). Memory stays bounded
-// whatever the file size. Changes reach
-// the operating system when a page is pushed out of the cache, when the
-// program waits for a key (HandOverWrites), and all of them on Close and
-// Commit: a failure there (a full disk found only then) raises its error
-// at that point and keeps the changes, so a retry of the Close or Commit
-// writes them again. Changed pages that meet (a record across two pages)
+// whatever the file size. Changes reach the operating system when a page
+// is pushed out of the cache, when the program waits for a key
+// (HandOverWrites), and all of them on Close and Commit: a failure there
+// (a full disk found only then) raises its error at that point and keeps
+// the changes, so a retry of the Close or Commit writes them again. Changed pages that meet (a record across two pages)
 // go out in one system call, so a write never stops between two pages
 // that hold one record. Only Commit and ReplaceWith wait for the disk
 // (fsync).

@@ -338,7 +338,6 @@ ChainEntry EntryOf(const SearchNode& n) {
   return entry;
 }
 struct Chain {
-  bool started = false;   // a lookup has walked it
   bool complete = false;  // walked to its end
   int32_t resume = 0;     // the node the walk goes on with while not complete
   bool blank = false;     // holds an all-blank prefix
@@ -581,12 +580,11 @@ bool SearchChain(int32_t bucket, const std::string& q, LookupReads& reads) {
     c.nodes = SearchNodeCount();
     c.chain.resize(size_t(kBucketCount) + 1);
   }
-  if (!c.chain[size_t(bucket)]) c.chain[size_t(bucket)] = std::make_unique<Chain>();
-  Chain& ch = *c.chain[size_t(bucket)];
-  if (!ch.started) {
-    ch.started = true;
-    ch.resume = bucket;
+  if (!c.chain[size_t(bucket)]) {
+    c.chain[size_t(bucket)] = std::make_unique<Chain>();
+    c.chain[size_t(bucket)]->resume = bucket;  // the walk starts at the head
   }
+  Chain& ch = *c.chain[size_t(bucket)];
   EditorState& e = Editor();
   size_t from = 0;  // entries searched so far
   for (;;) {
