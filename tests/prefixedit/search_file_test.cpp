@@ -29,6 +29,14 @@ class SearchFile : public InDirectory {
     CloseSearchFile();
     ClosePrefixFile();
   }
+  // Counts in `reports` the run-time errors reported from here on, each
+  // answered with Retry, until platform::DisarmErrorHandler.
+  static void CountReports(int& reports) {
+    platform::ArmErrorHandler([&reports](int, int) {
+      ++reports;
+      return true;
+    });
+  }
   std::vector<int32_t> Find(const std::string& q) {
     Editor().MatchCount = 0;
     FindPrefix(q);
@@ -347,10 +355,7 @@ TEST_F(SearchFile, ChainsLeadingBackEndTheWalkAndNoNodeIsReadTwice) {
     OpenSearchFile();
     // One read more than the file has nodes fails, and would be reported.
     int reports = 0;
-    platform::ArmErrorHandler([&](int, int) {
-      ++reports;
-      return true;
-    });
+    CountReports(reports);
     dos::InjectFault(dos::Op::Read, EIO, int(c.file.size() / 14), 1, "meridan.pri");
     for (const auto& [q, found] : c.finds) EXPECT_EQ(Find(q), found) << q;
     EXPECT_EQ(reports, 0);
@@ -399,10 +404,7 @@ TEST_F(SearchFile, ALookupReadsOnlyTheChainsItWalks) {
     CountPrefixRecords();
     OpenSearchFile();
     int reports = 0;
-    platform::ArmErrorHandler([&](int, int) {
-      ++reports;
-      return true;
-    });
+    CountReports(reports);
     dos::InjectFault(dos::Op::Read, EIO, c.reads, 1, "meridan.pri");
     EXPECT_EQ(Find(c.search), Reference(prefixes, c.search));
     // The chains stay in memory: the same lookup again reads nothing.
@@ -437,10 +439,7 @@ TEST_F(SearchFile, ALookupEndingAtTheCapLeavesTheRestOfTheChainUnread) {
     CountPrefixRecords();
     OpenSearchFile();
     int reports = 0;
-    platform::ArmErrorHandler([&](int, int) {
-      ++reports;
-      return true;
-    });
+    CountReports(reports);
     dos::InjectFault(dos::Op::Read, EIO, 1000, 1, "meridan.pri");
     std::vector<int32_t> first500(500);
     for (int32_t r = 1; r <= 500; ++r) first500[size_t(r - 1)] = r;
@@ -541,10 +540,7 @@ TEST_F(SearchFile, ChainsLeadingIntoEachOtherGiveTheSameWhateverCameBefore) {
         CountPrefixRecords();
         OpenSearchFile();
         int reports = 0;
-        platform::ArmErrorHandler([&](int, int) {
-          ++reports;
-          return true;
-        });
+        CountReports(reports);
         dos::InjectFault(dos::Op::Read, EIO, q == "K" ? c.kReads : nodes, 1, "meridan.pri");
         EXPECT_EQ(Find(q), found) << q;
         EXPECT_EQ(reports, 0) << q;
@@ -625,10 +621,7 @@ TEST_F(SearchFile, DamagedFilesGiveWhatAWalkFromEachHeadGives) {
     CountPrefixRecords();
     OpenSearchFile();
     int reports = 0;
-    platform::ArmErrorHandler([&](int, int) {
-      ++reports;
-      return true;
-    });
+    CountReports(reports);
     for (int k = 0; k < 12; ++k) {
       const char* q = searches[rng() % std::size(searches)];
       dos::ClearFaults();
