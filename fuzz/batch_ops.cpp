@@ -30,9 +30,9 @@
 #include "prefixedit/delete_marked.h"
 #include "prefixedit/distance_pass.h"
 #include "prefixedit/editor_state.h"
-#include "prefixedit/prefix_file.h"
-#include "prefixedit/search_file.h"
-#include "prefixedit/sort.h"
+#include "prefixdb/prefix_file.h"
+#include "prefixdb/search_file.h"
+#include "prefixdb/sort.h"
 #include "prefixedit/sort_command.h"
 #include "toolkit/screen.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "prefixedit/locator.h"
+#include "prefixdb/locator.h"
 #include "tools/country_file.h"
 
 namespace {

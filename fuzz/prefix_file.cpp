@@ -15,7 +15,7 @@
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "prefixedit/editor_state.h"
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/prefix_file.h"
 
 namespace {
 

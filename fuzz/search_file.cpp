@@ -19,8 +19,8 @@
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "prefixedit/editor_state.h"
-#include "prefixedit/prefix_file.h"
-#include "prefixedit/search_file.h"
+#include "prefixdb/prefix_file.h"
+#include "prefixdb/search_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "prefixedit/actions.h"
 #include "prefixedit/delete_marked.h"
 #include "prefixedit/editor_state.h"
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/prefix_file.h"
 #include "prefixedit/record_editor.h"
 #include "prefixedit/record_list.h"
 #include "toolkit/helpline.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/prefix_file.h"
 
 namespace prefixedit {
 

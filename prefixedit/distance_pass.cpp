@@ -10,9 +10,9 @@
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "prefixedit/editor_state.h"
-#include "prefixedit/locator.h"
+#include "prefixdb/locator.h"
 #include "prefixedit/long_operation.h"
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/prefix_file.h"
 #include "prefixedit/progress.h"
 
 namespace prefixedit {

@@ -3,7 +3,7 @@
 // and in place.
 #pragma once
 
-#include "prefixedit/locator.h"
+#include "prefixdb/locator.h"
 
 #include <cstdint>
 #include <string>

@@ -10,7 +10,7 @@
 
 #include "common/startup.h"
 #include "prefixedit/editor_state.h"
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/prefix_file.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"

@@ -4,10 +4,10 @@
 #include "platform/runerror.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/long_operation.h"
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/prefix_file.h"
 #include "prefixedit/progress.h"
-#include "prefixedit/search_file.h"
-#include "prefixedit/sort.h"
+#include "prefixdb/search_file.h"
+#include "prefixdb/sort.h"
 
 namespace prefixedit {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "prefixedit/locator.h"
+#include "prefixdb/locator.h"
 #include "tools/geo_options.h"
 
 namespace tools {

@@ -15,8 +15,8 @@
 #include "host/station_file.h"
 #include "platform/cp437.h"
 #include "prefixedit/editor_state.h"
-#include "prefixedit/locator.h"
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/locator.h"
+#include "prefixdb/prefix_file.h"
 #include "tools/distance.h"
 #include "tools/geo_options.h"
 

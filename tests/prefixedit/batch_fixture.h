@@ -15,7 +15,7 @@
 #include "platform/machine.h"
 #include "platform/runerror.h"
 #include "prefixedit/editor_state.h"
-#include "prefixedit/search_file.h"
+#include "prefixdb/search_file.h"
 #include "tests/prefixedit/fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"

@@ -8,7 +8,7 @@
 #include "platform/headless.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/menus.h"
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/prefix_file.h"
 #include "prefixedit/match_picker.h"
 
 using namespace prefixedit;

@@ -8,7 +8,7 @@
 #include "prefixedit/actions.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/distance_pass.h"
-#include "prefixedit/locator.h"
+#include "prefixdb/locator.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"

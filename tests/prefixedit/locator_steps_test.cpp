@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "prefixedit/locator.h"
+#include "prefixdb/locator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "prefixedit/locator.h"
+#include "prefixdb/locator.h"
 
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>

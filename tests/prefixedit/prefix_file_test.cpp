@@ -1,4 +1,4 @@
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/prefix_file.h"
 
 #include "fixture.h"
 #include "platform/headless.h"

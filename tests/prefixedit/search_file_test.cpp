@@ -1,4 +1,4 @@
-#include "prefixedit/search_file.h"
+#include "prefixdb/search_file.h"
 
 #include <cerrno>
 #include <functional>
@@ -8,7 +8,7 @@
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/runerror.h"
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/prefix_file.h"
 #include "prefixedit/create_searchfile.h"
 
 using namespace prefixedit;

@@ -1,4 +1,4 @@
-#include "prefixedit/sort.h"
+#include "prefixdb/sort.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "host/station_file.h"
 #include "prefixedit/editor_state.h"
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/prefix_file.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "prefixedit/sort.h"
+#include "prefixdb/sort.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,7 +12,7 @@
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "prefixedit/progress.h"
-#include "prefixedit/scratch_file.h"
+#include "prefixdb/scratch_file.h"
 
 namespace prefixedit {
 namespace {

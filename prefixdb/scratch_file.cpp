@@ -1,4 +1,4 @@
-#include "prefixedit/scratch_file.h"
+#include "prefixdb/scratch_file.h"
 
 #include "platform/dos.h"
 #include "platform/runerror.h"

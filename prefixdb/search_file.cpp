@@ -1,4 +1,4 @@
-#include "prefixedit/search_file.h"
+#include "prefixdb/search_file.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "prefixedit/editor_state.h"
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/prefix_file.h"
 #include "prefixedit/progress.h"
 
 namespace prefixedit {

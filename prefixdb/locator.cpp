@@ -3,7 +3,7 @@
 // (JO22 to JO22 is 0 km, JO22AB to JO22AC is 4 km) depend on the cosine of
 // the angular distance being rounded to single precision. This unit is
 // compiled without contraction of multiply-adds (see CMakeLists.txt).
-#include "prefixedit/locator.h"
+#include "prefixdb/locator.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "prefixedit/prefix_file.h"
+#include "prefixdb/prefix_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "platform/runerror.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/progress.h"
-#include "prefixedit/scratch_file.h"
+#include "prefixdb/scratch_file.h"
 
 namespace prefixedit {
 
