@@ -172,6 +172,11 @@ constexpr const char* kAutoWrapOff = "\x1b[?7l";
 // Lock), so it goes back to numeric while the cursor keys stay in theirs.
 constexpr const char* kNumericKeypad = "\x1b>";
 constexpr const char* kOurRestore = "\x1b[0m\x1b[r\x1b[?7h";
+// Mouse reporting off in every form a terminal knows (a program before us
+// may have left it on): the programs are keyboard only. Terminals ignore
+// the modes they do not have.
+constexpr const char* kMouseOff =
+    "\x1b[?1006l\x1b[?1015l\x1b[?1005l\x1b[?1003l\x1b[?1002l\x1b[?1001l\x1b[?1000l\x1b[?9l";
 
 }  // namespace
 
@@ -281,7 +286,7 @@ void TerminalFrontEnd::PrepareGiveBack() {
   CopyBytes(g_sig.restore, g_sig.restoreLen, sizeof g_sig.restore,
             kOurRestore + cnorm + Cap("rmkx") + LeaveScreen());
   CopyBytes(g_sig.retake, g_sig.retakeLen, sizeof g_sig.retake,
-            Cap("smcup") + Cap("smkx") + kNumericKeypad + kAutoWrapOff);
+            Cap("smcup") + Cap("smkx") + kNumericKeypad + kAutoWrapOff + kMouseOff);
 }
 
 bool TerminalFrontEnd::TakeOver() {
@@ -309,7 +314,7 @@ bool TerminalFrontEnd::TakeOver() {
   CheckSize();
   writer_.Reset(ReadCaps(), rows_, cols_);
   // The bottom-right cell must not scroll the screen.
-  writer_.AppendRaw(std::string(kNumericKeypad) + kAutoWrapOff);
+  writer_.AppendRaw(std::string(kNumericKeypad) + kAutoWrapOff + kMouseOff);
   return true;
 }
 

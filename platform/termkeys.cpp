@@ -171,6 +171,11 @@ void KeyReader::Start() {
   queue_.clear();
   pad_ = newpad(1, 1);  // a pad: reading from it never refreshes the screen
   keypad(pad_, TRUE);
+  // Where the entry's mouse key is the SGR prefix, parameters follow it;
+  // else the old form's three bytes.
+  const char* kmous = tigetstr("kmous");
+  sgrMousePrefix_ = kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && *kmous != 0 &&
+                    kmous[std::strlen(kmous) - 1] == '<';
   // Sequences of terminals whose terminfo entry differs from the one in TERM
   // (cursor keys in normal mode, the VT220 and console function keys, older
   // Ctrl+arrows); taught only where the entry has nothing of its own.
@@ -248,6 +253,7 @@ int KeyReader::ReadWide(unsigned int* out) {
 
 void KeyReader::SkipSequence(uint32_t introducer) {
   // CSI: parameters and intermediates up to one final byte; SS3: one byte.
+  // An SGR mouse report's parameters follow its own introducer ('<').
   wtimeout(pad_, 10);
   for (int i = 0; i < 64; ++i) {
     wint_t w;
@@ -258,6 +264,12 @@ void KeyReader::SkipSequence(uint32_t introducer) {
       return;
     }
     if (introducer == 'O') return;
+    // ESC [ M with no parameters is the old mouse report, whose three
+    // bytes would otherwise be taken for typed keys.
+    if (introducer == '[' && i == 0 && w == 'M') {
+      SkipOldMouseReport();
+      return;
+    }
     if (w >= 0x20 && w <= 0x3F) continue;
     if (w >= 0x40 && w <= 0x7E) return;
     // Not part of a sequence: a key of its own.
@@ -270,18 +282,41 @@ void KeyReader::SkipSequence(uint32_t introducer) {
   }
 }
 
+int KeyReader::ReadByte() {
+  if (!held_.empty()) {
+    int c = static_cast<unsigned char>(held_[0]);
+    held_.erase(0, 1);
+    return c;
+  }
+  // A byte that is a key of its own in the terminal's entry (DEL as
+  // Backspace) comes back as that key: it was still one byte.
+  int c = wgetch(pad_);
+  return c >= KEY_MIN ? 0x7F : c;
+}
+
+void KeyReader::SkipOldMouseReport() {
+  // Button, column and row, each one byte from 32 up. A terminal in the
+  // UTF-8 mouse mode sends a position past column 95 as two bytes.
+  wtimeout(pad_, 10);
+  for (int i = 0; i < 3; ++i) {
+    int c = ReadByte();
+    if (c == ERR) return;
+    if (c >= 0xC2 && c <= 0xDF) {
+      int more = ReadByte();
+      if (more != ERR && (more < 0x80 || more > 0xBF)) held_.insert(held_.begin(), char(more));
+    }
+  }
+}
+
 void KeyReader::SkipMouseReport() {
   // The terminal's mouse prefix matched; nobody asked for reports, so the
-  // rest goes: SGR form "<b;x;yM" or three raw bytes of the old form.
-  wtimeout(pad_, 10);
-  wint_t w;
-  if (ReadWide(&w) != OK) return;
-  if (w >= 0x30 && w <= 0x3F) {
-    SkipSequence('[');
+  // rest goes: after an SGR prefix ("ESC [ <") parameters up to M or m,
+  // else the three bytes of the old form.
+  if (sgrMousePrefix_) {
+    SkipSequence('<');
     return;
   }
-  for (int i = 0; i < 2; ++i)
-    if (ReadWide(&w) == ERR) return;
+  SkipOldMouseReport();
 }
 
 void KeyReader::AfterEscape() {

@@ -53,6 +53,9 @@ class KeyReader {
   void AfterEscape();
   void SkipSequence(uint32_t introducer);
   void SkipMouseReport();
+  void SkipOldMouseReport();
+  // One byte as the terminal sent it (held bytes first), ERR when none came.
+  int ReadByte();
   // As ncurses' wide read (OK with a character, KEY_CODE_YES with a key
   // code, ERR when nothing came in time), but a byte that starts no
   // character of the locale is dropped alone: ncurses' own wide read
@@ -62,6 +65,7 @@ class KeyReader {
   _win_st* pad_ = nullptr;
   std::deque<TermKey> queue_;
   std::string held_;  // bytes read that do not make a whole character yet
+  bool sgrMousePrefix_ = false;  // the entry's mouse key ends in ESC [ <
 };
 
 }  // namespace platform

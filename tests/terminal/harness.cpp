@@ -2,11 +2,17 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "platform/cp437.h"
 #include "platform/machine.h"
@@ -31,6 +37,7 @@ int Emulator::OnTermProp(VTermProp prop, VTermValue* val, void* user) {
   auto* self = static_cast<Emulator*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = val->boolean;
   if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = val->boolean;
+  if (prop == VTERM_PROP_MOUSE) self->mouse_ = val->number;
   return 1;
 }
 
@@ -134,6 +141,93 @@ std::string Pty::Drain(int quietMs) {
 void Pty::CloseMaster() {
   if (master_ >= 0) ::close(master_);
   master_ = -1;
+}
+
+ProgramOnPty::ProgramOnPty(const std::vector<std::string>& argv, const std::string& dir,
+                           const std::string& term,
+                           const std::vector<std::pair<std::string, std::string>>& env, int rows,
+                           int cols)
+    : emu_(rows, cols) {
+  winsize ws{};
+  ws.ws_row = uint16_t(rows);
+  ws.ws_col = uint16_t(cols);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::fflush(nullptr);
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::setenv("TERM", term.c_str(), 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    for (const char* v : {"MERIDAN_FRONTEND", "MERIDAN_KEYS", "NO_COLOR", "LC_ALL", "LC_CTYPE"}) ::unsetenv(v);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+}
+
+ProgramOnPty::~ProgramOnPty() {
+  if (Running()) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) ::close(master_);
+}
+
+bool ProgramOnPty::ReadSome(int ms) {
+  char buf[8192];
+  pollfd p{master_, POLLIN, 0};
+  if (::poll(&p, 1, ms) > 0 && (p.revents & POLLIN)) {
+    ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n > 0) emu_.Feed(std::string(buf, size_t(n)));
+    return n > 0;
+  }
+  return false;
+}
+
+bool ProgramOnPty::WaitFor(const std::string& text, int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    ReadSome(20);
+    if (emu_.Text().find(text) != std::string::npos) {
+      Settle(50);
+      return true;
+    }
+  }
+  return false;
+}
+
+void ProgramOnPty::Settle(int quietMs) {
+  while (ReadSome(quietMs)) {
+  }
+}
+
+void ProgramOnPty::Send(const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t w = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    done += size_t(w);
+  }
+}
+
+bool ProgramOnPty::Running() {
+  if (status_ != -1 || pid_ <= 0) return false;
+  int st = 0;
+  if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+    status_ = st;
+    return false;
+  }
+  return true;
+}
+
+int ProgramOnPty::Finish(int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (Running() && std::chrono::steady_clock::now() < end) ReadSome(10);
+  Settle(10);
+  return status_;
 }
 
 bool ShellModes(int fd) {

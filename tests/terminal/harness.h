@@ -4,8 +4,12 @@
 
 #include <vterm.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace termtest {
 
@@ -28,6 +32,8 @@ class Emulator {
   std::string Text() const;            // all rows, '\n' after each
   void Cursor(int& row, int& col) const;
   bool CursorVisible() const { return cursorVisible_; }
+  // The mouse reporting the terminal is in (0: none).
+  int MouseMode() const { return mouse_; }
   bool AltScreen() const { return altScreen_; }
   // Lines that went off the top of the whole screen (an unwanted scroll).
   int LinesPushedOff() const { return pushedOff_; }
@@ -42,6 +48,7 @@ class Emulator {
   int rows_, cols_;
   bool cursorVisible_ = true;
   bool altScreen_ = false;
+  int mouse_ = 0;
   int pushedOff_ = 0;
 };
 
@@ -63,6 +70,39 @@ class Pty {
 
  private:
   int master_ = -1, slave_ = -1;
+};
+
+// A built program run on a pseudo-terminal of its own, in a folder, with
+// the terminal type given; what it writes is read into an emulator.
+class ProgramOnPty {
+ public:
+  ProgramOnPty(const std::vector<std::string>& argv, const std::string& dir, const std::string& term,
+               const std::vector<std::pair<std::string, std::string>>& env = {}, int rows = 25,
+               int cols = 80);
+  ~ProgramOnPty();
+  ProgramOnPty(const ProgramOnPty&) = delete;
+  ProgramOnPty& operator=(const ProgramOnPty&) = delete;
+  pid_t Pid() const { return pid_; }
+  // Reads what came; true when something did.
+  bool ReadSome(int ms);
+  // Waits until the screen shows text, then until the program is quiet.
+  bool WaitFor(const std::string& text, int ms = 8000);
+  // Reads until quietMs pass without output.
+  void Settle(int quietMs = 100);
+  void Send(const std::string& bytes);
+  // Feeds bytes to the emulator as if another program had written them.
+  void FeedScreen(const std::string& bytes) { emu_.Feed(bytes); }
+  const Emulator& Screen() const { return emu_; }
+  // Whether the program still runs (reaps it when it has ended).
+  bool Running();
+  // Waits for the end; the wait status (-1: still running after ms).
+  int Finish(int ms = 8000);
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int status_ = -1;
+  Emulator emu_;
 };
 
 // Code page 437 text on the colour video page at row, col, every cell in

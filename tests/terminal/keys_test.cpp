@@ -88,6 +88,7 @@ std::string Show(const std::vector<TermKey>& keys) {
 }
 
 class TerminalKeys : public ::testing::TestWithParam<const char*> {};
+class MouseReports : public ::testing::TestWithParam<const char*> {};
 
 }  // namespace
 
@@ -223,6 +224,53 @@ TEST_P(TerminalKeys, LoneEscapeIsEscapeAfterTheDelay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeys, ::testing::Values("xterm-256color", "tmux-256color"),
+                         [](const auto& param) {
+                           std::string n = param.param;
+                           for (char& c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
+
+// A mouse report is no key, whatever the terminal's entry says about the
+// mouse: the old form (three raw bytes after ESC [ M, the position as
+// characters from 33 up, some of them letters or high bytes), the SGR form
+// and the urxvt form. What follows each report still arrives alone.
+TEST_P(MouseReports, EveryFormIsSwallowedWholeAndTheNextKeyStays) {
+  CursesOn curses(GetParam());
+  ASSERT_TRUE(curses.Ok()) << "no terminfo entry for " << GetParam();
+  struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"old form, press at column 39", "\x1b[M G&"},
+      {"old form, press at column 48", "\x1b[M P&"},
+      {"old form, release at column 65", "\x1b[M#a&"},
+      {"old form, Ctrl with the left button", "\x1b[M0G&"},
+      {"old form, wheel", "\x1b[M`!!"},
+      {"old form, motion", "\x1b[M@yy"},
+      {"old form, column 200 as a raw byte", std::string("\x1b[M \xe8") + "&"},
+      {"old form, column 200 in UTF-8", "\x1b[M \xc3\xa8&"},
+      {"old form, all three at the top", "\x1b[M\x7f\x7f\x7f"},
+      {"SGR press", "\x1b[<0;39;5M"},
+      {"SGR release", "\x1b[<0;39;5m"},
+      {"SGR wheel with Ctrl", "\x1b[<80;120;40M"},
+      {"urxvt", "\x1b[32;39;5M"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TermKey> got = curses.KeysOf(c.bytes + "x");
+    ASSERT_EQ(got.size(), 1u) << Show(got);
+    EXPECT_EQ(got[0].word, 0x2D78) << Show(got);
+    // Two reports at once, as a click sends press and release.
+    got = curses.KeysOf(c.bytes + c.bytes + "q");
+    ASSERT_EQ(got.size(), 1u) << Show(got);
+    EXPECT_EQ(got[0].word, 0x1071) << Show(got);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, MouseReports,
+                         ::testing::Values("xterm", "xterm-256color", "tmux-256color", "screen", "linux",
+                                           "vt100"),
                          [](const auto& param) {
                            std::string n = param.param;
                            for (char& c : n)
