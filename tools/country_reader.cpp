@@ -236,6 +236,11 @@ class Reader {
       const auto f = SplitAt(raw, ',');
       if (f.size() != 10) Fail("expected 10 comma-separated fields");
       Entity({f[1], f[4], f[5], f[3], f[6], f[7], f[8], f[0]});
+      // The entity number is shown, never computed with: a field that is no
+      // number leaves it unknown rather than refusing the file.
+      double dxcc = 0;
+      if (Number(f[2], dxcc) && dxcc == std::floor(dxcc) && dxcc > 0 && dxcc < 10000)
+        out_.Entities.back().Dxcc = int(dxcc);
       std::string items = TrimSpace(f[9]);
       if (items.empty() || items.back() != ';') Fail("prefix list does not end with ';'");
       items.pop_back();

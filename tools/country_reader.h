@@ -15,6 +15,7 @@ struct CountryEntity {
   std::string Name;
   std::string MainPrefix;  // as the file gives it, "*" of a WAE-only entity removed
   bool WaeOnly = false;
+  int Dxcc = 0;  // the DXCC entity number cty.csv gives; 0 where the file gives none
   int CqZone = 0, ItuZone = 0;
   std::string Continent;
   double Latitude = 0, EastLongitude = 0, UtcOffset = 0;

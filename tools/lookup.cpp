@@ -1,10 +1,15 @@
 #include "tools/lookup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -26,12 +31,21 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "usage: mrdn-prefix lookup [--prefix-file FILE] [--country-file FILE] CALL...\n"
+    "usage: mrdn-prefix lookup [--prefix-file FILE] [--country-file FILE]\n"
+    "                          [--file CALLS]... [--format text|tsv|json] [--summary] [CALL|-]...\n"
     "  For each call sign: what the prefix-list editor's search finds in FILE\n"
     "  (default meridan.prf, searched through meridan.pri beside it), and the\n"
     "  country the country file's own rules give (default\n"
     "  /usr/share/hamradio-files/cty.dat; cty.dat or cty.csv form), with the\n"
-    "  rule that decided: an exact call or the longest prefix.\n";
+    "  rule that decided: an exact call or the longest prefix.\n"
+    "  Calls are the arguments, then the lines of each --file CALLS; - (or no\n"
+    "  call, when standard input is no terminal) reads standard input. One call\n"
+    "  a line, any case; blank lines and lines starting with # are skipped.\n"
+    "  --format tsv: one line a call of call, entity, CQ zone, ITU zone,\n"
+    "  continent, locator, DXCC entity number, UTC offset, rule, the search's\n"
+    "  prefix and country, and whether the two agree (yes/no); json: one object\n"
+    "  a line. --summary ends with the line \"agree K of N\".\n"
+    "  Status 0 when every call resolved, 1 when some did not, 2 wrong usage.\n";
 
 // How many of a call's search matches are listed by prefix.
 constexpr size_t kListed = 8;
@@ -43,11 +57,6 @@ std::string TrimRight(std::string s) {
 
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
 
@@ -81,70 +90,6 @@ struct SearchResult {
   int Longest = -1;                  // the record with the longest prefix that leads the call
 };
 
-struct FileLayerError {
-  int number;
-};
-
-// Runs every call through the editor's own search of the files in dir.
-// false with a message when the files cannot be read.
-bool SearchAll(const fs::path& dir, const std::vector<std::string>& calls,
-               std::vector<SearchResult>& results, std::string& problem) {
-  const fs::path old = fs::current_path();
-  std::error_code ec;
-  fs::current_path(dir.empty() ? fs::path(".") : dir, ec);
-  if (ec) {
-    problem = "cannot enter " + dir.string() + ": " + ec.message();
-    return false;
-  }
-  platform::ArmErrorHandler([](int number, int) -> bool { throw FileLayerError{number}; });
-  prefixedit::ResetEditorState();
-  bool ok = true;
-  try {
-    using namespace prefixedit;
-    EditorState& e = Editor();
-    OpenPrefixFile();
-    CountPrefixRecords();
-    OpenSearchFile();
-    for (const std::string& call : calls) {
-      SearchResult r;
-      e.MatchCount = 0;
-      FindPrefix(call);
-      size_t longest = 0;
-      for (int i = 1; i <= e.MatchCount; ++i) {
-        e.CurrentRecord = e.MatchList[size_t(i)];
-        GetPrefixRecord();
-        FoundRecord f;
-        f.Number = e.CurrentRecord;
-        f.Prefix = TrimRight(e.Prefix);
-        f.Country = platform::Cp437ToUtf8(TrimRight(e.Country));
-        f.CqZone = TrimRight(e.CqZone);
-        f.ItuZone = TrimRight(e.ItuZone);
-        while (!f.ItuZone.empty() && f.ItuZone[0] == ' ') f.ItuZone.erase(0, 1);
-        f.Locator = TrimRight(e.Locator);
-        // The prefix the host would take: the longest entry that leads the
-        // call; the first of equals, as the search lists them.
-        if (!f.Prefix.empty() && call.compare(0, f.Prefix.size(), f.Prefix) == 0 &&
-            (r.Longest < 0 || f.Prefix.size() > longest)) {
-          r.Longest = int(r.Records.size());
-          longest = f.Prefix.size();
-        }
-        r.Records.push_back(std::move(f));
-      }
-      results.push_back(std::move(r));
-    }
-    CloseSearchFile();
-    ClosePrefixFile();
-  } catch (const FileLayerError& x) {
-    problem = "file error " + std::to_string(x.number) + " reading the prefix or search file in " +
-              (dir.empty() ? std::string(".") : dir.string());
-    ok = false;
-  }
-  dos::CloseAll();
-  platform::DisarmErrorHandler();
-  fs::current_path(old, ec);
-  return ok;
-}
-
 std::string Zones(const std::string& continent, int cq, int itu) {
   std::ostringstream s;
   s << continent << "-" << std::setw(2) << std::setfill('0') << cq << ", ITU " << itu;
@@ -171,121 +116,537 @@ void ShowSearch(const SearchResult& r, std::ostream& out) {
       << f.ItuZone << ", " << f.Locator << "\n";
 }
 
+struct FileLayerError {
+  int number;
+};
+
+// The editor's own search over meridan.prf and meridan.pri of one folder,
+// opened once for all calls. The file layer names files from the working
+// folder, so the folder is entered while the search is open.
+class EditorSearch {
+ public:
+  ~EditorSearch() { Close(); }
+
+  // false with a message when the files cannot be opened.
+  bool Open(const fs::path& dir, std::string& problem) {
+    dir_ = dir.empty() ? fs::path(".") : dir;
+    std::error_code ec;
+    old_ = fs::current_path(ec);
+    fs::current_path(dir_, ec);
+    if (ec) {
+      problem = "cannot enter " + dir_.string() + ": " + ec.message();
+      return false;
+    }
+    entered_ = true;
+    platform::ArmErrorHandler([](int number, int) -> bool { throw FileLayerError{number}; });
+    prefixedit::ResetEditorState();
+    open_ = true;
+    try {
+      prefixedit::OpenPrefixFile();
+      prefixedit::CountPrefixRecords();
+      prefixedit::OpenSearchFile();
+    } catch (const FileLayerError& x) {
+      problem = Failure(x);
+      Close();
+      return false;
+    }
+    return true;
+  }
+
+  bool IsOpen() const { return open_; }
+
+  // false with a message when a file error stops the search; it is closed
+  // then, and the calls after it are not searched.
+  bool Find(const std::string& call, SearchResult& r, std::string& problem) {
+    using namespace prefixedit;
+    r.Records.clear();
+    r.Longest = -1;
+    try {
+      EditorState& e = Editor();
+      e.MatchCount = 0;
+      FindPrefix(call);
+      size_t longest = 0;
+      for (int i = 1; i <= e.MatchCount; ++i) {
+        e.CurrentRecord = e.MatchList[size_t(i)];
+        GetPrefixRecord();
+        FoundRecord f;
+        f.Number = e.CurrentRecord;
+        f.Prefix = TrimRight(e.Prefix);
+        f.Country = platform::Cp437ToUtf8(TrimRight(e.Country));
+        f.CqZone = TrimRight(e.CqZone);
+        f.ItuZone = TrimRight(e.ItuZone);
+        while (!f.ItuZone.empty() && f.ItuZone[0] == ' ') f.ItuZone.erase(0, 1);
+        f.Locator = TrimRight(e.Locator);
+        // The prefix the host would take: the longest entry that leads the
+        // call; the first of equals, as the search lists them.
+        if (!f.Prefix.empty() && call.compare(0, f.Prefix.size(), f.Prefix) == 0 &&
+            (r.Longest < 0 || f.Prefix.size() > longest)) {
+          r.Longest = int(r.Records.size());
+          longest = f.Prefix.size();
+        }
+        r.Records.push_back(std::move(f));
+      }
+    } catch (const FileLayerError& x) {
+      problem = Failure(x);
+      Close();
+      return false;
+    }
+    return true;
+  }
+
+  void Close() {
+    if (open_) {
+      try {
+        prefixedit::CloseSearchFile();
+        prefixedit::ClosePrefixFile();
+      } catch (const FileLayerError&) {
+        // Only read: nothing is lost when closing fails.
+      }
+      dos::CloseAll();
+      platform::DisarmErrorHandler();
+      open_ = false;
+    }
+    if (entered_) {
+      std::error_code ec;
+      fs::current_path(old_, ec);
+      entered_ = false;
+    }
+  }
+
+ private:
+  std::string Failure(const FileLayerError& x) const {
+    return "file error " + std::to_string(x.number) + " reading the prefix or search file in " + dir_.string();
+  }
+
+  fs::path dir_, old_;
+  bool entered_ = false, open_ = false;
+};
+
+// Reads a file descriptor through its own buffer, so that the reader can
+// tell when the next byte would have to wait for the writer.
+class DescriptorReader : public std::streambuf {
+ public:
+  DescriptorReader(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~DescriptorReader() override {
+    if (owned_) ::close(fd_);
+  }
+  DescriptorReader(const DescriptorReader&) = delete;
+  DescriptorReader& operator=(const DescriptorReader&) = delete;
+  int Error() const { return error_; }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    ssize_t n;
+    do n = ::read(fd_, buffer_, sizeof buffer_);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) error_ = errno;
+    if (n <= 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+  int error_ = 0;
+  char buffer_[1 << 16];
+};
+
+// The longest line taken as a call; the rest of a longer line is read
+// past, never held.
+constexpr size_t kLongestCall = 64;
+
+// One source of calls: an argument, or the lines of a file or of
+// standard input.
+struct CallSource {
+  std::string name;                        // for messages
+  std::string argument;                    // the call, for an argument
+  std::streambuf* lines = nullptr;         // else the lines
+  std::unique_ptr<DescriptorReader> file;  // owns lines for a file
+};
+
+// A call is printable ASCII without blanks; anything else in a line is no
+// call, and stays out of the output.
+bool IsCallText(const std::string& s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s)
+    if (c <= 0x20 || c >= 0x7F) return false;
+  return true;
+}
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+std::string JsonText(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", c);
+      out += code;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+const char* RuleWord(RuleKind kind) {
+  switch (kind) {
+    case RuleKind::ExactCall: return "exact";
+    case RuleKind::Prefix: return "prefix";
+    case RuleKind::Mobile: return "mobile";
+    case RuleKind::None: break;
+  }
+  return "none";
+}
+
+enum class Format { Text, Tsv, Json };
+
+// What the look-up writes and counts, call by call.
+class Reporter {
+ public:
+  Reporter(Format format, const CountryRules* rules, const std::string& countryProblem)
+      : format_(format), rules_(rules), countryProblem_(countryProblem) {}
+
+  // search: nullptr when the call was not searched, for the reason given.
+  // Returns whether the call resolved.
+  bool Report(const std::string& call, const SearchResult* search, const std::string& searchProblem,
+              std::string& line) {
+    line.clear();
+    ++calls_;
+    std::optional<CountryAnswer> a;
+    if (rules_) a = ResolveCall(*rules_, call);
+    const CountryRule* rule = a ? a->Rule : nullptr;
+    const FoundRecord* found =
+        search && search->Longest >= 0 ? &search->Records[size_t(search->Longest)] : nullptr;
+    std::string country;
+    if (rule) {
+      ++resolved_;
+      country = FirstChars(rules_->Entities[rule->Entity].Name, prefixedit::kCountryWidth);
+    }
+    std::optional<bool> same;
+    if (search && rule) {
+      ++compared_;
+      same = found && found->Country == country;
+      agree_ += *same;
+    }
+    switch (format_) {
+      case Format::Text: Text(call, search, searchProblem, a, same, line); break;
+      case Format::Tsv: Tsv(call, found, a, same, line); break;
+      case Format::Json: Json(call, found, a, same, line); break;
+    }
+    return rules_ ? a->Rule || a->Kind == RuleKind::Mobile : found != nullptr;
+  }
+
+  // The closing lines: the text form's count of several calls, and with
+  // summary the agreement.
+  std::string Closing(bool summary) const {
+    std::ostringstream s;
+    if (format_ == Format::Text && calls_ > 1 && rules_) {
+      s << calls_ << " calls; the country file resolves " << resolved_;
+      if (compared_ > 0)
+        s << "; the editor's search agrees with it on " << agree_ << " of them (" << std::fixed
+          << std::setprecision(1) << 100.0 * agree_ / compared_ << "%)";
+      s << "\n";
+    }
+    if (summary) s << "agree " << agree_ << " of " << compared_ << "\n";
+    return s.str();
+  }
+
+ private:
+  void Text(const std::string& call, const SearchResult* search, const std::string& searchProblem,
+            const std::optional<CountryAnswer>& a, std::optional<bool> same, std::string& line) const {
+    std::ostringstream out;
+    out << call << "\n";
+    if (search)
+      ShowSearch(*search, out);
+    else
+      out << "  search file:  not searched (" << searchProblem << ")\n";
+    if (!a) {
+      out << "  country file: not read (" << countryProblem_ << ")\n";
+    } else if (a->Rule) {
+      const CountryEntity& e = rules_->Entities[a->Rule->Entity];
+      out << "  country file: " << e.Name << ", " << Zones(a->Rule->Continent, a->Rule->CqZone, a->Rule->ItuZone)
+          << ", " << LocatorOf(a->Rule->Latitude, a->Rule->EastLongitude) << "\n"
+          << "                by " << DescribeRule(*rules_, *a) << "\n";
+    } else {
+      out << "  country file: " << DescribeRule(*rules_, *a) << "\n";
+    }
+    if (same) out << (*same ? "  the two agree\n" : "  the two differ\n");
+    line = out.str();
+  }
+
+  void Tsv(const std::string& call, const FoundRecord* found, const std::optional<CountryAnswer>& a,
+           std::optional<bool> same, std::string& line) const {
+    line += call;
+    const CountryRule* r = a ? a->Rule : nullptr;
+    if (r) {
+      const CountryEntity& e = rules_->Entities[r->Entity];
+      for (const std::string& f :
+           {Visible(e.Name), std::to_string(r->CqZone), std::to_string(r->ItuZone), r->Continent,
+            LocatorOf(r->Latitude, r->EastLongitude), e.Dxcc ? std::to_string(e.Dxcc) : std::string(),
+            Number(r->UtcOffset)})
+        (line += '\t') += f;
+    } else {
+      line += "\t\t\t\t\t\t\t";
+    }
+    (line += '\t') += a ? RuleWord(a->Kind) : "";
+    if (r) (line += ' ') += Visible(r->Item);
+    (line += '\t') += found ? found->Prefix : "";
+    (line += '\t') += found ? Visible(found->Country) : "";
+    (line += '\t') += same ? (*same ? "yes" : "no") : "";
+    line += '\n';
+  }
+
+  void Json(const std::string& call, const FoundRecord* found, const std::optional<CountryAnswer>& a,
+            std::optional<bool> same, std::string& line) const {
+    line += "{\"call\":" + JsonText(call);
+    const CountryRule* r = a ? a->Rule : nullptr;
+    if (r) {
+      const CountryEntity& e = rules_->Entities[r->Entity];
+      line += ",\"entity\":" + JsonText(e.Name) + ",\"cq\":" + std::to_string(r->CqZone) +
+              ",\"itu\":" + std::to_string(r->ItuZone) + ",\"continent\":" + JsonText(r->Continent) +
+              ",\"locator\":" + JsonText(LocatorOf(r->Latitude, r->EastLongitude)) +
+              ",\"dxcc\":" + (e.Dxcc ? std::to_string(e.Dxcc) : "null") + ",\"utc\":" + Number(r->UtcOffset);
+    } else {
+      line += ",\"entity\":null";
+    }
+    line += std::string(",\"rule\":") + (a ? JsonText(RuleWord(a->Kind)) : "null");
+    if (r) line += ",\"item\":" + JsonText(r->Item);
+    line += ",\"search\":";
+    if (found)
+      line += "{\"prefix\":" + JsonText(found->Prefix) + ",\"entity\":" + JsonText(found->Country) +
+              ",\"cq\":" + JsonText(found->CqZone) + ",\"itu\":" + JsonText(found->ItuZone) +
+              ",\"locator\":" + JsonText(found->Locator) + "}";
+    else
+      line += "null";
+    line += std::string(",\"agree\":") + (same ? (*same ? "true" : "false") : "null") + "}\n";
+  }
+
+  Format format_;
+  const CountryRules* rules_;
+  const std::string& countryProblem_;
+  int calls_ = 0, resolved_ = 0, compared_ = 0, agree_ = 0;
+};
+
+// Reads the country file's rules; nullopt with a message when it cannot.
+std::optional<CountryRules> ReadRules(const std::string& countryFile, std::string& problem) {
+  std::error_code ec;
+  if (fs::is_directory(countryFile, ec)) {
+    problem = countryFile + " is a folder, not a country file";
+    return std::nullopt;
+  }
+  std::ifstream in(countryFile, std::ios::binary);
+  if (!in) {
+    problem = "cannot open the country file " + countryFile + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::stringstream s;
+  s << in.rdbuf();
+  try {
+    return ParseCountryRules(s.str(), fs::path(countryFile).filename().string());
+  } catch (const CountryRulesError& e) {
+    problem = e.message;
+  }
+  return std::nullopt;
+}
+
+// Opens the editor's side, or says why it cannot be searched.
+void OpenSearch(const std::string& prefixFile, EditorSearch& search, std::string& problem) {
+  std::error_code ec;
+  const fs::path p(prefixFile);
+  const fs::path dir = p.parent_path();
+  if (!fs::is_regular_file(p, ec)) {
+    problem = fs::exists(p, ec) ? prefixFile + " is not a file"
+                                : "no prefix file " + prefixFile + " (make one with: mrdn-prefix import COUNTRY-FILE)";
+  } else if (Lower(p.filename().string()) != "meridan.prf") {
+    problem = prefixFile + " is not named meridan.prf: the editor's search reads meridan.prf "
+                           "and meridan.pri of one folder";
+  } else if (!ExistsAnyCase(dir, "meridan.pri")) {
+    problem = "no search file meridan.pri beside " + prefixFile + " (build it with: mrdn-prefix index " +
+              prefixFile + ")";
+  } else {
+    search.Open(dir, problem);
+  }
+}
+
+constexpr int kFormatOption = 1000, kSummaryOption = 1001;
+
 }  // namespace
 
-int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunLookup(const std::vector<std::string>& args, const LookupInput& input, std::ostream& out,
+              std::ostream& err) {
   ParsedOptions parsed;
   if (!ParseCommandOptions("lookup", args,
                            {{"prefix-file", required_argument, nullptr, 'p'},
-                            {"country-file", required_argument, nullptr, 'c'}},
-                           "p:c:", kUsage, parsed, err))
+                            {"country-file", required_argument, nullptr, 'c'},
+                            {"file", required_argument, nullptr, 'f'},
+                            {"format", required_argument, nullptr, kFormatOption},
+                            {"summary", no_argument, nullptr, kSummaryOption}},
+                           "p:c:f:", kUsage, parsed, err))
     return 2;
   if (parsed.Help) {
     out << kUsage;
     return 0;
   }
   std::string prefixFile = "meridan.prf", countryFile = kDefaultCountryFile;
-  for (const auto& [option, value] : parsed.Options) (option == 'p' ? prefixFile : countryFile) = value;
-  if (parsed.Operands.empty()) {
-    err << "mrdn-prefix: lookup: give one or more call signs\n" << kUsage;
-    return 2;
+  std::vector<std::string> callFiles;
+  Format format = Format::Text;
+  bool summary = false;
+  for (const auto& [option, value] : parsed.Options) {
+    switch (option) {
+      case 'p': prefixFile = value; break;
+      case 'c': countryFile = value; break;
+      case 'f': callFiles.push_back(value); break;
+      case kSummaryOption: summary = true; break;
+      case kFormatOption:
+        if (value == "text") {
+          format = Format::Text;
+        } else if (value == "tsv") {
+          format = Format::Tsv;
+        } else if (value == "json") {
+          format = Format::Json;
+        } else {
+          err << "mrdn-prefix: lookup: --format is text, tsv or json, not \"" << Visible(value) << "\"\n";
+          return 2;
+        }
+        break;
+    }
   }
-  std::vector<std::string> calls;
-  for (const std::string& c : parsed.Operands) {
-    if (c.find_first_of(" \t") != std::string::npos || c.empty()) {
-      err << "mrdn-prefix: lookup: \"" << c << "\" is not a call sign\n";
+  std::vector<std::string> operands = parsed.Operands;
+  if (operands.empty() && callFiles.empty()) {
+    if (input.terminal || !input.in) {
+      err << "mrdn-prefix: lookup: give one or more call signs\n" << kUsage;
       return 2;
     }
-    calls.push_back(Upper(c));
+    operands.push_back("-");
   }
-
-  // The country file's side.
-  std::optional<CountryRules> rules;
-  std::string countryProblem;
-  {
-    std::error_code ec;
-    std::ifstream in(countryFile, std::ios::binary);
-    if (fs::is_directory(countryFile, ec)) {
-      countryProblem = countryFile + " is a folder, not a country file";
-    } else if (!in) {
-      countryProblem = "cannot open the country file " + countryFile + ": " + std::strerror(errno);
-    } else {
-      std::stringstream s;
-      s << in.rdbuf();
-      try {
-        rules = ParseCountryRules(s.str(), fs::path(countryFile).filename().string());
-      } catch (const CountryRulesError& e) {
-        countryProblem = e.message;
+  // Every source is opened before anything is looked up: a file that
+  // cannot be read stops the look-up before its first answer.
+  std::vector<CallSource> sources;
+  bool standardInput = false;
+  for (const std::string& c : operands) {
+    CallSource s;
+    if (c == "-") {
+      if (standardInput) continue;  // read once: it is read to its end
+      if (!input.in) {
+        err << "mrdn-prefix: lookup: no standard input to read\n";
+        return 2;
       }
+      standardInput = true;
+      s.name = "standard input";
+      s.lines = input.in->rdbuf();
+    } else if (!IsCallText(c)) {
+      err << "mrdn-prefix: lookup: \"" << Visible(c) << "\" is not a call sign\n";
+      return 2;
+    } else {
+      s.argument = UpperCase(c);
     }
+    sources.push_back(std::move(s));
   }
-
-  // The editor's side: meridan.prf and meridan.pri of one folder.
-  std::vector<SearchResult> found;
-  std::string searchProblem;
-  {
+  for (const std::string& name : callFiles) {
     std::error_code ec;
-    const fs::path p(prefixFile);
-    const fs::path dir = p.parent_path();
-    if (!fs::is_regular_file(p, ec)) {
-      searchProblem = fs::exists(p, ec) ? prefixFile + " is not a file"
-                                        : "no prefix file " + prefixFile +
-                                              " (make one with: mrdn-prefix import COUNTRY-FILE)";
-    } else if (Lower(p.filename().string()) != "meridan.prf") {
-      searchProblem = prefixFile + " is not named meridan.prf: the editor's search reads meridan.prf "
-                                   "and meridan.pri of one folder";
-    } else if (!ExistsAnyCase(dir, "meridan.pri")) {
-      searchProblem = "no search file meridan.pri beside " + prefixFile +
-                      " (build it with: mrdn-prefix index " + prefixFile + ")";
-    } else if (!SearchAll(dir, calls, found, searchProblem)) {
-      found.clear();
+    if (fs::is_directory(name, ec)) {
+      err << "mrdn-prefix: lookup: " << name << " is a folder, not a file of calls\n";
+      return 1;
     }
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      err << "mrdn-prefix: lookup: cannot open " << name << ": " << std::strerror(errno) << "\n";
+      return 1;
+    }
+    CallSource s;
+    s.name = name;
+    s.file = std::make_unique<DescriptorReader>(fd, true);
+    s.lines = s.file.get();
+    sources.push_back(std::move(s));
   }
 
+  std::string countryProblem, searchProblem;
+  const std::optional<CountryRules> rules = ReadRules(countryFile, countryProblem);
+  EditorSearch search;
+  OpenSearch(prefixFile, search, searchProblem);
   if (!searchProblem.empty()) err << "mrdn-prefix: lookup: " << searchProblem << "\n";
   if (!countryProblem.empty()) err << "mrdn-prefix: lookup: " << countryProblem << "\n";
-  if (!rules && found.empty()) return 1;
+  if (!rules && !search.IsOpen()) return 1;
 
-  int compared = 0, agree = 0, resolved = 0;
-  for (size_t i = 0; i < calls.size(); ++i) {
-    out << calls[i] << "\n";
-    const SearchResult* s = found.empty() ? nullptr : &found[i];
-    if (s)
-      ShowSearch(*s, out);
-    else
-      out << "  search file:  not searched (" << searchProblem << ")\n";
-    if (!rules) {
-      out << "  country file: not read (" << countryProblem << ")\n";
+  Reporter reporter(format, rules ? &*rules : nullptr, countryProblem);
+  bool all = true;
+  SearchResult found;
+  std::string line;
+  auto lookUp = [&](const std::string& call) {
+    bool searched = false;
+    if (search.IsOpen()) {
+      searched = search.Find(call, found, searchProblem);
+      if (!searched) err << "mrdn-prefix: lookup: " << searchProblem << "\n";
+    }
+    all &= reporter.Report(call, searched ? &found : nullptr, searchProblem, line);
+    out.write(line.data(), std::streamsize(line.size()));
+  };
+  std::string text;
+  for (CallSource& s : sources) {
+    if (!s.lines) {
+      lookUp(s.argument);
       continue;
     }
-    const CountryAnswer a = ResolveCall(*rules, calls[i]);
-    std::string country;
-    out << "  country file: ";
-    if (a.Rule) {
-      ++resolved;
-      const CountryEntity& e = rules->Entities[a.Rule->Entity];
-      country = FirstChars(e.Name, prefixedit::kCountryWidth);
-      out << e.Name << ", " << Zones(a.Rule->Continent, a.Rule->CqZone, a.Rule->ItuZone) << ", "
-          << LocatorOf(a.Rule->Latitude, a.Rule->EastLongitude) << "\n"
-          << "                by " << DescribeRule(*rules, a) << "\n";
-    } else {
-      out << DescribeRule(*rules, a) << "\n";
+    int number = 0;
+    bool more = true;
+    while (more) {
+      // One line: at most kLongestCall characters kept. The answers so far
+      // go out before the reader waits for more.
+      text.clear();
+      bool tooLong = false, any = false;
+      for (;;) {
+        if (s.lines->in_avail() <= 0) out.flush();
+        const int c = s.lines->sbumpc();
+        if (c == std::char_traits<char>::eof()) {
+          more = false;
+          break;
+        }
+        any = true;
+        if (c == '\n') break;
+        if (text.size() < kLongestCall)
+          text += char(c);
+        else
+          tooLong = true;
+      }
+      if (!any) break;
+      ++number;
+      const std::string call = TrimSpace(text);
+      if (call.empty() ? !tooLong : call[0] == '#') continue;
+      if (tooLong || !IsCallText(call)) {
+        err << "mrdn-prefix: lookup: " << s.name << ":" << number << ": \""
+            << Visible(tooLong ? call.substr(0, 20) + "..." : call) << "\" is not a call sign\n";
+        all = false;
+        continue;
+      }
+      lookUp(UpperCase(call));
     }
-    if (s && a.Rule) {
-      ++compared;
-      const bool same = s->Longest >= 0 && s->Records[size_t(s->Longest)].Country == country;
-      agree += same;
-      out << (same ? "  the two agree\n" : "  the two differ\n");
+    const auto* reader = dynamic_cast<const DescriptorReader*>(s.lines);
+    if (const int error = reader ? reader->Error() : 0) {
+      err << "mrdn-prefix: lookup: cannot read " << s.name << ": " << std::strerror(error) << "\n";
+      all = false;
     }
   }
-  if (calls.size() > 1 && rules) {
-    out << calls.size() << " calls; the country file resolves " << resolved;
-    if (!found.empty() && compared > 0)
-      out << "; the editor's search agrees with it on " << agree << " of them (" << std::fixed
-          << std::setprecision(1) << 100.0 * agree / compared << "%)";
-    out << "\n";
-  }
-  return 0;
+  search.Close();
+  const std::string closing = reporter.Closing(summary);
+  out.write(closing.data(), std::streamsize(closing.size()));
+  out.flush();
+  return all ? 0 : 1;
+}
+
+int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  DescriptorReader standardInput(0, false);
+  std::istream in(&standardInput);
+  return RunLookup(args, {&in, ::isatty(0) == 1}, out, err);
 }
 
 }  // namespace tools

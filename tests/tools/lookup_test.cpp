@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <streambuf>
 
 #include "tests/support/scratch_dir.h"
 #include "tools/prefix_tool.h"
@@ -26,10 +28,12 @@ class Lookup : public ::testing::Test {
       ASSERT_EQ(tools::RunPrefixTool({"index", "lists/meridan.prf"}, o, e), 0) << e.str();
     }
   }
-  int Run(std::vector<std::string> args) {
+  // input: what standard input holds; terminal: whether it is one.
+  int Run(std::vector<std::string> args, const std::string& input = "", bool terminal = true) {
     out_.str("");
     err_.str("");
-    return tools::RunLookup(args, out_, err_);
+    std::istringstream in(input);
+    return tools::RunLookup(args, {&in, terminal}, out_, err_);
   }
   // The lines of one call's block.
   std::string Block(const std::string& call) {
@@ -48,7 +52,7 @@ TEST_F(Lookup, EachCallShowsTheSearchBesideTheCountryFilesRule) {
   MakeLists();
   ASSERT_EQ(Run({"--prefix-file", "lists/meridan.prf", "--country-file", kRules, "PA3XYZ", "ik2abc", "4U1A",
                  "K1ABC", "W1AW/MM", "XX9AA"}),
-            0)
+            1)  // XX9AA has no country
       << err_.str();
   EXPECT_EQ(err_.str(), "");
   const struct {
@@ -98,7 +102,8 @@ TEST_F(Lookup, ASearchListingManyRecordsNamesTheLongestLeadingOne) {
   MakeLists();
   // One letter walks the other bucket and every bucket PA..PZ: it finds
   // longer prefixes only. KH6AB walks bucket KH, which holds KH6.
-  ASSERT_EQ(Run({"--prefix-file=lists/meridan.prf", "--country-file=" + kRules, "KH6AB", "P"}), 0) << err_.str();
+  // "P" itself is no call of any country.
+  ASSERT_EQ(Run({"--prefix-file=lists/meridan.prf", "--country-file=" + kRules, "KH6AB", "P"}), 1) << err_.str();
   EXPECT_NE(Block("KH6AB").find("longest prefix KH6: United States of Ame, OC-31, ITU 61,"), std::string::npos)
       << out_.str();
   EXPECT_NE(Block("P").find("  search file:  4 records: PA (1), PB (2), PD (3), PE (4)\n"
@@ -162,6 +167,170 @@ TEST_F(Lookup, UsageHelpAndWrongOptions) {
     if (c.status == 0) {
       EXPECT_EQ(out_.str().rfind("usage: mrdn-prefix lookup", 0), 0u) << out_.str();
     }
+  }
+}
+
+// Hands out its lines one at a time, and before each one notes what the
+// look-up has written so far.
+class LineByLine : public std::streambuf {
+ public:
+  LineByLine(std::vector<std::string> lines, const std::ostringstream& out) : lines_(std::move(lines)), out_(out) {}
+  std::vector<std::string> seen;  // the output before each line was given
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (next_ == lines_.size()) return traits_type::eof();
+    seen.push_back(out_.str());
+    current_ = lines_[next_++];
+    setg(current_.data(), current_.data(), current_.data() + current_.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  const std::ostringstream& out_;
+  size_t next_ = 0;
+  std::string current_;
+};
+
+TEST_F(Lookup, CallsComeFromArgumentsThenFilesAndStandardInputWhereAsked) {
+  testsupport::WriteFile("log1.txt", "# contest log\npb1abc\r\n\n   dl1abc  \n");
+  testsupport::WriteFile("log2.txt", "K1ABD");  // no newline at the end
+  const std::vector<std::string> country = {"--country-file", kRules, "--format", "tsv"};
+  auto callsOf = [&](const std::string& text) {
+    std::vector<std::string> calls;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) calls.push_back(line.substr(0, line.find('\t')));
+    return calls;
+  };
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    bool terminal;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {{"PA3XYZ", "--file", "log1.txt", "-f", "log2.txt"}, "", true, {"PA3XYZ", "PB1ABC", "DL1ABC", "K1ABD"}},
+      // "-" is standard input at its place among the arguments, read once.
+      {{"PA3XYZ", "-", "4u2a", "-", "--file=log2.txt"}, "Ik2abc\n", true, {"PA3XYZ", "IK2ABC", "4U2A", "K1ABD"}},
+      // No call given: standard input, unless it is a terminal.
+      {{}, "#only a comment\n\nPA3XYZ\nKL7AA\n", false, {"PA3XYZ", "KL7AA"}},
+      {{}, "", false, {}},
+      // Files given: standard input is not read unless asked for.
+      {{"--file", "log2.txt"}, "PA3XYZ\n", false, {"K1ABD"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = country;
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(Run(args, c.input, c.terminal), 0) << err_.str();
+    EXPECT_EQ(callsOf(out_.str()), c.calls) << out_.str();
+  }
+  // A terminal is never waited on unasked.
+  EXPECT_EQ(Run(country, "PA3XYZ\n", true), 2);
+  EXPECT_EQ(err_.str().rfind("mrdn-prefix: lookup: give one or more call signs\n", 0), 0u) << err_.str();
+}
+
+TEST_F(Lookup, LinesThatAreNoCallsAreNamedAndTheRestStillAnswered) {
+  std::string longLine(100, 'K');
+  testsupport::WriteFile("calls.txt", "PA3XYZ\nPA 3XYZ\n" + longLine + "\nK1\x01" "ABC\nXX9AA\nK1ABD\n# " + longLine + "\n");
+  EXPECT_EQ(Run({"--country-file", kRules, "--format", "tsv", "--file", "calls.txt"}), 1);
+  EXPECT_EQ(err_.str(),
+            "mrdn-prefix: lookup: no prefix file meridan.prf (make one with: mrdn-prefix import COUNTRY-FILE)\n"
+            "mrdn-prefix: lookup: calls.txt:2: \"PA 3XYZ\" is not a call sign\n"
+            "mrdn-prefix: lookup: calls.txt:3: \"KKKKKKKKKKKKKKKKKKKK...\" is not a call sign\n"
+            "mrdn-prefix: lookup: calls.txt:4: \"K1\\x01ABC\" is not a call sign\n");
+  // XX9AA has no country: it is answered, and the status says so.
+  EXPECT_EQ(out_.str(),
+            "PA3XYZ\tNetherlands\t14\t27\tEU\tJO22RG\t\t-1\tprefix PA\t\t\t\n"
+            "XX9AA\t\t\t\t\t\t\t\tnone\t\t\t\n"
+            "K1ABD\tUnited States of America\t5\t8\tNA\tEM47BO\t\t5\tprefix K\t\t\t\n");
+  EXPECT_EQ(Run({"--country-file", kRules, "--file", "calls.txt", "--format", "json"}, "", true), 1);
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* err;  // the start of the message
+  } refused[] = {
+      {{"--file", "missing.txt", "PA3XYZ"}, 1, "mrdn-prefix: lookup: cannot open missing.txt: "},
+      {{"--file", ".", "PA3XYZ"}, 1, "mrdn-prefix: lookup: . is a folder, not a file of calls\n"},
+      {{"--format", "csv", "PA3XYZ"}, 2, "mrdn-prefix: lookup: --format is text, tsv or json, not \"csv\"\n"},
+      {{"PA\x1b[2J"}, 2, "mrdn-prefix: lookup: \"PA\\x1B[2J\" is not a call sign\n"},
+      {{"--file"}, 2, "mrdn-prefix: lookup: option --file needs a value\n"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = {"--country-file", kRules};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(Run(args), c.status);
+    EXPECT_EQ(err_.str().rfind(c.err, 0), 0u) << err_.str();
+    EXPECT_EQ(out_.str().find("PA3XYZ"), std::string::npos) << "looked up before the refusal: " << out_.str();
+  }
+}
+
+TEST_F(Lookup, TsvAndJsonGiveOneLineACallWithBothSidesAndTheSummary) {
+  MakeLists();
+  const std::vector<std::string> calls = {"PA3XYZ", "K1ABC", "W1AW/MM", "XX9AA", "4U1A"};
+  std::vector<std::string> args = {"--prefix-file", "lists/meridan.prf", "--country-file", kRules, "--summary"};
+  args.insert(args.end(), calls.begin(), calls.end());
+  std::vector<std::string> tsv = args;
+  tsv.insert(tsv.end(), {"--format", "tsv"});
+  EXPECT_EQ(Run(tsv), 1);
+  EXPECT_EQ(out_.str(),
+            "PA3XYZ\tNetherlands\t14\t27\tEU\tJO22RG\t\t-1\tprefix PA\tPA\tNetherlands\tyes\n"
+            "K1ABC\tUnited States of America\t4\t7\tNA\tEM47BO\t\t5\texact =K1ABC(4)[7]\tK\tUnited States of "
+            "Ame\tyes\n"
+            "W1AW/MM\t\t\t\t\t\t\t\tmobile\tW\tUnited States of Ame\t\n"
+            "XX9AA\t\t\t\t\t\t\t\tnone\t\t\t\n"
+            "4U1A\tVienna Intl Ctr\t15\t28\tEU\tJN88DE\t\t-1\texact =4U1A\t4U\tItaly\tno\n"
+            "agree 2 of 3\n");
+  std::vector<std::string> json = args;
+  json.insert(json.end(), {"--format", "json"});
+  EXPECT_EQ(Run(json), 1);
+  const std::string out = out_.str();
+  EXPECT_EQ(out.substr(0, out.find('\n') + 1),
+            "{\"call\":\"PA3XYZ\",\"entity\":\"Netherlands\",\"cq\":14,\"itu\":27,\"continent\":\"EU\","
+            "\"locator\":\"JO22RG\",\"dxcc\":null,\"utc\":-1,\"rule\":\"prefix\",\"item\":\"PA\",\"search\":{"
+            "\"prefix\":\"PA\",\"entity\":\"Netherlands\",\"cq\":\"EU-14\",\"itu\":\"27\",\"locator\":\"JO22RG\"},"
+            "\"agree\":true}\n");
+  EXPECT_NE(out.find("\n{\"call\":\"XX9AA\",\"entity\":null,\"rule\":\"none\",\"search\":null,\"agree\":null}\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
+  EXPECT_NE(out.find("\nagree 2 of 3\n"), std::string::npos);
+
+  // The entity number and the name's quotes, from the CSV form.
+  testsupport::WriteFile("cty.csv",
+                         "PA,Netherlands,263,EU,14,27,52.28,-5.47,-1.0,PA PB;\n"
+                         "VU4,\"Andaman\\Nicobar\",11,AS,26,49,12.37,-92.78,-5.5,VU4;\n");
+  EXPECT_EQ(Run({"--country-file", "cty.csv", "--prefix-file", "none/meridan.prf", "--format", "json", "VU4X",
+                 "PA1A"}),
+            0);
+  EXPECT_EQ(out_.str(),
+            "{\"call\":\"VU4X\",\"entity\":\"\\\"Andaman\\\\Nicobar\\\"\",\"cq\":26,\"itu\":49,\"continent\":"
+            "\"AS\",\"locator\":\"NK62JI\",\"dxcc\":11,\"utc\":-5.5,\"rule\":\"prefix\",\"item\":\"VU4\","
+            "\"search\":null,\"agree\":null}\n"
+            "{\"call\":\"PA1A\",\"entity\":\"Netherlands\",\"cq\":14,\"itu\":27,\"continent\":\"EU\",\"locator\":"
+            "\"JO22RG\",\"dxcc\":263,\"utc\":-1,\"rule\":\"prefix\",\"item\":\"PA\",\"search\":null,\"agree\":null}\n");
+}
+
+TEST_F(Lookup, EachAnswerIsWrittenBeforeTheNextLineIsRead) {
+  MakeLists();
+  for (const char* format : {"text", "tsv", "json"}) {
+    SCOPED_TRACE(format);
+    out_.str("");
+    err_.str("");
+    LineByLine lines({"PA3XYZ\n", "K1ABD\n", "XX9AA\n"}, out_);
+    std::istream in(&lines);
+    EXPECT_EQ(tools::RunLookup({"--prefix-file", "lists/meridan.prf", "--country-file", kRules, "--format", format},
+                               {&in, false}, out_, err_),
+              1);
+    ASSERT_EQ(lines.seen.size(), 3u);
+    EXPECT_EQ(lines.seen[0], "");
+    EXPECT_NE(lines.seen[1].find("PA3XYZ"), std::string::npos);
+    EXPECT_EQ(lines.seen[1].find("K1ABD"), std::string::npos);
+    EXPECT_NE(lines.seen[2].find("K1ABD"), std::string::npos);
+    EXPECT_NE(out_.str().find("XX9AA"), std::string::npos);
   }
 }
 
