@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace tools {
@@ -49,6 +50,10 @@ class Reader {
 
   CountryText Read(const std::string& text, CountryForm form) {
     if (form == CountryForm::ByContent) form = FormOf(text);
+    // Room for every item at once: the items are the separators' count.
+    const char separator = form == CountryForm::Csv ? ' ' : ',';
+    out_.Items.reserve(size_t(std::count(text.begin(), text.end(), separator) +
+                              std::count(text.begin(), text.end(), ';')));
     std::istringstream in(text);
     if (form == CountryForm::Csv)
       ReadCsv(in);
@@ -152,7 +157,7 @@ class Reader {
     r.EastLongitude = e.EastLongitude;
     r.UtcOffset = e.UtcOffset;
     const size_t start = p;
-    while (p < item.size() && std::string("([<{~").find(item[p]) == std::string::npos) ++p;
+    while (p < item.size() && !std::memchr("([<{~", item[p], 5)) ++p;
     r.Text = UpperCase(item.substr(start, p - start));
     if (r.Text.empty())
       Fail(line, records_ ? "prefix item \"" + item + "\" has no prefix" : "item \"" + item + "\" has no prefix or call");

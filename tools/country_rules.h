@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "tools/country_reader.h"
@@ -20,12 +20,48 @@ struct CountryRulesError {
   std::string message;
 };
 
+// Texts to rule numbers in one open-addressed table, the texts in one
+// block: a whole log's look-ups probe it several times a call, and each
+// probe touches one slot and its text.
+class RuleIndex {
+ public:
+  // Keeps the first rule of a text given twice; false for the second.
+  bool Add(std::string_view text, size_t rule);
+  // Room for count texts without growing.
+  void Reserve(size_t count);
+  // The rule of text, or npos. hash: Hash(text), when the caller has it.
+  size_t Find(std::string_view text) const { return Find(text, Hash(text)); }
+  size_t Find(std::string_view text, uint64_t hash) const;
+  size_t Size() const { return count_; }
+  // FNV-1a, so that the hashes of all leading parts of a call come from
+  // one pass over it: Extend(Extend(kSeed, 'P'), 'A') == Hash("PA").
+  static constexpr uint64_t kSeed = 14695981039346656037ull;
+  static uint64_t Extend(uint64_t hash, char c) { return (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull; }
+  static uint64_t Hash(std::string_view text) {
+    uint64_t h = kSeed;
+    for (char c : text) h = Extend(h, c);
+    return h;
+  }
+  static constexpr size_t npos = size_t(-1);
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t offset = 0, length = 0;
+    size_t rule = npos;
+  };
+  void Grow(size_t size);
+  std::vector<Slot> slots_;
+  std::string texts_;
+  size_t count_ = 0;
+};
+
 struct CountryRules {
   std::string FileName;
   std::vector<CountryEntity> Entities;
-  std::vector<CountryRule> Rules;
-  std::unordered_map<std::string, size_t> Exact;     // call -> rule
-  std::unordered_map<std::string, size_t> Prefixes;  // prefix -> rule
+  std::vector<CountryRule> Rules;  // every item in the file's order
+  RuleIndex Exact;     // call -> rule
+  RuleIndex Prefixes;  // prefix -> rule
   size_t LongestPrefix = 0;
 };
 

@@ -327,15 +327,11 @@ class Reporter {
     const CountryRule* rule = a ? a->Rule : nullptr;
     const FoundRecord* found =
         search && search->Longest >= 0 ? &search->Records[size_t(search->Longest)] : nullptr;
-    std::string country;
-    if (rule) {
-      ++resolved_;
-      country = FirstChars(rules_->Entities[rule->Entity].Name, prefixedit::kCountryWidth);
-    }
+    if (rule) ++resolved_;
     std::optional<bool> same;
     if (search && rule) {
       ++compared_;
-      same = found && found->Country == country;
+      same = found && found->Country == FirstChars(rules_->Entities[rule->Entity].Name, prefixedit::kCountryWidth);
       agree_ += *same;
     }
     switch (format_) {
@@ -384,22 +380,38 @@ class Reporter {
     line = out.str();
   }
 
-  void Tsv(const std::string& call, const FoundRecord* found, const std::optional<CountryAnswer>& a,
-           std::optional<bool> same, std::string& line) const {
-    line += call;
-    const CountryRule* r = a ? a->Rule : nullptr;
-    if (r) {
-      const CountryEntity& e = rules_->Entities[r->Entity];
-      for (const std::string& f :
-           {Visible(e.Name), std::to_string(r->CqZone), std::to_string(r->ItuZone), r->Continent,
-            LocatorOf(r->Latitude, r->EastLongitude), e.Dxcc ? std::to_string(e.Dxcc) : std::string(),
-            Number(r->UtcOffset)})
-        (line += '\t') += f;
+  // The fields a rule decides, built once a rule: a log asks for the same
+  // few hundred entities again and again.
+  const std::string& Fields(const CountryRule& r) {
+    const size_t n = size_t(&r - rules_->Rules.data());
+    if (fields_.size() != rules_->Rules.size()) fields_.assign(rules_->Rules.size(), std::string());
+    std::string& f = fields_[n];
+    if (!f.empty()) return f;
+    const CountryEntity& e = rules_->Entities[r.Entity];
+    const char* rule = r.Exact ? "exact" : "prefix";
+    const std::string dxcc = e.Dxcc ? std::to_string(e.Dxcc) : std::string();
+    const std::string locator = LocatorOf(r.Latitude, r.EastLongitude);
+    if (format_ == Format::Tsv) {
+      for (const std::string& x : {Visible(e.Name), std::to_string(r.CqZone), std::to_string(r.ItuZone), r.Continent,
+                                   locator, dxcc, Number(r.UtcOffset)})
+        (f += '\t') += x;
+      ((f += '\t') += rule) += ' ' + Visible(r.Item);
     } else {
-      line += "\t\t\t\t\t\t\t";
+      f = ",\"entity\":" + JsonText(e.Name) + ",\"cq\":" + std::to_string(r.CqZone) +
+          ",\"itu\":" + std::to_string(r.ItuZone) + ",\"continent\":" + JsonText(r.Continent) +
+          ",\"locator\":" + JsonText(locator) + ",\"dxcc\":" + (dxcc.empty() ? "null" : dxcc) +
+          ",\"utc\":" + Number(r.UtcOffset) + ",\"rule\":\"" + rule + "\",\"item\":" + JsonText(r.Item);
     }
-    (line += '\t') += a ? RuleWord(a->Kind) : "";
-    if (r) (line += ' ') += Visible(r->Item);
+    return f;
+  }
+
+  void Tsv(const std::string& call, const FoundRecord* found, const std::optional<CountryAnswer>& a,
+           std::optional<bool> same, std::string& line) {
+    line += call;
+    if (a && a->Rule)
+      line += Fields(*a->Rule);
+    else
+      (line += "\t\t\t\t\t\t\t\t") += a ? RuleWord(a->Kind) : "";
     (line += '\t') += found ? found->Prefix : "";
     (line += '\t') += found ? Visible(found->Country) : "";
     (line += '\t') += same ? (*same ? "yes" : "no") : "";
@@ -407,20 +419,12 @@ class Reporter {
   }
 
   void Json(const std::string& call, const FoundRecord* found, const std::optional<CountryAnswer>& a,
-            std::optional<bool> same, std::string& line) const {
+            std::optional<bool> same, std::string& line) {
     line += "{\"call\":" + JsonText(call);
-    const CountryRule* r = a ? a->Rule : nullptr;
-    if (r) {
-      const CountryEntity& e = rules_->Entities[r->Entity];
-      line += ",\"entity\":" + JsonText(e.Name) + ",\"cq\":" + std::to_string(r->CqZone) +
-              ",\"itu\":" + std::to_string(r->ItuZone) + ",\"continent\":" + JsonText(r->Continent) +
-              ",\"locator\":" + JsonText(LocatorOf(r->Latitude, r->EastLongitude)) +
-              ",\"dxcc\":" + (e.Dxcc ? std::to_string(e.Dxcc) : "null") + ",\"utc\":" + Number(r->UtcOffset);
-    } else {
-      line += ",\"entity\":null";
-    }
-    line += std::string(",\"rule\":") + (a ? JsonText(RuleWord(a->Kind)) : "null");
-    if (r) line += ",\"item\":" + JsonText(r->Item);
+    if (a && a->Rule)
+      line += Fields(*a->Rule);
+    else
+      line += std::string(",\"entity\":null,\"rule\":") + (a ? JsonText(RuleWord(a->Kind)) : "null");
     line += ",\"search\":";
     if (found)
       line += "{\"prefix\":" + JsonText(found->Prefix) + ",\"entity\":" + JsonText(found->Country) +
@@ -435,6 +439,7 @@ class Reporter {
   const CountryRules* rules_;
   const std::string& countryProblem_;
   int calls_ = 0, resolved_ = 0, compared_ = 0, agree_ = 0;
+  std::vector<std::string> fields_;  // by rule number, "" until asked for
 };
 
 // Reads the country file's rules; nullopt with a message when it cannot.
