@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
   err.str("");
   const int status = tools::RunLookup(args, out, err);
   fs::remove_all(dir);
-  if (status != 0) {
+  // 1: some call has no country, which the figures count.
+  if (status > 1) {
     std::fprintf(stderr, "bench_lookup: lookup failed: %s", err.str().c_str());
     return 1;
   }

@@ -11,10 +11,31 @@ namespace {
 // has one) is hashed on its own.
 constexpr size_t kLongestHashed = 32;
 
-// A trailing part that says how the station works, not where.
-bool PortableSuffix(const std::string& s) {
-  return (s.size() == 1 && std::isalpha(static_cast<unsigned char>(s[0]))) || s == "QRP" ||
-         s == "QRPP" || s == "LH";
+bool AllLetters(const std::string& s) {
+  for (char c : s)
+    if (!std::isalpha(static_cast<unsigned char>(c))) return false;
+  return !s.empty();
+}
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// A part that says how the station works, never where.
+bool OperatingSuffix(const std::string& s) {
+  return s == "P" || s == "M" || s == "A" || s == "B" || s == "R" || s == "QRP" || s == "QRPP" || s == "LH";
+}
+
+bool Mobile(const std::string& s) { return s == "MM" || s == "AM"; }
+
+// KH0-KH9, KL7, KP1-KP5 and their A/N/W forms: the US possessions, whose
+// calls with a call-area digit are stations in the United States.
+bool UsPossession(const std::string& call) {
+  if (call.size() < 3) return false;
+  const char a = call[0], b = call[1], d = call[2];
+  if (a != 'K' && a != 'A' && a != 'N' && a != 'W') return false;
+  if (b == 'H') return IsDigit(d);
+  if (b == 'L') return d == '7';
+  if (b == 'P') return a != 'A' && d >= '1' && d <= '5';
+  return false;
 }
 
 std::string Join(const std::vector<std::string>& parts) {
@@ -22,6 +43,56 @@ std::string Join(const std::vector<std::string>& parts) {
   for (size_t i = 0; i < parts.size(); ++i) s += (i ? "/" : "") + parts[i];
   return s;
 }
+
+// The look-up of one call, with what it needs to say why.
+class Resolver {
+ public:
+  Resolver(const CountryRules& rules, bool dxcc) : rules_(rules), dxcc_(dxcc) {}
+
+  // The rule of a listed text, the DXCC entity's where asked for.
+  size_t Listed(const RuleIndex& index, std::string_view text, uint64_t hash) const {
+    size_t rule = index.Find(text, hash);
+    if (rule == RuleIndex::npos || !dxcc_ || !Wae(rule)) return rule;
+    rule = rules_.AlsoListed[rule];
+    return rule != RuleIndex::npos && !Wae(rule) ? rule : RuleIndex::npos;
+  }
+  size_t Exact(const std::string& call) const { return Listed(rules_.Exact, call, RuleIndex::Hash(call)); }
+
+  // The longest listed prefix of text; skipped says which one was passed
+  // over by the Guantanamo rule or for its WAE entity.
+  size_t Longest(const std::string& text, std::string* note = nullptr) const {
+    uint64_t hashes[kLongestHashed + 1];
+    const size_t longest = std::min(text.size(), rules_.LongestPrefix);
+    hashes[0] = RuleIndex::kSeed;
+    for (size_t n = 1; n <= std::min(longest, kLongestHashed); ++n)
+      hashes[n] = RuleIndex::Extend(hashes[n - 1], text[n - 1]);
+    for (size_t n = longest; n > 0; --n) {
+      const std::string_view part = std::string_view(text).substr(0, n);
+      const uint64_t h = n <= kLongestHashed ? hashes[n] : RuleIndex::Hash(part);
+      const size_t rule = Listed(rules_.Prefixes, part, h);
+      if (rule == RuleIndex::npos) {
+        if (note && dxcc_ && rules_.Prefixes.Find(part, h) != RuleIndex::npos)
+          *note = "the WAE entity of " + std::string(part) + " counts as its DXCC entity";
+        continue;
+      }
+      // Guantanamo Bay's calls are KG4 and two letters; KG4 with one or
+      // three letters is a station in the United States.
+      if (part == "KG4" && !(text.size() == 5 && AllLetters(text.substr(3)))) {
+        if (note) *note = "KG4 is Guantanamo Bay only with two letters after it";
+        continue;
+      }
+      return rule;
+    }
+    return RuleIndex::npos;
+  }
+
+  bool ListedPrefix(const std::string& s) const { return Listed(rules_.Prefixes, s, RuleIndex::Hash(s)) != RuleIndex::npos; }
+
+ private:
+  bool Wae(size_t rule) const { return rules_.Entities[rules_.Rules[rule].Entity].WaeOnly; }
+  const CountryRules& rules_;
+  bool dxcc_;
+};
 
 }  // namespace
 
@@ -88,72 +159,111 @@ CountryRules ParseCountryRules(const std::string& text, const std::string& name)
   for (const CountryRule& r : rules.Rules) exact += r.Exact;
   rules.Exact.Reserve(exact);
   rules.Prefixes.Reserve(rules.Rules.size() - exact);
-  // Every item stays in Rules; a text given again is not indexed again.
+  rules.AlsoListed.assign(rules.Rules.size(), RuleIndex::npos);
+  // Every item stays in Rules; a text given again is not indexed again,
+  // and the first of another entity is kept beside the indexed one.
   for (size_t i = 0; i < rules.Rules.size(); ++i) {
     const CountryRule& r = rules.Rules[i];
     auto& index = r.Exact ? rules.Exact : rules.Prefixes;
-    if (index.Add(r.Text, i) && !r.Exact) rules.LongestPrefix = std::max(rules.LongestPrefix, r.Text.size());
+    if (index.Add(r.Text, i)) {
+      if (!r.Exact) rules.LongestPrefix = std::max(rules.LongestPrefix, r.Text.size());
+      continue;
+    }
+    const size_t first = index.Find(r.Text);
+    if (rules.Rules[first].Entity != r.Entity && rules.AlsoListed[first] == RuleIndex::npos)
+      rules.AlsoListed[first] = i;
   }
   return rules;
 }
 
-CountryAnswer ResolveCall(const CountryRules& rules, const std::string& call) {
+CountryAnswer ResolveCall(const CountryRules& rules, const std::string& call, bool dxcc) {
   CountryAnswer a;
+  const Resolver r(rules, dxcc);
   const std::string c = UpperCase(TrimSpace(call));
   a.Call = c;
-  auto exact = [&](const std::string& t) {
-    const size_t rule = rules.Exact.Find(t);
-    if (rule == RuleIndex::npos) return false;
-    a.Kind = RuleKind::ExactCall;
+  auto take = [&](RuleKind kind, size_t rule, const std::string& searched) {
+    a.Kind = kind;
     a.Rule = &rules.Rules[rule];
-    a.Searched = t;
+    a.Searched = searched;
+    const size_t also = rules.AlsoListed[rule];
+    if (also != RuleIndex::npos && !(dxcc && rules.Entities[rules.Rules[also].Entity].WaeOnly))
+      a.Also = &rules.Rules[also];
     return true;
   };
+  auto exact = [&](const std::string& t) {
+    const size_t rule = r.Exact(t);
+    return rule != RuleIndex::npos && take(RuleKind::ExactCall, rule, t);
+  };
+  auto prefix = [&](const std::string& t) {
+    const size_t rule = r.Longest(t, &a.Note);
+    if (rule != RuleIndex::npos) return take(RuleKind::Prefix, rule, t);
+    a.Searched = t;
+    return false;
+  };
+  // An exact call first, on the whole call.
   if (c.empty() || exact(c)) return a;
   std::vector<std::string> parts;
   for (const std::string& p : SplitAt(c, '/'))
     if (!p.empty()) parts.push_back(p);
   if (parts.empty()) return a;
-  if (parts.size() > 1 && (parts.back() == "MM" || parts.back() == "AM")) {
-    a.Kind = RuleKind::Mobile;
-    a.Searched = c;
-    return a;
-  }
-  while (parts.size() > 1 && PortableSuffix(parts.back())) parts.pop_back();
-  const std::string base = Join(parts);
-  if (base != c && exact(base)) return a;
-  std::string text = parts[0];
-  if (parts.size() > 1) {
-    const std::string& second = parts[1];
-    if (second.size() == 1 && std::isdigit(static_cast<unsigned char>(second[0]))) {
-      // K1ABC/4: the station is in call area 4.
-      const size_t digit = text.find_last_of("0123456789");
-      if (digit != std::string::npos) text[digit] = second[0];
-    } else if (second.size() < text.size()) {
-      text = second;
+  // Maritime and aeronautical mobile, wherever they stand after the call.
+  for (size_t i = 1; i < parts.size(); ++i)
+    if (Mobile(parts[i])) {
+      a.Kind = RuleKind::Mobile;
+      a.Searched = c;
+      return a;
     }
+  // The parts that say how the station works, not where: the usual
+  // suffixes, and any other word of letters that is no listed prefix.
+  std::vector<std::string> kept = {parts[0]};
+  for (size_t i = 1; i < parts.size(); ++i) {
+    const std::string& p = parts[i];
+    if (OperatingSuffix(p)) continue;
+    if ((p.size() >= 3 || p.size() == 1) && AllLetters(p) && !r.ListedPrefix(p)) continue;
+    kept.push_back(p);
   }
-  // The hashes of every leading part in one pass, then the longest first.
-  uint64_t hashes[kLongestHashed + 1];
-  const size_t longest = std::min(text.size(), rules.LongestPrefix);
-  hashes[0] = RuleIndex::kSeed;
-  for (size_t n = 1; n <= std::min(longest, kLongestHashed); ++n)
-    hashes[n] = RuleIndex::Extend(hashes[n - 1], text[n - 1]);
-  for (size_t n = longest; n > 0; --n) {
-    const std::string_view part = std::string_view(text).substr(0, n);
-    const size_t rule = rules.Prefixes.Find(part, n <= kLongestHashed ? hashes[n] : RuleIndex::Hash(part));
-    if (rule == RuleIndex::npos) continue;
-    a.Kind = RuleKind::Prefix;
-    a.Rule = &rules.Rules[rule];
-    a.Searched = text;
+  const std::string base = Join(kept);
+  if (base != c && exact(base)) return a;
+  const std::string& home = kept[0];
+  if (kept.size() == 1) {
+    prefix(home);
     return a;
   }
-  a.Searched = text;
+  const std::string& second = kept[1];
+  if (second.size() == 1 && IsDigit(second[0])) {
+    // "/digit": the station is in that call area of its own country.
+    if (UsPossession(home)) {
+      a.Note = "a US possession's call in a call area is the United States";
+      prefix("K" + second);
+      return a;
+    }
+    std::string moved = home;
+    const size_t digit = moved.find_last_of("0123456789");
+    if (digit != std::string::npos) {
+      moved[digit] = second[0];
+      if (prefix(moved)) return a;
+      a.Note = moved + " has no listed prefix: the home call's entity stands";
+    }
+    if (!exact(home)) prefix(home);
+    return a;
+  }
+  // The location is the side that is a listed prefix, the shorter one
+  // when both are (the first of equals); failing that the shorter side
+  // that has a prefix, or else the other.
+  const bool secondShorter = second.size() < home.size();
+  const std::string& shorter = secondShorter ? second : home;
+  const std::string& longer = secondShorter ? home : second;
+  const bool longerFirst = r.ListedPrefix(longer) && !r.ListedPrefix(shorter);
+  if (!prefix(longerFirst ? longer : shorter)) prefix(longerFirst ? shorter : longer);
   return a;
 }
 
 std::string DescribeRule(const CountryRules& rules, const CountryAnswer& a) {
-  const std::string where = a.Rule ? " (" + rules.FileName + " line " + std::to_string(a.Rule->Line) + ")" : "";
+  std::string where = a.Rule ? " (" + rules.FileName + " line " + std::to_string(a.Rule->Line) + ")" : "";
+  if (a.Rule && !a.Note.empty()) where += "; " + a.Note;
+  if (a.Also)
+    where += "; ambiguous: also listed under " + rules.Entities[a.Also->Entity].Name + " (" + rules.FileName +
+             " line " + std::to_string(a.Also->Line) + ")";
   switch (a.Kind) {
     case RuleKind::ExactCall:
       return "exact call " + a.Rule->Item + (a.Searched != a.Call ? " (" + a.Call + " without its suffix)" : "") + where;

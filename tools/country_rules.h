@@ -62,6 +62,9 @@ struct CountryRules {
   std::vector<CountryRule> Rules;  // every item in the file's order
   RuleIndex Exact;     // call -> rule
   RuleIndex Prefixes;  // prefix -> rule
+  // By rule number: for an indexed rule, the first rule of the same text
+  // under another entity (npos for none): the key is ambiguous.
+  std::vector<size_t> AlsoListed;
   size_t LongestPrefix = 0;
 };
 
@@ -82,13 +85,23 @@ struct CountryAnswer {
   const CountryRule* Rule = nullptr;  // set for ExactCall and Prefix
   std::string Call;      // the call as looked up (upper case)
   std::string Searched;  // the text the rule was applied to ("PA" of "PA/DL1XYZ")
+  std::string Note;      // a special rule that decided, "" for none
+  const CountryRule* Also = nullptr;  // the same key under another entity
 };
 
-// Upper-cases the call; looks up the exact call, then the call without its
-// portable suffixes (/P, /M, /QRP ...), then the longest prefix of the part
-// that names the location ("PA" of PA/DL1XYZ and of DL1XYZ/PA; a single
-// digit "/4" replaces the call area, K1ABC/4 is looked up as K4ABC).
-CountryAnswer ResolveCall(const CountryRules& rules, const std::string& call);
+// Upper-cases the call and applies, in turn: an exact call on the whole
+// call; /MM or /AM after the call gives no country; parts that say how
+// the station works are dropped (/P /M /A /B /R /QRP /QRPP /LH, and any
+// other word of one or three and more letters that is no listed prefix),
+// and an exact call is tried on what is left; "/digit" moves the call to
+// that area (K1ABC/4 as K4ABC), a US possession's call (KH0-KH9, KL7,
+// KP1-KP5, and their A/N/W forms) to the United States, and where the
+// moved call has no listed prefix the home call's entity stands; of two
+// parts the location is the one that is a listed prefix (the shorter when
+// both are, or else the shorter); then the longest listed prefix of it,
+// KG4 only for KG4 and two letters (Guantanamo Bay). dxcc: a WAE-only
+// entity's keys give way to its DXCC entity's (IT9 to I).
+CountryAnswer ResolveCall(const CountryRules& rules, const std::string& call, bool dxcc = false);
 
 // "exact call =K1ABC (cty.dat line 12)", "longest prefix KH6 of KH6XYZ
 // (cty.dat line 7)", "longest prefix PA of PA, the location of PA/DL1XYZ (...)".

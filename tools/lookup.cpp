@@ -32,12 +32,16 @@ namespace {
 
 const char* const kUsage =
     "usage: mrdn-prefix lookup [--prefix-file FILE] [--country-file FILE]\n"
-    "                          [--file CALLS]... [--format text|tsv|json] [--summary] [CALL|-]...\n"
+    "                          [--file CALLS]... [--format text|tsv|json] [--summary] [--dxcc]\n"
+    "                          [CALL|-]...\n"
     "  For each call sign: what the prefix-list editor's search finds in FILE\n"
     "  (default meridan.prf, searched through meridan.pri beside it), and the\n"
     "  country the country file's own rules give (default\n"
     "  /usr/share/hamradio-files/cty.dat; cty.dat or cty.csv form), with the\n"
-    "  rule that decided: an exact call or the longest prefix.\n"
+    "  rule that decided: an exact call or the longest prefix, with the rules of\n"
+    "  portable calls (see the manual page); the two agree when they give the\n"
+    "  same entity in the same zones. --dxcc: a WAE-only entity counts as its\n"
+    "  DXCC entity (IT9 as Italy).\n"
     "  Calls are the arguments, then the lines of each --file CALLS; - (or no\n"
     "  call, when standard input is no terminal) reads standard input. One call\n"
     "  a line, any case; blank lines and lines starting with # are skipped.\n"
@@ -89,6 +93,11 @@ struct SearchResult {
   std::vector<FoundRecord> Records;  // in the order the search lists them
   int Longest = -1;                  // the record with the longest prefix that leads the call
 };
+
+// The prefix record's CQ zone field of a rule, "EU-14".
+std::string CqField(const std::string& continent, int cq) {
+  return continent + (cq < 10 ? "-0" : "-") + std::to_string(cq);
+}
 
 std::string Zones(const std::string& continent, int cq, int itu) {
   std::ostringstream s;
@@ -313,8 +322,8 @@ enum class Format { Text, Tsv, Json };
 // What the look-up writes and counts, call by call.
 class Reporter {
  public:
-  Reporter(Format format, const CountryRules* rules, const std::string& countryProblem)
-      : format_(format), rules_(rules), countryProblem_(countryProblem) {}
+  Reporter(Format format, const CountryRules* rules, bool dxcc, const std::string& countryProblem)
+      : format_(format), rules_(rules), dxcc_(dxcc), countryProblem_(countryProblem) {}
 
   // search: nullptr when the call was not searched, for the reason given.
   // Returns whether the call resolved.
@@ -323,7 +332,7 @@ class Reporter {
     line.clear();
     ++calls_;
     std::optional<CountryAnswer> a;
-    if (rules_) a = ResolveCall(*rules_, call);
+    if (rules_) a = ResolveCall(*rules_, call, dxcc_);
     const CountryRule* rule = a ? a->Rule : nullptr;
     const FoundRecord* found =
         search && search->Longest >= 0 ? &search->Records[size_t(search->Longest)] : nullptr;
@@ -331,7 +340,10 @@ class Reporter {
     std::optional<bool> same;
     if (search && rule) {
       ++compared_;
-      same = found && found->Country == FirstChars(rules_->Entities[rule->Entity].Name, prefixedit::kCountryWidth);
+      // The same entity in the same zones: a record that names the country
+      // but not the zones of an exact call or an area does not agree.
+      same = found && found->Country == FirstChars(rules_->Entities[rule->Entity].Name, prefixedit::kCountryWidth) &&
+             found->CqZone == CqField(rule->Continent, rule->CqZone) && found->ItuZone == std::to_string(rule->ItuZone);
       agree_ += *same;
     }
     switch (format_) {
@@ -382,7 +394,8 @@ class Reporter {
 
   // The fields a rule decides, built once a rule: a log asks for the same
   // few hundred entities again and again.
-  const std::string& Fields(const CountryRule& r) {
+  // also: the other entity of an ambiguous key, which follows from the rule.
+  const std::string& Fields(const CountryRule& r, const CountryRule* also) {
     const size_t n = size_t(&r - rules_->Rules.data());
     if (fields_.size() != rules_->Rules.size()) fields_.assign(rules_->Rules.size(), std::string());
     std::string& f = fields_[n];
@@ -396,11 +409,15 @@ class Reporter {
                                    locator, dxcc, Number(r.UtcOffset)})
         (f += '\t') += x;
       ((f += '\t') += rule) += ' ' + Visible(r.Item);
+      if (also) f += "; ambiguous: also " + Visible(rules_->Entities[also->Entity].Name);
     } else {
       f = ",\"entity\":" + JsonText(e.Name) + ",\"cq\":" + std::to_string(r.CqZone) +
           ",\"itu\":" + std::to_string(r.ItuZone) + ",\"continent\":" + JsonText(r.Continent) +
           ",\"locator\":" + JsonText(locator) + ",\"dxcc\":" + (dxcc.empty() ? "null" : dxcc) +
           ",\"utc\":" + Number(r.UtcOffset) + ",\"rule\":\"" + rule + "\",\"item\":" + JsonText(r.Item);
+      if (also)
+        f += ",\"ambiguous\":{\"entity\":" + JsonText(rules_->Entities[also->Entity].Name) +
+             ",\"item\":" + JsonText(also->Item) + "}";
     }
     return f;
   }
@@ -409,7 +426,7 @@ class Reporter {
            std::optional<bool> same, std::string& line) {
     line += call;
     if (a && a->Rule)
-      line += Fields(*a->Rule);
+      line += Fields(*a->Rule, a->Also);
     else
       (line += "\t\t\t\t\t\t\t\t") += a ? RuleWord(a->Kind) : "";
     (line += '\t') += found ? found->Prefix : "";
@@ -422,7 +439,7 @@ class Reporter {
             std::optional<bool> same, std::string& line) {
     line += "{\"call\":" + JsonText(call);
     if (a && a->Rule)
-      line += Fields(*a->Rule);
+      line += Fields(*a->Rule, a->Also);
     else
       line += std::string(",\"entity\":null,\"rule\":") + (a ? JsonText(RuleWord(a->Kind)) : "null");
     line += ",\"search\":";
@@ -437,6 +454,7 @@ class Reporter {
 
   Format format_;
   const CountryRules* rules_;
+  bool dxcc_;
   const std::string& countryProblem_;
   int calls_ = 0, resolved_ = 0, compared_ = 0, agree_ = 0;
   std::vector<std::string> fields_;  // by rule number, "" until asked for
@@ -483,7 +501,7 @@ void OpenSearch(const std::string& prefixFile, EditorSearch& search, std::string
   }
 }
 
-constexpr int kFormatOption = 1000, kSummaryOption = 1001;
+constexpr int kFormatOption = 1000, kSummaryOption = 1001, kDxccOption = 1002;
 
 }  // namespace
 
@@ -495,7 +513,8 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
                             {"country-file", required_argument, nullptr, 'c'},
                             {"file", required_argument, nullptr, 'f'},
                             {"format", required_argument, nullptr, kFormatOption},
-                            {"summary", no_argument, nullptr, kSummaryOption}},
+                            {"summary", no_argument, nullptr, kSummaryOption},
+                            {"dxcc", no_argument, nullptr, kDxccOption}},
                            "p:c:f:", kUsage, parsed, err))
     return 2;
   if (parsed.Help) {
@@ -505,13 +524,14 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
   std::string prefixFile = "meridan.prf", countryFile = kDefaultCountryFile;
   std::vector<std::string> callFiles;
   Format format = Format::Text;
-  bool summary = false;
+  bool summary = false, dxcc = false;
   for (const auto& [option, value] : parsed.Options) {
     switch (option) {
       case 'p': prefixFile = value; break;
       case 'c': countryFile = value; break;
       case 'f': callFiles.push_back(value); break;
       case kSummaryOption: summary = true; break;
+      case kDxccOption: dxcc = true; break;
       case kFormatOption:
         if (value == "text") {
           format = Format::Text;
@@ -583,7 +603,7 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
   if (!countryProblem.empty()) err << "mrdn-prefix: lookup: " << countryProblem << "\n";
   if (!rules && !search.IsOpen()) return 1;
 
-  Reporter reporter(format, rules ? &*rules : nullptr, countryProblem);
+  Reporter reporter(format, rules ? &*rules : nullptr, dxcc, countryProblem);
   bool all = true;
   SearchResult found;
   std::string line;

@@ -911,7 +911,7 @@ const char* const kUsage =
     "  index [PREFIX-FILE]                          build the search file meridan.pri\n"
     "  check [PREFIX-FILE]                          check the prefix and search files\n"
     "  lookup [--prefix-file FILE] [--country-file FILE] [--file CALLS]...\n"
-    "         [--format text|tsv|json] [--summary] [CALL|-]...\n"
+    "         [--format text|tsv|json] [--summary] [--dxcc] [CALL|-]...\n"
     "                                               the records and country of call signs\n"
     "  distance [--exact] FROM TO                   distance and azimuth between locators\n"
     "  map [--from LOCATOR] [--prefix-file FILE] --out FILE.svg\n"

@@ -159,4 +159,99 @@ TEST(CountryRules, APrefixGivenTwiceKeepsItsFirstRule) {
   EXPECT_EQ(rules.Entities[ResolveCall(rules, "PB2AA").Rule->Entity].Name, "Second");
 }
 
+const CountryRules& CallRules() {
+  static const CountryRules rules = ParseCountryRules(Fixture("cty_calls.dat"), "cty_calls.dat");
+  return rules;
+}
+
+// Each rule of the look-up with the calls that show it; dxcc: with the
+// WAE-only entities mapped to their DXCC entity.
+TEST(CountryRules, TheRulesOfPortableAndSpecialCalls) {
+  const struct {
+    const char* rule;
+    const char* call;
+    bool dxcc;
+    RuleKind kind;
+    const char* entity;  // "" for none
+    const char* item;    // the deciding item
+    const char* also;    // the other entity of an ambiguous key, "" for none
+  } cases[] = {
+      {"an exact call, on the whole call", "KG4ABD", false, RuleKind::ExactCall, "United States of America", "=KG4ABD", ""},
+      {"Guantanamo: KG4 and two letters", "KG4AB", false, RuleKind::Prefix, "Guantanamo Bay", "KG4", ""},
+      {"Guantanamo: not with three letters", "KG4ABC", false, RuleKind::Prefix, "United States of America", "K", ""},
+      {"Guantanamo: not with one letter", "KG4A", false, RuleKind::Prefix, "United States of America", "K", ""},
+      {"Guantanamo: portable", "KG4AB/P", false, RuleKind::Prefix, "Guantanamo Bay", "KG4", ""},
+      {"/MM alone", "K1ABC/MM", false, RuleKind::Mobile, "", "", ""},
+      {"/MM before another suffix", "K1ABC/MM/P", false, RuleKind::Mobile, "", "", ""},
+      {"/AM after a location", "DL/K1ABC/AM", false, RuleKind::Mobile, "", "", ""},
+      {"the usual suffixes are dropped", "F1ABC/P", false, RuleKind::Prefix, "France", "F", ""},
+      {"/M is no country of its own", "F1ABC/M", false, RuleKind::Prefix, "France", "F", ""},
+      {"/QRP", "DL1ABC/QRP", false, RuleKind::Prefix, "Fed. Rep. of Germany", "DL", ""},
+      {"/LH", "GM3ABC/LH", false, RuleKind::Prefix, "Scotland", "GM", ""},
+      {"a word that is no prefix: /YOTA", "ET3AB/YOTA", false, RuleKind::Prefix, "Ethiopia", "ET", ""},
+      {"a word that is no prefix: /QRO", "K1ABC/QRO", false, RuleKind::Prefix, "United States of America", "K", ""},
+      {"a single letter that is no prefix", "DL1ABC/X", false, RuleKind::Prefix, "Fed. Rep. of Germany", "DL", ""},
+      {"a single letter that is a prefix", "DL1ABC/F", false, RuleKind::Prefix, "France", "F", ""},
+      {"the location after the call", "DL1ABC/VE", false, RuleKind::Prefix, "Canada", "VE", ""},
+      {"the location before the call", "VE/DL1ABC", false, RuleKind::Prefix, "Canada", "VE", ""},
+      {"a location with a digit, the shorter side", "DL1ABC/VE3", false, RuleKind::Prefix, "Canada", "VE", ""},
+      {"the listed side even when longer", "KH6/W1A", false, RuleKind::Prefix, "Hawaii", "KH6", ""},
+      {"/digit changes the call area", "K1ABC/6", false, RuleKind::Prefix, "United States of America", "K6(3)[6]", ""},
+      {"/digit of a possession: Guam", "KH2BD/6", false, RuleKind::Prefix, "United States of America", "K6(3)[6]", ""},
+      {"/digit of a possession: Hawaii", "NH6XY/4", false, RuleKind::Prefix, "United States of America", "K", ""},
+      {"/digit of a possession: Alaska", "KL7AA/1", false, RuleKind::Prefix, "United States of America", "K", ""},
+      {"/digit of a possession: Puerto Rico", "WP4ABC/2", false, RuleKind::Prefix, "United States of America", "K", ""},
+      {"a possession without a digit after it", "KH2BD", false, RuleKind::Prefix, "Guam", "KH2", ""},
+      {"KL with another digit is no possession form", "AL1A/5", false, RuleKind::Prefix, "Alaska", "AL", ""},
+      {"an unlisted area prefix: the home entity", "JD1BNN/3", false, RuleKind::Prefix, "Ogasawara", "JD1", ""},
+      {"a listed area prefix", "JH1ABC/6", false, RuleKind::Prefix, "Japan", "JH", ""},
+      {"a WAE entity as the file gives it", "IT9ABC", false, RuleKind::Prefix, "Sicily", "IT9", ""},
+      {"--dxcc: its DXCC entity", "IT9ABC", true, RuleKind::Prefix, "Italy", "I", ""},
+      {"--dxcc: portable in it", "IW9XYZ/P", true, RuleKind::Prefix, "Italy", "I", ""},
+      {"a key listed under two entities", "GB2ELH", false, RuleKind::ExactCall, "Scotland", "=GB2ELH", "Shetland Islands"},
+      {"--dxcc: the twin is the WAE entity", "GB2ELH", true, RuleKind::ExactCall, "Scotland", "=GB2ELH", ""},
+      {"--dxcc: a WAE entity's only key", "GB2ZET", true, RuleKind::None, "", "", ""},
+  };
+  const CountryRules& rules = CallRules();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.rule) + ": " + c.call + (c.dxcc ? " --dxcc" : ""));
+    const CountryAnswer a = ResolveCall(rules, c.call, c.dxcc);
+    EXPECT_EQ(a.Kind, c.kind) << DescribeRule(rules, a);
+    if (*c.entity == '\0') {
+      EXPECT_EQ(a.Rule, nullptr);
+      continue;
+    }
+    ASSERT_NE(a.Rule, nullptr);
+    EXPECT_EQ(rules.Entities[a.Rule->Entity].Name, c.entity) << DescribeRule(rules, a);
+    EXPECT_EQ(a.Rule->Item, c.item);
+    EXPECT_EQ(a.Also ? rules.Entities[a.Also->Entity].Name : "", c.also);
+  }
+}
+
+TEST(CountryRules, TheDescriptionSaysWhichRuleDecided) {
+  const CountryRules& rules = CallRules();
+  const struct {
+    const char* call;
+    bool dxcc;
+    const char* text;
+  } cases[] = {
+      {"KG4ABC", false,
+       "longest prefix K of KG4ABC (cty_calls.dat line 18); KG4 is Guantanamo Bay only with two letters after it"},
+      {"KH2BD/6", false,
+       "longest prefix K6(3)[6] of K6, the location of KH2BD/6 (cty_calls.dat line 19); a US possession's call in a "
+       "call area is the United States"},
+      {"JD1BNN/3", false,
+       "longest prefix JD1 of JD1BNN, the location of JD1BNN/3 (cty_calls.dat line 16); JD3BNN has no listed "
+       "prefix: the home call's entity stands"},
+      {"IT9ABC", true,
+       "longest prefix I of IT9ABC (cty_calls.dat line 10); the WAE entity of IT9 counts as its DXCC entity"},
+      {"GB2ELH", false,
+       "exact call =GB2ELH (cty_calls.dat line 2); ambiguous: also listed under Shetland Islands (cty_calls.dat line 4)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    EXPECT_EQ(DescribeRule(rules, ResolveCall(rules, c.call, c.dxcc)), c.text);
+  }
+}
+
 }  // namespace

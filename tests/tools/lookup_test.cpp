@@ -77,10 +77,11 @@ TEST_F(Lookup, EachCallShowsTheSearchBesideTheCountryFilesRule) {
        {"longest prefix 4U: Italy,", "  country file: Vienna Intl Ctr, EU-15, ITU 28, JN88DE\n",
         "by exact call =4U1A (cty_rules.dat line 11)\n"},
        false, true},
-      // The exact call's zones differ, its country does not.
+      // The exact call's zones differ, its country does not: the record
+      // would put the station in the wrong zones.
       {"K1ABC",
        {"1 record: K (", "  country file: United States of America, NA-04, ITU 7,", "by exact call =K1ABC(4)[7]"},
-       true, false},
+       false, true},
       {"W1AW/MM", {"  country file: maritime or aeronautical mobile: no country\n"}, false, false},
       {"XX9AA", {"nothing found", "  country file: no prefix of XX9AA is listed\n"}, false, false},
   };
@@ -92,8 +93,8 @@ TEST_F(Lookup, EachCallShowsTheSearchBesideTheCountryFilesRule) {
     EXPECT_EQ(block.find("the two agree") != std::string::npos, c.agree);
     EXPECT_EQ(block.find("the two differ") != std::string::npos, c.differ);
   }
-  EXPECT_NE(out_.str().find("6 calls; the country file resolves 4; the editor's search agrees with it on 2 of "
-                            "them (50.0%)\n"),
+  EXPECT_NE(out_.str().find("6 calls; the country file resolves 4; the editor's search agrees with it on 1 of "
+                            "them (25.0%)\n"),
             std::string::npos)
       << out_.str();
 }
@@ -279,11 +280,11 @@ TEST_F(Lookup, TsvAndJsonGiveOneLineACallWithBothSidesAndTheSummary) {
   EXPECT_EQ(out_.str(),
             "PA3XYZ\tNetherlands\t14\t27\tEU\tJO22RG\t\t-1\tprefix PA\tPA\tNetherlands\tyes\n"
             "K1ABC\tUnited States of America\t4\t7\tNA\tEM47BO\t\t5\texact =K1ABC(4)[7]\tK\tUnited States of "
-            "Ame\tyes\n"
+            "Ame\tno\n"
             "W1AW/MM\t\t\t\t\t\t\t\tmobile\tW\tUnited States of Ame\t\n"
             "XX9AA\t\t\t\t\t\t\t\tnone\t\t\t\n"
             "4U1A\tVienna Intl Ctr\t15\t28\tEU\tJN88DE\t\t-1\texact =4U1A\t4U\tItaly\tno\n"
-            "agree 2 of 3\n");
+            "agree 1 of 3\n");
   std::vector<std::string> json = args;
   json.insert(json.end(), {"--format", "json"});
   EXPECT_EQ(Run(json), 1);
@@ -297,7 +298,7 @@ TEST_F(Lookup, TsvAndJsonGiveOneLineACallWithBothSidesAndTheSummary) {
             std::string::npos)
       << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
-  EXPECT_NE(out.find("\nagree 2 of 3\n"), std::string::npos);
+  EXPECT_NE(out.find("\nagree 1 of 3\n"), std::string::npos);
 
   // The entity number and the name's quotes, from the CSV form.
   testsupport::WriteFile("cty.csv",
@@ -312,6 +313,37 @@ TEST_F(Lookup, TsvAndJsonGiveOneLineACallWithBothSidesAndTheSummary) {
             "\"search\":null,\"agree\":null}\n"
             "{\"call\":\"PA1A\",\"entity\":\"Netherlands\",\"cq\":14,\"itu\":27,\"continent\":\"EU\",\"locator\":"
             "\"JO22RG\",\"dxcc\":263,\"utc\":-1,\"rule\":\"prefix\",\"item\":\"PA\",\"search\":null,\"agree\":null}\n");
+}
+
+TEST_F(Lookup, DxccAndAmbiguousKeysInTheLineOfACall) {
+  const std::string calls = std::string(MRDN_FIXTURES) + "/tools/cty_calls.dat";
+  const struct {
+    std::vector<std::string> options;
+    const char* call;
+    const char* rule;  // the rule column
+    const char* entity;
+  } cases[] = {
+      {{}, "IT9ABC", "prefix IT9", "Sicily"},
+      {{"--dxcc"}, "IT9ABC", "prefix I", "Italy"},
+      {{}, "GB2ELH", "exact =GB2ELH; ambiguous: also Shetland Islands", "Scotland"},
+      {{"--dxcc"}, "GB2ELH", "exact =GB2ELH", "Scotland"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " " + ::testing::PrintToString(c.options));
+    std::vector<std::string> args = {"--country-file", calls, "--format", "tsv", c.call};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    EXPECT_EQ(Run(args), 0) << err_.str();
+    std::vector<std::string> fields;
+    std::istringstream line(out_.str());
+    for (std::string f; std::getline(line, f, '\t');) fields.push_back(f);
+    ASSERT_EQ(fields.size(), 12u) << out_.str();
+    EXPECT_EQ(fields[1], c.entity);
+    EXPECT_EQ(fields[8], c.rule);
+  }
+  EXPECT_EQ(Run({"--country-file", calls, "--format", "json", "GB2ELH"}), 0);
+  EXPECT_NE(out_.str().find(",\"ambiguous\":{\"entity\":\"Shetland Islands\",\"item\":\"=GB2ELH\"}"),
+            std::string::npos)
+      << out_.str();
 }
 
 TEST_F(Lookup, EachAnswerIsWrittenBeforeTheNextLineIsRead) {
