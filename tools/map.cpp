@@ -17,8 +17,11 @@
 #include "prefixedit/editor_state.h"
 #include "prefixdb/locator.h"
 #include "prefixdb/prefix_file.h"
+#include "tools/country_file.h"
+#include "tools/country_reader.h"
 #include "tools/distance.h"
 #include "tools/geo_options.h"
+#include "tools/lookup.h"
 
 namespace tools {
 
@@ -27,10 +30,13 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "usage: mrdn-prefix map [--from LOCATOR] [--prefix-file FILE] --out FILE.svg\n"
+    "usage: mrdn-prefix map [--from LOCATOR] [--prefix-file FILE] [--country-file FILE]\n"
+    "                       --out FILE.svg\n"
     "  An azimuthal equidistant map centred on LOCATOR (default: the station's\n"
     "  locator in MERIDAN.DAT of the current folder), one dot per entity of the\n"
-    "  prefix list FILE (default meridan.prf) labelled with its main prefix,\n"
+    "  prefix list FILE (default meridan.prf) labelled with its main prefix as\n"
+    "  the country file gives it (default /usr/share/hamradio-files/cty.dat, when\n"
+    "  it is there; an entity it does not name keeps its shortest prefix),\n"
     "  placed by the prefix-list editor's distance and beam heading; rings every\n"
     "  5,000 km, bearings round the edge. One A4 page, black on white.\n"
     "  --out -  writes the SVG to standard output.\n";
@@ -170,6 +176,24 @@ std::vector<MapEntity> EntitiesOfPrefixFile(const std::string& bytes) {
   return entities;
 }
 
+int UseMainPrefixes(std::vector<MapEntity>& entities, const std::string& countryFileText,
+                    const std::string& name) {
+  const CountryText file = ReadCountryText(countryFileText, name, CountryReading::Rules);
+  // The list holds an entity's name as import cut it: 20 characters of
+  // code page 437.
+  std::map<std::string, std::string> mainOf;
+  for (const CountryEntity& e : file.Entities)
+    mainOf.emplace(platform::Cp437ToUtf8(Trim(Cp437Text(e.Name, 20))), e.MainPrefix);
+  int named = 0;
+  for (MapEntity& m : entities) {
+    const auto it = mainOf.find(m.Country);
+    if (it == mainOf.end() || it->second.empty()) continue;
+    m.MainPrefix = it->second;
+    ++named;
+  }
+  return named;
+}
+
 namespace {
 
 std::string Circle(const View& v, double r, const std::string& style) {
@@ -304,7 +328,9 @@ void DrawEntities(std::ostream& s, const View& v, const std::vector<MapEntity>& 
 
 std::string MapSvg(const std::string& centre, const std::string& station, const std::string& source,
                    std::vector<MapEntity> entities, MapSummary& summary) {
+  const bool mainPrefixes = summary.mainPrefixes;  // the caller says which labels it gave
   summary = MapSummary{};
+  summary.mainPrefixes = mainPrefixes;
   std::vector<MapEntity> placed;
   for (MapEntity& m : entities) {
     int16_t code = 0;
@@ -349,7 +375,7 @@ std::string MapSvg(const std::string& centre, const std::string& station, const 
   const int unlabelled = summary.placed - summary.labelled;
   std::vector<std::string> legend = {
       "Each dot is one entity (country) of " + source + ",",
-      "labelled with its shortest prefix and placed at",
+      summary.mainPrefixes ? "labelled with its main prefix and placed at" : "labelled with its shortest prefix and placed at",
       "the distance and beam heading the prefix-list",
       "editor computes from " + centre + ".",
       "Rings every 5,000 km; the edge is the antipode,",
@@ -377,16 +403,24 @@ int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (!ParseCommandOptions("map", args,
                            {{"from", required_argument, nullptr, 'f'},
                             {"prefix-file", required_argument, nullptr, 'p'},
+                            {"country-file", required_argument, nullptr, 'c'},
                             {"out", required_argument, nullptr, 'o'}},
-                           "f:p:o:", kUsage, parsed, err))
+                           "f:p:c:o:", kUsage, parsed, err))
     return 2;
   if (parsed.Help) {
     out << kUsage;
     return 0;
   }
-  std::string from, prefixFile = "meridan.prf", output;
+  std::string from, prefixFile = "meridan.prf", output, countryFile;
   for (const auto& [option, value] : parsed.Options)
-    (option == 'f' ? from : option == 'p' ? prefixFile : output) = value;
+    (option == 'f' ? from : option == 'p' ? prefixFile : option == 'c' ? countryFile : output) = value;
+  // The default country file only where it is installed; one asked for
+  // must be read.
+  const bool askedForCountryFile = !countryFile.empty();
+  if (!askedForCountryFile) {
+    std::error_code ec;
+    if (fs::is_regular_file(kDefaultCountryFile, ec)) countryFile = kDefaultCountryFile;
+  }
   if (!parsed.Operands.empty()) {
     err << "mrdn-prefix: map: unexpected argument \"" << parsed.Operands[0] << "\"\n" << kUsage;
     return 2;
@@ -442,6 +476,22 @@ int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return 1;
   }
   MapSummary summary;
+  if (!countryFile.empty()) {
+    std::ifstream c(countryFile, std::ios::binary);
+    if (fs::is_directory(countryFile, ec) || !c) {
+      err << "mrdn-prefix: map: cannot open the country file " << countryFile << ": "
+          << (fs::is_directory(countryFile, ec) ? "it is a folder" : std::strerror(errno)) << "\n";
+      return 1;
+    }
+    std::stringstream text;
+    text << c.rdbuf();
+    try {
+      summary.mainPrefixes = UseMainPrefixes(entities, text.str(), fs::path(countryFile).filename().string()) > 0;
+    } catch (const CountryReadError& e) {
+      err << "mrdn-prefix: map: " << Visible(e.message) << "\n";
+      if (askedForCountryFile) return 1;
+    }
+  }
   const std::string svg = MapSvg(from, station, fs::path(prefixFile).filename().string(), entities, summary);
   if (summary.placed == 0) {
     err << "mrdn-prefix: map: no record of " << prefixFile << " has a valid locator\n";

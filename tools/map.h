@@ -13,7 +13,8 @@ namespace tools {
 // One entity of the prefix list: all records of one Country.
 struct MapEntity {
   std::string Country;     // UTF-8, trimmed
-  std::string MainPrefix;  // the shortest of its prefixes, the first of equals
+  std::string MainPrefix;  // the shortest of its prefixes, the first of equals,
+                           // or the country file's main prefix
   std::string Locator;     // of the main prefix's record
   int32_t Records = 0;
   int16_t Distance = 0, Azimuth = 0;
@@ -23,10 +24,17 @@ struct MapEntity {
 // their first record stands. Records of the same Country are one entity.
 std::vector<MapEntity> EntitiesOfPrefixFile(const std::string& bytes);
 
+// Gives each entity the main prefix the country file (its whole text,
+// either form) names for it, matched by the name as import cuts it; an
+// entity the file does not name keeps its shortest prefix. Returns how many
+// were named. Throws CountryReadError for a file that cannot be read.
+int UseMainPrefixes(std::vector<MapEntity>& entities, const std::string& countryFileText, const std::string& name);
+
 struct MapSummary {
   int placed = 0;      // entities drawn
   int labelled = 0;    // of them with their prefix beside them
   int noLocator = 0;   // entities left off: the method refuses their locator
+  bool mainPrefixes = false;  // the labels are the country file's main prefixes (set by the caller)
 };
 
 // The whole SVG page. centre: the station's locator (valid); title: the

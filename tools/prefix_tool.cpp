@@ -914,7 +914,7 @@ const char* const kUsage =
     "         [--format text|tsv|json] [--summary] [--dxcc] [CALL|-]...\n"
     "                                               the records and country of call signs\n"
     "  distance [--exact] FROM TO                   distance and azimuth between locators\n"
-    "  map [--from LOCATOR] [--prefix-file FILE] --out FILE.svg\n"
+    "  map [--from LOCATOR] [--prefix-file FILE] [--country-file FILE] --out FILE.svg\n"
     "                                               an azimuthal map of the prefix list\n"
     "PREFIX-FILE is meridan.prf when not given; - stands for standard input or output.\n"
     "  -h, --help     this text\n"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -42,7 +43,12 @@ struct Result {
   std::string out, err;
 };
 
+// A country file that names none of the entities below unless a test
+// gives its own: the labels do not hang on what the machine has installed.
 Result Map(std::vector<std::string> args) {
+  if (std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--country-file", 0) == 0; }) ==
+      args.end())
+    args.insert(args.begin(), "--country-file=" + std::string(MRDN_FIXTURES) + "/tools/cty_rules.dat");
   std::ostringstream out, err;
   const int status = tools::RunMap(args, out, err);
   return {status, out.str(), err.str()};
@@ -211,7 +217,53 @@ TEST(Map, FailuresAndWrongUsage) {
       << unwritable.err;
   const Result help = Map({"-h"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: mrdn-prefix map [--from LOCATOR] [--prefix-file FILE] --out FILE.svg\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: mrdn-prefix map [--from LOCATOR] [--prefix-file FILE] [--country-file FILE]\n",
+                           0),
+            0u);
+  // A country file asked for must be there and readable.
+  for (const char* file : {"missing.dat", "."}) {
+    const Result r = Map({"--from", "JO22", "--country-file", file, "--out", "m.svg"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("mrdn-prefix: map: cannot open the country file " + std::string(file), 0), 0u) << r.err;
+  }
+  WriteFile("bad.dat", "no country file\n");
+  const Result bad = Map({"--from", "JO22", "--country-file", "bad.dat", "--out", "m.svg"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "mrdn-prefix: map: bad.dat:1: not a country file (neither the cty.dat nor the cty.csv form)\n");
+  EXPECT_FALSE(testsupport::Exists("m.svg"));
+}
+
+TEST(Map, EntitiesAreLabelledWithTheCountryFilesMainPrefix) {
+  testsupport::ScratchDir dir;
+  // The shortest prefix, the first of equals, is AX for Australia and 7J
+  // for Japan; the country file names VK and JA. An entity it does not
+  // name keeps its shortest prefix; a long name matches as import cut it.
+  WriteFile("meridan.prf", PrefixFile({{"AX", "Australia", "QF56"},
+                                       {"VK", "Australia", "QF56"},
+                                       {"7J", "Japan", "PM95"},
+                                       {"JA", "Japan", "PM95"},
+                                       {"X1", "Own entity", "FN31"},
+                                       {"HL", "Republic of Korea an", "PM37"}}));
+  const std::string small = std::string(MRDN_FIXTURES) + "/tools/cty_small.dat";
+  const struct {
+    std::vector<std::string> country;
+    std::vector<std::string> labels;
+    const char* legend;
+  } cases[] = {
+      {{"--country-file", small}, {"HL", "JA", "VK", "X1"}, "labelled with its main prefix and placed at"},
+      {{}, {"7J", "AX", "HL", "X1"}, "labelled with its shortest prefix and placed at"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--from", "JO22", "--out", "-"};
+    args.insert(args.end(), c.country.begin(), c.country.end());
+    const Result r = Map(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> texts;
+    for (const Label& l : Labels(r.out)) texts.push_back(l.text);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, c.labels);
+    EXPECT_NE(r.out.find(c.legend), std::string::npos) << r.out.substr(r.out.size() - 900);
+  }
 }
 
 }  // namespace
