@@ -23,6 +23,7 @@
 #include "prefixdb/search_file.h"
 #include "prefixdb/search_file_check.h"
 #include "tools/country_file.h"
+#include "tools/country_diff.h"
 #include "tools/lookup.h"
 #include "tools/distance.h"
 #include "tools/map.h"
@@ -898,6 +899,7 @@ constexpr Command kCommands[] = {
     {"index", RunIndex},
     {"check", RunCheck},
     {"lookup", RunLookup},
+    {"diff", RunDiff},
     {"distance", RunDistance},
     {"map", RunMap},
 };
@@ -913,6 +915,7 @@ const char* const kUsage =
     "  lookup [--prefix-file FILE] [--country-file FILE] [--file CALLS]...\n"
     "         [--format text|tsv|json] [--summary] [--dxcc] [CALL|-]...\n"
     "                                               the records and country of call signs\n"
+    "  diff OLD NEW [--calls FILE]                  what a new country file changes\n"
     "  distance [--exact] FROM TO                   distance and azimuth between locators\n"
     "  map [--from LOCATOR] [--prefix-file FILE] [--country-file FILE] --out FILE.svg\n"
     "                                               an azimuthal map of the prefix list\n"
