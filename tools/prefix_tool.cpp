@@ -414,8 +414,9 @@ const char* const kUpdateHelp =
     "country file as imported last time (kept beside the list as PREFIX-FILE.imported)\n"
     "and the new country file.\n"
     "  - prefixes the country file changed and you did not are updated in place;\n"
-    "  - prefixes you edited keep your values; each is reported with what the\n"
-    "    country file now says;\n"
+    "  - prefixes you edited keep your values field by field: a field only the\n"
+    "    country file changed takes its new value, a field you changed keeps\n"
+    "    yours; each is reported with what the country file now says;\n"
     "  - new prefixes are appended; prefixes you deleted stay deleted;\n"
     "  - prefixes the country file dropped are kept and listed (--drop removes them);\n"
     "  - Azimuth and Distance stay where the Locator is unchanged and are blanked\n"
@@ -567,6 +568,31 @@ UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vec
     if (SameImported(cur, now)) {
       ++r.unchanged;
       r.bytes += cur;
+    } else if (yours && was) {
+      // Field by field: a field only you changed keeps your value, a field
+      // only the country file changed takes the new one, and a field both
+      // changed keeps yours and is reported.
+      std::string next = cur, taken;
+      for (const Field& field : kFields) {
+        if (field.offset == 0 || field.offset == kComputed || field.offset == kComputed + 3) continue;
+        const std::string mine = FieldOf(cur, field), before = FieldOf(*was, field), theirs = FieldOf(now, field);
+        if (mine != before || theirs == before) continue;
+        next.replace(field.offset, field.width, theirs);
+        taken += (taken.empty() ? "" : "; ") + std::string(field.name) + " \"" +
+                 platform::Cp437ToUtf8(Unpadded(theirs, field.left)) + "\"";
+      }
+      // A moved locator leaves the distance pass's figures behind.
+      if (FieldOf(next, kFields[6]) != FieldOf(cur, kFields[6])) next.replace(kComputed, kComputedWidth, kComputedWidth, ' ');
+      if (SameImported(next, now)) {
+        ++r.updated;  // your edits were the country file's own
+        r.bytes += next;
+        continue;
+      }
+      ++r.edited;
+      std::string report = "kept your edit of " + Trimmed(cur) + ": " + Differences(next, now);
+      if (!taken.empty()) report += "; taken from the country file: " + Visible(taken);
+      r.editReports.push_back(report);
+      r.bytes += next;
     } else if (yours) {
       ++r.edited;
       r.editReports.push_back("kept your edit of " + Trimmed(cur) + ": " + Differences(cur, now));

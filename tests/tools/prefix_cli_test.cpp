@@ -292,6 +292,36 @@ TEST_F(Update, ChangesWhatTheUserLeftAloneAndKeepsTheUsersEdits) {
             "meridan.pri: 683 nodes for 6 prefix records\n");
 }
 
+TEST_F(Update, MergesFieldByFieldYoursWhereYouChangedItTheirsWhereOnlyTheyDid) {
+  WriteFile("old.dat", "Netherlands:  14:  27:  EU:   52.28:    -5.47:    -1.0:  PA:\n    PA,PB,PC,PD,PE;\n");
+  WriteFile("new.dat", "Netherlands:  15:  28:  EU:   52.28:    -5.47:    -1.0:  PA:\n    PA,PB,PC(14),PD,PE;\n");
+  ASSERT_EQ(Run({"import", "old.dat", "--force"}), 0) << err_.str();
+  // Your edits since, each beside what the new country file changes: CQ
+  // zone 15 and ITU zone 28 everywhere, but PC stays in CQ zone 14.
+  WriteFile("meridan.prf", Rec("PA", "Holland", "EU-14", "27", "", "", "JO22RG") +   // the name only
+                               Rec("PB", "Netherlands", "EU-15", "27", "", "", "JO22RG") +  // as they did
+                               Rec("PC", "Netherlands", "EU-16", "27", "", "", "JO22RG") +  // a zone they kept
+                               Rec("PD", "Netherlands", "EU-14", "27", "12", "345", "JO22SH") +  // the locator
+                               Rec("PE", "Netherlands", "EU-14", "27", "", "", "JO22RG"));      // nothing
+  ASSERT_EQ(Run({"update", "new.dat"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("meridan.prf"), Rec("PA", "Holland", "EU-15", "28", "", "", "JO22RG") +
+                                         Rec("PB", "Netherlands", "EU-15", "28", "", "", "JO22RG") +
+                                         Rec("PC", "Netherlands", "EU-16", "28", "", "", "JO22RG") +
+                                         Rec("PD", "Netherlands", "EU-15", "28", "12", "345", "JO22SH") +
+                                         Rec("PE", "Netherlands", "EU-15", "28", "", "", "JO22RG"));
+  EXPECT_EQ(out_.str().substr(0, out_.str().find("meridan.pri")),
+            "kept your edit of PA: Country \"Holland\" (country file: \"Netherlands\"); taken from the country "
+            "file: CqZone \"EU-15\"; ItuZone \"28\"\n"
+            "kept your edit of PC: CqZone \"EU-16\" (country file: \"EU-14\"); taken from the country file: ItuZone "
+            "\"28\"\n"
+            "kept your edit of PD: Locator \"JO22SH\" (country file: \"JO22RG\"); taken from the country file: "
+            "CqZone \"EU-15\"; ItuZone \"28\"\n"
+            "meridan.prf: 2 updated, 3 with your edits kept, 0 added, 0 dropped by the country file, 0 unchanged\n");
+  // Your edits stay yours at the next update as well.
+  ASSERT_EQ(Run({"update", "new.dat"}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("meridan.prf").substr(0, 46), Rec("PA", "Holland", "EU-15", "28", "", "", "JO22RG"));
+}
+
 TEST_F(Update, DropRemovesWhatTheCountryFileNoLongerHas) {
   ASSERT_EQ(Run({"update", "--drop", after_, "meridan.prf"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("meridan.prf").substr(2 * 46, 46), Rec("JA", "Japan", "AS-25", "45", "", "", "PM95EA"));
