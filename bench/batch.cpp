@@ -51,13 +51,15 @@
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
-#include "prefixedit/actions.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/locator.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/sort.h"
+#include "prefixedit/actions.h"
 #include "prefixedit/delete_marked.h"
 #include "prefixedit/distance_pass.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/progress.h"
+#include "prefixedit/record_buffer.h"
 #include "prefixedit/sort_command.h"
 #include "toolkit/screen.h"
 
@@ -155,8 +157,8 @@ void Geometry() {
     from[size_t(i)] = RandomLocator(rng);
     to[size_t(i)] = RandomLocator(rng);
     float a, b, c, d;
-    prefixedit::ParseLocator(from[size_t(i)], a, b);
-    prefixedit::ParseLocator(to[size_t(i)], c, d);
+    prefixdb::ParseLocator(from[size_t(i)], a, b);
+    prefixdb::ParseLocator(to[size_t(i)], c, d);
     lon1[size_t(i)] = a, lat1[size_t(i)] = b, lon2[size_t(i)] = c, lat2[size_t(i)] = d;
   }
   double best[4] = {1e9, 1e9, 1e9, 1e9};
@@ -165,7 +167,7 @@ void Geometry() {
     long sum = 0;
     for (int i = 0; i < pairs; ++i) {
       int16_t dist = 0, az = 0, e = 0;
-      prefixedit::LocatorDistanceAzimuth(from[size_t(i)], to[size_t(i)], dist, az, e);
+      prefixdb::LocatorDistanceAzimuth(from[size_t(i)], to[size_t(i)], dist, az, e);
       sum += dist + az;
     }
     best[0] = std::min(best[0], Seconds(t));
@@ -222,7 +224,7 @@ void Geometry() {
     if (s12 < 1000.0) continue;  // same square: no bearing to compare
     const double exactKm = s12 / 1000.0, exactDeg = std::fmod(a1 + 360.0, 360.0);
     int16_t dist = 0, az = 0, e = 0;
-    prefixedit::LocatorDistanceAzimuth(from[size_t(i)], to[size_t(i)], dist, az, e);
+    prefixdb::LocatorDistanceAzimuth(from[size_t(i)], to[size_t(i)], dist, az, e);
     if (e == 0) ours.Add(dist, exactKm, az, exactDeg);
     double km, deg;
     SphericalQrb(lon1[size_t(i)], lat1[size_t(i)], lon2[size_t(i)], lat2[size_t(i)], km, deg);
@@ -250,7 +252,7 @@ void Pass(const std::string& dir, long records) {
   long sum = 0;
   for (const std::string& loc : locators) {
     int16_t d = 0, a = 0, e = 0;
-    prefixedit::LocatorDistanceAzimuth(prefixedit::Editor().Station[10], loc, d, a, e);
+    prefixdb::LocatorDistanceAzimuth(prefixedit::Editor().Station[10], loc, d, a, e);
     sum += d + a;
   }
   const double bare = Seconds(t);
@@ -317,7 +319,10 @@ void Sort(const std::string& dir, long records) {
     std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
     Fresh();
     t = std::chrono::steady_clock::now();
-    Headless([] { prefixedit::SortFile("meridan.prf", kRec, 6, 20); }, {});
+    Headless([] {
+      prefixedit::FigureProgress sorting{19};  // drawn as the sort command draws it
+      prefixdb::SortFile("meridan.prf", kRec, 6, 20, sorting);
+    }, {});
     ours = std::min(ours, Seconds(t));
     std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(dir + "/meridan.pri");
@@ -381,9 +386,9 @@ void DeleteRun(long records) {
       [&] {
         toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
         toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
-        prefixedit::OpenPrefixFile();
+        prefixdb::OpenPrefixFile();
         prefixedit::CountPrefixRecords();
-        prefixedit::MarkTable mark = EveryTenthMarked(records);
+        prefixdb::MarkTable mark = EveryTenthMarked(records);
         prefixedit::DeleteMarked(mark);
       },
       {platform::key::Char('y'), platform::key::Char(' ')});
@@ -453,7 +458,7 @@ void DistinctPass(const std::string& dir, long records) {
     long sum = 0;
     for (const std::string& loc : locators) {
       int16_t d = 0, a = 0, e = 0;
-      prefixedit::LocatorDistanceAzimuth(own, loc, d, a, e);
+      prefixdb::LocatorDistanceAzimuth(own, loc, d, a, e);
       sum += d + a;
     }
     bare = std::min(bare, Seconds(t));

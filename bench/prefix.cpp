@@ -28,13 +28,15 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/record_buffer.h"
 #include "tools/country_file.h"
 
 namespace fs = std::filesystem;
 using namespace prefixedit;
+using namespace prefixdb;
 
 namespace {
 
@@ -58,14 +60,7 @@ std::vector<tools::CountryPrefix> RealPrefixes(const std::string& path) {
 }
 
 std::string Image(const tools::CountryPrefix& p) {
-  ResetEditorState();
-  EditorState& e = Editor();
-  e.Prefix = p.Prefix;
-  e.Country = p.Country;
-  e.CqZone = p.CqZone;
-  e.ItuZone = p.ItuZone;
-  e.Locator = p.Locator;
-  return RecordImage();
+  return prefixdb::EncodeRecord({p.Prefix, p.Country, p.CqZone, p.ItuZone, "", "", p.Locator});
 }
 
 // A prefix file of n records drawn at random from the real list.
@@ -120,7 +115,7 @@ double TimedRebuild() {
   CountPrefixRecords();
   OpenSearchFile();
   const auto a = Clock::now();
-  RebuildSearchFile(0);
+  RebuildSearchFile(prefixedit::Editor().RecordCount);
   CloseSearchFile();
   ClosePrefixFile();
   return Seconds(a, Clock::now());
@@ -374,7 +369,7 @@ int main(int argc, char** argv) {
   OpenPrefixFile();
   CountPrefixRecords();
   OpenSearchFile();
-  RebuildSearchFile(0);
+  RebuildSearchFile(prefixedit::Editor().RecordCount);
   std::mt19937 rng(99);
   std::vector<std::string> searches;
   for (int i = 0; i < 10000; ++i) {

@@ -25,20 +25,22 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"
+#include "prefixdb/prefix_file.h"
+#include "prefixdb/search_file.h"
+#include "prefixdb/sort.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/create_searchfile.h"
 #include "prefixedit/delete_marked.h"
 #include "prefixedit/distance_pass.h"
 #include "prefixedit/editor_state.h"
-#include "prefixdb/prefix_file.h"
-#include "prefixdb/search_file.h"
-#include "prefixdb/sort.h"
+#include "prefixedit/record_buffer.h"
 #include "prefixedit/sort_command.h"
 #include "toolkit/screen.h"
 
 namespace {
 
 using namespace prefixedit;
+using namespace prefixdb;
 
 constexpr size_t kRecord = 46;
 constexpr size_t kMaxRecords = 200;

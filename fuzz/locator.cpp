@@ -19,7 +19,7 @@ void Require(bool ok) {
 
 int Parse(std::string_view loc) {
   float lon = 999, lat = 999;
-  const int code = prefixedit::ParseLocator(loc, lon, lat);
+  const int code = prefixdb::ParseLocator(loc, lon, lat);
   Require(code >= 0 && code <= 3);
   if (code != 0) return code;
   Require(lon > -180 && lon < 180 && lat > -90 && lat < 90);
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int fromCode = Parse(from), toCode = Parse(to);
 
   int16_t distance = -1, azimuth = -1, code = -1;
-  prefixedit::LocatorDistanceAzimuth(from, to, distance, azimuth, code);
+  prefixdb::LocatorDistanceAzimuth(from, to, distance, azimuth, code);
   Require(code == (fromCode != 0 ? fromCode : toCode != 0 ? toCode + 3 : 0));
   if (code != 0) {
     Require(distance == -1 && azimuth == -1);  // left as they were
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Require(distance >= 0 && distance <= 20004 && azimuth >= 0 && azimuth <= 360);
   int16_t back = -1, backAzimuth = -1, backCode = -1;
-  prefixedit::LocatorDistanceAzimuth(to, from, back, backAzimuth, backCode);
+  prefixdb::LocatorDistanceAzimuth(to, from, back, backAzimuth, backCode);
   Require(backCode == 0 && back >= 0 && back <= 20004);
   if (from == to) Require(distance == 0 && azimuth == 0);
   return 0;

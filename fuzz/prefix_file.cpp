@@ -14,7 +14,6 @@
 #include "fuzz/scratch.h"
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/prefix_file.h"
 
 namespace {
@@ -41,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace prefixedit;
+  using namespace prefixdb;
   if (size > 46 * 4096) return 0;
   EnterScratch();
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -49,31 +48,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream prf("meridan.prf", std::ios::binary | std::ios::trunc);
     prf << input;
   }
-  ResetEditorState();
   dos::CloseAll();
   platform::ArmErrorHandler([](int, int) { return false; });
   try {
     OpenPrefixFile();
-    const int32_t count = CountPrefixRecords();
+    const int32_t count = PrefixRecordCount();
     if (int64_t(count) * 46 > int64_t(size) + 23 || int64_t(count) * 46 < int64_t(size) - 23) __builtin_trap();
-    EditorState& e = Editor();
     for (int32_t n = 1; n <= count; ++n) {
-      e.CurrentRecord = n;
-      GetPrefixRecord();
+      const PrefixRecord record = ReadPrefixRecord(n);
       std::string expected = input.substr(std::min(size, size_t(n - 1) * 46), 46);
       expected.resize(46, ' ');
-      if (RecordImage() != expected) __builtin_trap();
+      if (EncodeRecord(record) != expected) __builtin_trap();
       // Fields back as they came: the file does not change.
-      if (size_t(n) * 46 <= size) PutPrefixRecord();
+      if (size_t(n) * 46 <= size) WritePrefixRecord(n, record);
     }
     ClosePrefixFile();  // the file layer's cache goes to disk
     if (Contents() != input) __builtin_trap();
 
     OpenPrefixFile();
-    CountPrefixRecords();
-    e.Prefix = "PA";
-    e.Country = "Netherlands";
-    AppendPrefixRecord();
+    PrefixRecord added;
+    added.Prefix = "PA";
+    added.Country = "Netherlands";
+    WritePrefixRecord(PrefixRecordCount() + 1, added);
     ClosePrefixFile();
     const std::string after = Contents();
     const size_t kept = std::min(size, size_t(count) * 46);

@@ -9,16 +9,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "fuzz/scratch.h"
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace prefixedit;
+  using namespace prefixdb;
   if (size > 1 + 14 * kMaxNodes) return 0;
   EnterScratch();
   const char* searches[] = {"PA3XYZ", "K", "", "3A", "PA", "D", "pa", "ZZ9ZZ"};
@@ -59,28 +60,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 && ::write(fd, data + 1, size - 1) != ssize_t(size - 1)) std::abort();
     ::close(fd);
   }
-  ResetEditorState();
   dos::CloseAll();
   platform::ArmErrorHandler([](int, int) { return false; });
   try {
     OpenPrefixFile();
-    CountPrefixRecords();
+    const int32_t records = PrefixRecordCount();
     OpenSearchFile();
-    EditorState& e = Editor();
-    e.MatchCount = 0;
-    FindPrefix(search);
-    if (e.MatchCount < 0 || e.MatchCount > kMaxMatches) __builtin_trap();
-    for (int i = 1; i <= e.MatchCount; ++i)
-      if (e.MatchList[size_t(i)] < 1 || e.MatchList[size_t(i)] > e.RecordCount) __builtin_trap();
+    const std::vector<int32_t> matches = FindPrefix(search, records);
+    if (matches.size() > size_t(kMaxMatches)) __builtin_trap();
+    for (const int32_t r : matches)
+      if (r < 1 || r > records) __builtin_trap();
 
     const int32_t before = SearchNodeCount();
     AddToSearchFile("PA3", 5);
     if (SearchNodeCount() <= before && before >= kBucketCount) __builtin_trap();
-    e.MatchCount = 0;
-    FindPrefix("PA3");
-    bool found = false;
-    for (int i = 1; i <= e.MatchCount; ++i) found = found || e.MatchList[size_t(i)] == 5;
-    if (!found && e.MatchCount < kMaxMatches) __builtin_trap();
+    const std::vector<int32_t> again = FindPrefix("PA3", records);
+    const bool found = std::find(again.begin(), again.end(), 5) != again.end();
+    if (!found && again.size() < size_t(kMaxMatches)) __builtin_trap();
     CloseSearchFile();
     ClosePrefixFile();
   } catch (const platform::ProgramEnd&) {

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-namespace prefixedit {
+namespace prefixdb {
 namespace {
 
 // Earth of the IAU 1976 reference ellipsoid, km.
@@ -239,4 +239,4 @@ void LocatorDistanceAzimuth(const FromLocator& from, std::string_view toLocator,
   azimuth = static_cast<int16_t>(alpha / kC.rad + 0.5f);
 }
 
-}  // namespace prefixedit
+}  // namespace prefixdb

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace prefixedit {
+namespace prefixdb {
 
 // Error codes: 0 both valid; 1..3 the from locator (length or field
 // letters, square digits, subsquare letters); 4..6 the same for the to
@@ -30,4 +30,4 @@ void LocatorDistanceAzimuth(const FromLocator& from, std::string_view toLocator,
 // (west and south negative). Returns 0 or the local code 1..3.
 int ParseLocator(std::string_view locator, float& longitude, float& latitude);
 
-}  // namespace prefixedit
+}  // namespace prefixdb

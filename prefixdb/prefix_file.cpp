@@ -7,30 +7,29 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/editor_state.h"
-#include "prefixedit/progress.h"
+#include "prefixdb/progress.h"
 #include "prefixdb/scratch_file.h"
 
-namespace prefixedit {
+namespace prefixdb {
 
 const char* const kPrefixFileName = "meridan.prf";
 
 namespace {
 
 struct FieldPlace {
-  std::string EditorState::*field;
+  std::string PrefixRecord::*field;
   int offset;
   int width;
   bool right;
 };
 constexpr FieldPlace kPlaces[] = {
-    {&EditorState::Prefix, 0, kPrefixWidth, false},
-    {&EditorState::Country, 5, kCountryWidth, false},
-    {&EditorState::CqZone, 25, kCqZoneWidth, false},
-    {&EditorState::ItuZone, 30, kItuZoneWidth, true},
-    {&EditorState::Azimuth, 32, kAzimuthWidth, true},
-    {&EditorState::Distance, 35, kDistanceWidth, true},
-    {&EditorState::Locator, 40, kLocatorWidth, false},
+    {&PrefixRecord::Prefix, 0, kPrefixWidth, false},
+    {&PrefixRecord::Country, 5, kCountryWidth, false},
+    {&PrefixRecord::CqZone, 25, kCqZoneWidth, false},
+    {&PrefixRecord::ItuZone, 30, kItuZoneWidth, true},
+    {&PrefixRecord::Azimuth, 32, kAzimuthWidth, true},
+    {&PrefixRecord::Distance, 35, kDistanceWidth, true},
+    {&PrefixRecord::Locator, 40, kLocatorWidth, false},
 };
 
 // A value in a field of its width: padded with blanks on the side the
@@ -45,14 +44,14 @@ void Justify(char* out, const std::string& value, int width, bool right) {
     std::memcpy(out, value.data(), n);
 }
 
-void BufferToImage(char* image) {
-  EditorState& e = Editor();
-  for (const FieldPlace& p : kPlaces) Justify(image + p.offset, e.*(p.field), p.width, p.right);
+void ToImage(const PrefixRecord& record, char* image) {
+  for (const FieldPlace& p : kPlaces) Justify(image + p.offset, record.*(p.field), p.width, p.right);
 }
 
-void ImageToBuffer(const char* image) {
-  EditorState& e = Editor();
-  for (const FieldPlace& p : kPlaces) (e.*(p.field)).assign(image + p.offset, size_t(p.width));
+PrefixRecord FromImage(const char* image) {
+  PrefixRecord record;
+  for (const FieldPlace& p : kPlaces) (record.*(p.field)).assign(image + p.offset, size_t(p.width));
+  return record;
 }
 
 }  // namespace
@@ -61,16 +60,16 @@ void OpenPrefixFile() {
   RT(dos::Open(kPrefixFileName, dos::Mode::Random, kPrefixFileNumber, kRecordLength));
 }
 
-void GetPrefixRecord() {
+PrefixRecord ReadPrefixRecord(int32_t number) {
   char image[kRecordLength];
-  RT(dos::GetRecord(kPrefixFileNumber, Editor().CurrentRecord, image));
-  ImageToBuffer(image);
+  RT(dos::GetRecord(kPrefixFileNumber, number, image));
+  return FromImage(image);
 }
 
-void PutPrefixRecord() {
+void WritePrefixRecord(int32_t number, const PrefixRecord& fields) {
   char image[kRecordLength];
-  BufferToImage(image);
-  const int64_t record = Editor().CurrentRecord;
+  ToImage(fields, image);
+  const int64_t record = number;
   // A partial last record that this write leaves behind is completed with
   // blanks first, so the gap does not fill with zero bytes and the
   // partial record keeps reading back as its bytes followed by blanks.
@@ -92,25 +91,17 @@ int32_t PrefixRecordCount() {
   return int32_t(std::llrint(double(length) / kRecordLength));
 }
 
-int32_t CountPrefixRecords() { return Editor().RecordCount = PrefixRecordCount(); }
-
-void AppendPrefixRecord() {
-  EditorState& e = Editor();
-  e.CurrentRecord = e.RecordCount + 1;
-  PutPrefixRecord();
-  CountPrefixRecords();
-}
-
-std::string RecordImage() {
+std::string EncodeRecord(const PrefixRecord& record) {
   char image[kRecordLength];
-  BufferToImage(image);
+  ToImage(record, image);
   return std::string(image, kRecordLength);
 }
 
-void SetRecordFromImage(const std::string& image) {
+PrefixRecord DecodeRecord(std::string_view image) {
   char bytes[kRecordLength];
-  Justify(bytes, image, kRecordLength, false);
-  ImageToBuffer(bytes);
+  std::memset(bytes, ' ', sizeof bytes);
+  std::memcpy(bytes, image.data(), std::min(image.size(), sizeof bytes));
+  return FromImage(bytes);
 }
 
 void ReadPrefixRecords(int32_t first, int32_t count, char* images) {
@@ -132,11 +123,10 @@ bool Marked(const MarkTable& mark, int32_t n) { return size_t(n) < mark.size() &
 
 }  // namespace
 
-void LoadPrefixTable(const MarkTable& mark, PrefixTable& table) {
-  EditorState& e = Editor();
-  const int32_t count = e.RecordCount;
+void LoadPrefixTable(int32_t count, const MarkTable& mark, PrefixTable& table, Progress& progress,
+                     PrefixRecord* last) {
   table.clear();
-  ProgressFigure loading{17, float(count) / 100.0f};
+  progress.Begin(count);
   char run[kReadRun * kRecordLength];
   for (int32_t first = 1; first <= count; first += kReadRun) {
     const int32_t records = std::min(kReadRun, count - first + 1);
@@ -147,19 +137,14 @@ void LoadPrefixTable(const MarkTable& mark, PrefixTable& table) {
         std::memcpy(prefix.data(), run + size_t(i) * kRecordLength, prefix.size());
         table.push_back(prefix);
       }
-      loading.Show(first + i);
+      progress.Step(first + i);
     }
-    // The record buffer ends as a record-by-record load leaves it.
-    if (first + records > count) {
-      e.CurrentRecord = count;
-      SetRecordFromImage(std::string(run + size_t(records - 1) * kRecordLength, kRecordLength));
-    }
+    if (last != nullptr && first + records > count) *last = FromImage(run + size_t(records - 1) * kRecordLength);
   }
-  loading.Done();
+  progress.End();
 }
 
-void RewritePrefixFile(const MarkTable& mark, int32_t marked) {
-  const int32_t count = Editor().RecordCount;
+void RewritePrefixFile(int32_t count, const MarkTable& mark, int32_t marked, Progress& progress) {
   // The kept records go to a scratch file beside the prefix file, which
   // replaces it in one rename once they are on disk: the old file stays
   // whole until then, whatever stops the run. They are read from the old
@@ -168,7 +153,7 @@ void RewritePrefixFile(const MarkTable& mark, int32_t marked) {
   const std::string scratch = ScratchNameBeside(kPrefixFileName);
   const int copy = FreeFileNumber();
   OpenEmptied(scratch, copy, kRecordLength);
-  ProgressFigure saving{18, float(count - marked) / 100.0f};
+  progress.Begin(count - marked);
   int32_t w = 1;
   char run[kReadRun * kRecordLength];
   for (int32_t first = 1; first <= count; first += kReadRun) {
@@ -177,13 +162,13 @@ void RewritePrefixFile(const MarkTable& mark, int32_t marked) {
     for (int32_t i = 0; i < records; ++i) {
       if (Marked(mark, first + i)) continue;
       RT(dos::PutRecord(copy, w, run + size_t(i) * kRecordLength));
-      saving.Show(w);
+      progress.Step(w);
       ++w;
     }
   }
-  saving.Done();
+  progress.End();
   RT(dos::Close(kPrefixFileNumber));
   CommitAndReplace(copy, scratch, kPrefixFileName);
 }
 
-}  // namespace prefixedit
+}  // namespace prefixdb

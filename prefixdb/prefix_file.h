@@ -1,6 +1,6 @@
 // The prefix file "meridan.prf": 46-byte records back to back, numbered
 // from 1, file number 1. Every other unit reads and writes it only through
-// these routines and the record buffer of the editor state.
+// these routines.
 //
 //  offset width field     justification
 //   0      5    Prefix     left
@@ -15,9 +15,24 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace prefixedit {
+namespace prefixdb {
+
+class Progress;
+
+// Field widths of a prefix record, in file order.
+constexpr int kPrefixWidth = 5, kCountryWidth = 20, kCqZoneWidth = 5, kItuZoneWidth = 2,
+              kAzimuthWidth = 3, kDistanceWidth = 5, kLocatorWidth = 6;
+constexpr int kRecordLength = 46;
+
+// One prefix record's fields. As read: their exact contents, padding
+// included. As written: each value justified and padded to its width, a
+// longer value cut to it.
+struct PrefixRecord {
+  std::string Prefix, Country, CqZone, ItuZone, Azimuth, Distance, Locator;
+};
 
 constexpr int kPrefixFileNumber = 1;
 extern const char* const kPrefixFileName;  // "meridan.prf"
@@ -25,29 +40,22 @@ extern const char* const kPrefixFileName;  // "meridan.prf"
 // Opens "meridan.prf" as random file 1 with record length 46, read/write,
 // created when missing. Does not compute the record count.
 void OpenPrefixFile();
-// Reads record Editor().CurrentRecord into the record buffer. A partial last
-// record reads as its bytes followed by blanks.
-void GetPrefixRecord();
-// Writes the record buffer, each field justified and padded to its width
-// (a longer value is cut to the width), as record Editor().CurrentRecord.
-// Writing past a partial last record fills the rest of it with blanks, so
-// its bytes stay where they are and still read back the same.
-void PutPrefixRecord();
+// Reads record number. A partial last record reads as its bytes followed
+// by blanks.
+PrefixRecord ReadPrefixRecord(int32_t number);
+// Writes record as record number. Writing past a partial last record fills
+// the rest of it with blanks, so its bytes stay where they are and still
+// read back the same.
+void WritePrefixRecord(int32_t number, const PrefixRecord& record);
 void ClosePrefixFile();
 
 // Length of file 1 / 46, rounded to the nearest whole number.
 int32_t PrefixRecordCount();
-// Sets Editor().RecordCount from the open file and returns it.
-int32_t CountPrefixRecords();
 
-// Appends the record buffer as record count + 1 and recounts. Does not
-// touch the search file (callers add the entry themselves).
-void AppendPrefixRecord();
-
-// The record buffer as one 46-byte image, exactly as after GetPrefixRecord;
-// and back.
-std::string RecordImage();
-void SetRecordFromImage(const std::string& image);
+// A record as its 46-byte image, exactly as the file holds it; and back
+// (a shorter image reads as if followed by blanks, a longer one is cut).
+std::string EncodeRecord(const PrefixRecord& record);
+PrefixRecord DecodeRecord(std::string_view image);
 
 // Mark table: mark[n] != 0 drops record n on rewrite (element 0 unused).
 using MarkTable = std::vector<uint8_t>;
@@ -58,19 +66,20 @@ using MarkTable = std::vector<uint8_t>;
 // without being held.
 using PrefixTable = std::vector<std::array<char, 5>>;
 
-// Reads the open file 1 (Editor().RecordCount records) in record order,
-// progress at row 17, column 49, and fills table with the prefixes of the
-// records mark keeps.
-void LoadPrefixTable(const MarkTable& mark, PrefixTable& table);
-// Replaces the prefix file by its unmarked records in order, read again
-// from the open file 1 as they are written; progress at row 18, column 49,
+// Reads records 1..count of the open file 1 in record order and fills
+// table with the prefixes of the records mark keeps. Progress over the
+// count records; last, when given and count > 0, gets record count.
+void LoadPrefixTable(int32_t count, const MarkTable& mark, PrefixTable& table, Progress& progress,
+                     PrefixRecord* last = nullptr);
+// Replaces the prefix file by the unmarked ones of its records 1..count in
+// order, read again from the open file 1 as they are written; progress
 // over the kept records (count - marked). Leaves file 1 closed (the caller
 // reopens it and recounts). The new file is written beside the old one and
 // replaces it in one rename once its data is on disk.
-void RewritePrefixFile(const MarkTable& mark, int32_t marked);
+void RewritePrefixFile(int32_t count, const MarkTable& mark, int32_t marked, Progress& progress);
 // Reads records first..first+count-1 of the open file 1 into images (46
 // bytes each), in one statement; a partial last record reads as its bytes
 // followed by blanks, records past the end as blanks.
 void ReadPrefixRecords(int32_t first, int32_t count, char* images);
 
-}  // namespace prefixedit
+}  // namespace prefixdb

@@ -3,7 +3,7 @@
 #include "platform/dos.h"
 #include "platform/runerror.h"
 
-namespace prefixedit {
+namespace prefixdb {
 
 std::string ScratchNameBeside(std::string_view name) {
   const size_t dir = name.find_last_of("/\\:");
@@ -38,4 +38,4 @@ void CommitAndReplace(int n, const std::string& scratch, std::string_view target
   RT(dos::ReplaceWith(scratch, target));
 }
 
-}  // namespace prefixedit
+}  // namespace prefixdb

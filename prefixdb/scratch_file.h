@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace prefixedit {
+namespace prefixdb {
 
 // The name of the scratch file that a whole-file rewrite of name is written
 // to: the same directory and base name with the extension "$$$".
@@ -23,4 +23,4 @@ void OpenEmptied(const std::string& name, int n, int recordLength = 0);
 // data is put on disk, and one rename puts it in place of the old file.
 void CommitAndReplace(int n, const std::string& scratch, std::string_view target);
 
-}  // namespace prefixedit
+}  // namespace prefixdb

@@ -10,11 +10,10 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/prefix_file.h"
-#include "prefixedit/progress.h"
+#include "prefixdb/progress.h"
 
-namespace prefixedit {
+namespace prefixdb {
 
 const char* const kSearchFileName = "meridan.pri";
 
@@ -94,10 +93,10 @@ SearchNode DecodeNode(const char* bytes) {
   return node;
 }
 
-void OpenSearchFile() {
+int32_t OpenSearchFile() {
   ForgetChains();
   RT(dos::Open(kSearchFileName, dos::Mode::Random, kSearchFileNumber, kNodeLength));
-  Editor().NodeCount = SearchNodeCount();
+  return SearchNodeCount();
 }
 
 void CloseSearchFile() {
@@ -132,15 +131,14 @@ int32_t BucketOf(std::string_view prefix) {
   return kOtherBucket;
 }
 
-void ClearSearchFile(int selector) {
+void ClearSearchFile(Progress* progress) {
   const SearchNode empty;
-  ProgressFigure figure{selector + 15, 6.77f};
+  if (progress) progress->Begin(kBucketCount);
   for (int32_t i = 1; i <= kBucketCount; ++i) {
     WriteNode(i, empty);
-    if (selector != 0) figure.Show(i);
+    if (progress) progress->Step(i);
   }
-  if (selector != 0) figure.Done();
-  if (Editor().NodeCount < kBucketCount) Editor().NodeCount = kBucketCount;
+  if (progress) progress->End();
 }
 
 void AddToSearchFile(const std::string& prefix, int32_t record) {
@@ -175,7 +173,6 @@ void AddToSearchFile(const std::string& prefix, int32_t record) {
   }
   WriteNode(node, EntryNode(prefix, m, record));
   WriteNode(m, SearchNode{});
-  Editor().NodeCount = m;
 }
 
 namespace {
@@ -220,7 +217,6 @@ void AddToSearchRebuild(const std::string& prefix, int32_t record) {
   if (r.pending.size() >= kPendingWrites) FlushRebuildWrites();
   r.end[size_t(b)] = m;
   r.nodes = m;
-  Editor().NodeCount = m;
 }
 
 void EndSearchRebuild() {
@@ -235,27 +231,25 @@ void EmptySearchFile() {
   OpenSearchFile();
 }
 
-void RebuildSearchFile(int selector, RebuildProgress progress, void* context) {
-  EditorState& e = Editor();
+void RebuildSearchFile(int32_t count, Progress* clearing, Progress* filling, PrefixRecord* last) {
   EmptySearchFile();
-  ClearSearchFile(selector);
-  FillSearchFile(e.RecordCount, progress, context);
+  ClearSearchFile(clearing);
+  FillSearchFile(count, filling, last);
 }
 
-void FillSearchFile(int32_t count, RebuildProgress progress, void* context) {
-  EditorState& e = Editor();
+void FillSearchFile(int32_t count, Progress* progress, PrefixRecord* last) {
   BeginSearchRebuild();
+  PrefixRecord record;
   for (int32_t r = 1; r <= count; ++r) {
-    e.CurrentRecord = r;
-    GetPrefixRecord();
-    AddToSearchRebuild(e.Prefix, r);
-    if (progress) progress(r, context);
+    record = ReadPrefixRecord(r);
+    AddToSearchRebuild(record.Prefix, r);
+    if (progress) progress->Step(r);
   }
   EndSearchRebuild();
+  if (last != nullptr && count > 0) *last = std::move(record);
 }
 
-void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, RebuildProgress progress,
-                        void* context) {
+void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, Progress* progress) {
   FlushRebuildWrites();
   ForgetChains();
   const int32_t count = int32_t(prefixes.size());
@@ -292,7 +286,7 @@ void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, Rebuil
     runFirst += inRun;
     inRun = 0;
     // Every record whose end node is on file now is in its chain.
-    for (; progress && shown < runFirst - 1 - kBucketCount; ++shown) progress(shown + 1, context);
+    for (; progress && shown < runFirst - 1 - kBucketCount; ++shown) progress->Step(shown + 1);
   };
   for (int32_t b = 1; b <= kBucketCount; ++b) put(first[size_t(b)]);
   for (int32_t w = 1; w <= count; ++w) put(next[size_t(w)]);
@@ -301,8 +295,7 @@ void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, Rebuil
     runFirst += inRun;
     inRun = 0;
   }
-  for (; progress && shown < count; ++shown) progress(shown + 1, context);
-  Editor().NodeCount = std::max(SearchNodeCount(), kBucketCount + count);
+  for (; progress && shown < count; ++shown) progress->Step(shown + 1);
 }
 
 namespace {
@@ -558,23 +551,26 @@ inline bool Matches(const ChainEntry& entry, const std::string& q) {
   return entry.length + q.size() > 0 && std::memcmp(entry.prefix, q.data(), n) == 0;
 }
 
-// Adds a found record; false when the match list is full (the search ends).
-inline bool Found(EditorState& e, int32_t record) {
+// The records one lookup has found, and the prefix file's record count.
+struct Findings {
+  int32_t recordCount = 0;
+  std::vector<int32_t> records;
+};
+
+// Adds a found record; false when the list is full (the search ends).
+inline bool Found(Findings& f, int32_t record) {
   // An entry of a damaged file that names no record of the prefix file is
   // not a finding: loading it would read, and saving it write, far past
   // the end of the prefix file.
-  if (record < 1 || record > e.RecordCount) return true;
-  if (++e.MatchCount == kMaxMatches + 1) {
-    e.MatchCount = kMaxMatches;
-    return false;
-  }
-  e.MatchList[size_t(e.MatchCount)] = record;
+  if (record < 1 || record > f.recordCount) return true;
+  if (f.records.size() == size_t(kMaxMatches)) return false;
+  f.records.push_back(record);
   return true;
 }
 
 // Every match of q in one bucket, in chain order; false when the match
 // list is full. The chain is walked on as far as the search gets.
-bool SearchChain(int32_t bucket, const std::string& q, LookupReads& reads) {
+bool SearchChain(int32_t bucket, const std::string& q, LookupReads& reads, Findings& found) {
   ChainCache& c = Chains();
   if (c.nodes < 0) {
     c.nodes = SearchNodeCount();
@@ -585,17 +581,16 @@ bool SearchChain(int32_t bucket, const std::string& q, LookupReads& reads) {
     c.chain[size_t(bucket)]->resume = bucket;  // the walk starts at the head
   }
   Chain& ch = *c.chain[size_t(bucket)];
-  EditorState& e = Editor();
   size_t from = 0;  // entries searched so far
   for (;;) {
     if (!ch.byFirst.empty() && !q.empty()) {
       // No blank entry here, so only entries with q's first character match.
       const std::vector<uint32_t>& list = ch.byFirst[uint8_t(q[0])];
       for (auto it = std::lower_bound(list.begin(), list.end(), uint32_t(from)); it != list.end(); ++it)
-        if (Matches(ch.entries[*it], q) && !Found(e, ch.entries[*it].record)) return false;
+        if (Matches(ch.entries[*it], q) && !Found(found, ch.entries[*it].record)) return false;
     } else {
       for (size_t i = from; i < ch.entries.size(); ++i)
-        if (Matches(ch.entries[i], q) && !Found(e, ch.entries[i].record)) return false;
+        if (Matches(ch.entries[i], q) && !Found(found, ch.entries[i].record)) return false;
     }
     from = ch.entries.size();
     if (ch.complete) return true;
@@ -605,8 +600,9 @@ bool SearchChain(int32_t bucket, const std::string& q, LookupReads& reads) {
 
 }  // namespace
 
-void FindPrefix(const std::string& search) {
+std::vector<int32_t> FindPrefix(const std::string& search, int32_t recordCount) {
   LookupReads reads;
+  Findings found{recordCount, {}};
   std::string q = TrimRight(search);
   if (q.empty())
     q = "  ";
@@ -617,14 +613,15 @@ void FindPrefix(const std::string& search) {
     const int32_t bucket = BucketOf(q);
     q = TrimRight(q);
     if (q.size() == 1 && q[0] >= 'A' && q[0] <= 'Z') letterScan = 64;
-    if (!SearchChain(bucket, q, reads)) return;
-    if (letterScan == 0) return;
-    if (++letterScan == 91) return;
+    if (!SearchChain(bucket, q, reads, found)) break;
+    if (letterScan == 0) break;
+    if (++letterScan == 91) break;
     if (q.size() == 1)
       q += char(letterScan);
     else
       q[1] = char(letterScan);
   }
+  return std::move(found.records);
 }
 
-}  // namespace prefixedit
+}  // namespace prefixdb

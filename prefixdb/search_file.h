@@ -18,7 +18,10 @@
 #include <string_view>
 #include <vector>
 
-namespace prefixedit {
+namespace prefixdb {
+
+class Progress;
+struct PrefixRecord;
 
 constexpr int kSearchFileNumber = 5;
 constexpr int kNodeLength = 14;
@@ -37,8 +40,8 @@ std::string EncodeNode(const SearchNode& node);
 SearchNode DecodeNode(const char* bytes);
 
 // Opens "meridan.pri" as random file 5, record length 14, created when
-// missing; sets Editor().NodeCount from the file length.
-void OpenSearchFile();
+// missing; returns its node count (SearchNodeCount).
+int32_t OpenSearchFile();
 void CloseSearchFile();
 // Length of file 5 / 14, rounded to the nearest whole number.
 int32_t SearchNodeCount();
@@ -50,9 +53,8 @@ void WriteNode(int32_t number, const SearchNode& node);
 // A one-character text counts as having a blank second character.
 int32_t BucketOf(std::string_view prefix);
 
-// Writes nodes 1..677 as empty nodes; progress at row selector + 15,
-// column 49, when selector is not 0.
-void ClearSearchFile(int selector);
+// Writes nodes 1..677 as empty nodes; progress over the 677, when given.
+void ClearSearchFile(Progress* progress = nullptr);
 
 // Appends one entry for prefix with prefix record number record to the
 // chain of its bucket.
@@ -62,16 +64,18 @@ void AddToSearchFile(const std::string& prefix, int32_t record);
 // empty already.
 void EmptySearchFile();
 
-// Empties the open search file and adds every record of the open prefix
-// file in file order (Editor().RecordCount records). selector goes to
-// ClearSearchFile; progress, when given, is called after each record with
-// its number (the command prints its second figure from it).
-using RebuildProgress = void (*)(int32_t record, void* context);
-void RebuildSearchFile(int selector, RebuildProgress progress = nullptr, void* context = nullptr);
+// Empties the open search file and adds records 1..count of the open
+// prefix file in file order. clearing goes to ClearSearchFile; filling and
+// last to FillSearchFile.
+void RebuildSearchFile(int32_t count, Progress* clearing = nullptr, Progress* filling = nullptr,
+                       PrefixRecord* last = nullptr);
 // The filling half of the rebuild, for callers that do their own work
 // between the clearing and the filling (sort, deletion): adds records
-// 1..count of the open prefix file to the cleared search file.
-void FillSearchFile(int32_t count, RebuildProgress progress = nullptr, void* context = nullptr);
+// 1..count of the open prefix file to the cleared search file. progress,
+// when given, is told each record's number once it is added (its size and
+// end are the caller's); last, when given and count > 0, gets record count
+// as read.
+void FillSearchFile(int32_t count, Progress* progress = nullptr, PrefixRecord* last = nullptr);
 
 // The filling of the cleared search file for records 1..prefixes.size()
 // of the open prefix file when the caller holds their prefixes, in record
@@ -81,8 +85,7 @@ void FillSearchFile(int32_t count, RebuildProgress progress = nullptr, void* con
 // bucket. Whatever stops it, the file holds only entries of those
 // records. progress as for FillSearchFile, for each record once its
 // entry and its end node are written.
-void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, RebuildProgress progress = nullptr,
-                        void* context = nullptr);
+void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, Progress* progress = nullptr);
 
 // The same rebuild for callers that run their own work in the middle (sort,
 // deletion): after deleting, reopening and clearing the file they call
@@ -94,17 +97,17 @@ void BeginSearchRebuild();
 void AddToSearchRebuild(const std::string& prefix, int32_t record);
 void EndSearchRebuild();
 
-// Adds to the match list (Editor().MatchCount, Editor().MatchList) the
-// prefix records of every entry whose prefix and the search text begin one
-// with the other; a one-letter search lists every entry starting with that
-// letter. Stops at 500 matches. The caller sets MatchCount to 0 first and
-// Editor().RecordCount to the prefix file's record count: entries naming a
-// record outside 1..RecordCount (a damaged or stale file) are passed over.
+// The prefix records of every entry whose prefix and the search text begin
+// one with the other, in the order found; a one-letter search lists every
+// entry starting with that letter. Stops at kMaxMatches matches. Entries
+// naming a record outside 1..recordCount (the prefix file's record count;
+// a damaged or stale file) are passed over.
 // A lookup reads from the file only the chains it walks that no lookup
 // has read since the file was opened or last written (they are kept), and
 // no node twice, so a damaged chain that comes round again ends there with
 // the entries it reached. What a bucket gives is what a walk from its own
 // head reaches, whichever lookups came before.
-void FindPrefix(const std::string& search);
+constexpr int kMaxMatches = 500;
+std::vector<int32_t> FindPrefix(const std::string& search, int32_t recordCount);
 
-}  // namespace prefixedit
+}  // namespace prefixdb

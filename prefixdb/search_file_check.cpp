@@ -4,11 +4,10 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 
-namespace prefixedit {
+namespace prefixdb {
 namespace {
 
 std::string TrimRight(std::string s) {
@@ -28,7 +27,7 @@ class Checker {
 
   void CheckLengths() {
     const int64_t prfLength = RT(dos::Length(kPrefixFileNumber));
-    result.Records = CountPrefixRecords();
+    result.Records = PrefixRecordCount();
     const int64_t priLength = RT(dos::Length(kSearchFileNumber));
     result.Nodes = SearchNodeCount();
     if (prfLength % kRecordLength != 0)
@@ -86,11 +85,10 @@ class Checker {
       Problem(at + "prefix record " + Num(n.Record) + " does not exist");
       return;
     }
-    Editor().CurrentRecord = n.Record;
-    GetPrefixRecord();
-    if (Editor().Prefix != n.Prefix)
+    const std::string prefix = ReadPrefixRecord(n.Record).Prefix;
+    if (prefix != n.Prefix)
       Problem(at + "\"" + TrimRight(n.Prefix) + "\" but record " + Num(n.Record) + " holds \"" +
-              TrimRight(Editor().Prefix) + "\"");
+              TrimRight(prefix) + "\"");
     if (listed_[size_t(n.Record)]++) Problem("prefix record " + Num(n.Record) + " listed more than once");
     if (n.Record < last) Problem("bucket " + Num(bucket) + ": records out of file order at node " + Num(node));
     last = n.Record;
@@ -109,4 +107,4 @@ SearchFileCheck CheckSearchFile() {
   return c.result;
 }
 
-}  // namespace prefixedit
+}  // namespace prefixdb

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace prefixedit {
+namespace prefixdb {
 
 struct SearchFileCheck {
   int32_t Records = 0;  // prefix records
@@ -22,4 +22,4 @@ inline constexpr int kShownProblems = 20;
 // OpenSearchFile). Run-time errors of the file layer pass through.
 SearchFileCheck CheckSearchFile();
 
-}  // namespace prefixedit
+}  // namespace prefixdb

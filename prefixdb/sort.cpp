@@ -11,20 +11,19 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/progress.h"
+#include "prefixdb/progress.h"
 #include "prefixdb/scratch_file.h"
 
-namespace prefixedit {
+namespace prefixdb {
 namespace {
 
-// What the steps of one SortFile run share: its file number and percentage
-// divisor, and the record layout it was given.
+// What the steps of one SortFile run share: its file number, where its
+// progress goes, and the record layout it was given.
 struct SortRun {
   int file = 0;
   int readFile = 0;  // where the next range is read from: the old file for the first
                      // range (its records then go straight to the copy), then file
-  float pct = 1.0f;
-  ProgressFigure figure;  // the "Sorting prefixfile" line
+  Progress* progress = nullptr;  // told the start of each range
   int32_t recordLength = 0;
   int32_t keyStart = 1;
   int32_t keyLength = 0;
@@ -37,8 +36,8 @@ int64_t g_windowBytes = kSortWindowBytes;
 // Below this many records a stretch is not worth it: records one by one.
 constexpr int32_t kLeastStretch = 64;
 
-// The figure of the "Sorting prefixfile" line for a range starting at lo.
-void SortingFigure(int32_t lo) { g_run.figure.Show(lo); }
+// The progress of the run: a range starting at lo is taken up.
+void TellRange(int32_t lo) { g_run.progress->Step(lo); }
 
 std::string ReadSortKey(int32_t k);
 void SwapRecords(int32_t i, int32_t j);
@@ -89,7 +88,7 @@ int CompareWithPivot(int32_t k, const std::string& pivot) {
 // Hoare-style partition of lo..hi around the middle record's key; returns
 // the two halves still to sort through i and j.
 void Partition(int32_t lo, int32_t hi, int32_t& i, int32_t& j) {
-  SortingFigure(lo);
+  TellRange(lo);
   i = lo;
   j = hi;
   const std::string pivot = ReadSortKey(int32_t((int64_t(lo) + hi) / 2));
@@ -186,7 +185,7 @@ struct TwoEnds {
 // into the two stretches: the same comparisons and exchanges, in bulk.
 void PartitionStreamed(int32_t lo, int32_t hi, int32_t& i, int32_t& j, int32_t capacity) {
   SortRun& s = g_run;
-  SortingFigure(lo);
+  TellRange(lo);
   const size_t len = size_t(s.recordLength), keyAt = size_t(s.keyStart - 1), keyLen = size_t(s.keyLength);
   const std::string pivot = ReadSortKey(int32_t((int64_t(lo) + hi) / 2));
   TwoEnds ends{lo, hi, capacity, {}, {}, {}};
@@ -216,7 +215,7 @@ void PartitionStreamed(int32_t lo, int32_t hi, int32_t& i, int32_t& j, int32_t c
 // The same partition on records base.. held in the window.
 void PartitionInMemory(int32_t base, int32_t lo, int32_t hi, int32_t& i, int32_t& j) {
   SortRun& s = g_run;
-  SortingFigure(lo);
+  TellRange(lo);
   const size_t len = size_t(s.recordLength), keyAt = size_t(s.keyStart - 1), keyLen = size_t(s.keyLength);
   char* const records = s.window.data() - size_t(base) * len;
   const auto key = [&](int32_t k) { return records + size_t(k) * len + keyAt; };
@@ -322,8 +321,8 @@ void QuickSortRange(int32_t lo, int32_t hi) { SortRanges(lo, hi, false, 0); }
 
 void SetSortWindowBytes(int64_t bytes) { g_windowBytes = bytes; }
 
-void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStart,
-              int16_t keyLength) {
+void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStart, int16_t keyLength,
+              Progress& progress) {
   const std::string scratch = ScratchNameBeside(fileName);
   // The old file is only read; the sort works on a copy beside it.
   const int source = RT(FreeFileNumber());
@@ -343,8 +342,8 @@ void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStar
   s.second.assign(size_t(recordLength), ' ');
   const int64_t length = RT(dos::Length(source));
   const int32_t count = int32_t(length / recordLength);
-  s.pct = float(count) / 100.0f;
-  s.figure = ProgressFigure{19, s.pct};
+  s.progress = &progress;
+  progress.Begin(count);
 
   // When the first range is read in bulk (whole into the window, or through
   // the two stretches of a partition), it is read from the old file and
@@ -366,9 +365,9 @@ void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStar
   s.readFile = file;
   RT(dos::Close(source));
   std::vector<char>().swap(s.window);
-  s.figure.Done();
+  progress.End();
   CommitAndReplace(file, scratch, fileName);
   guard.done = true;
 }
 
-}  // namespace prefixedit
+}  // namespace prefixdb

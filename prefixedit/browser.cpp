@@ -3,10 +3,11 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "prefixdb/prefix_file.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/delete_marked.h"
 #include "prefixedit/editor_state.h"
-#include "prefixdb/prefix_file.h"
+#include "prefixedit/record_buffer.h"
 #include "prefixedit/record_editor.h"
 #include "prefixedit/record_list.h"
 #include "toolkit/helpline.h"
@@ -14,6 +15,8 @@
 #include "toolkit/screen.h"
 
 namespace prefixedit {
+
+using namespace prefixdb;
 
 namespace {
 
@@ -32,7 +35,7 @@ const Layout& BrowserLayout() {
 }
 
 std::string BrowserRow() {
-  const EditorState& e = Editor();
+  const prefixdb::PrefixRecord& e = Editor().Record;
   return e.Prefix + "  " + e.Country + " " + e.CqZone + "  " + e.ItuZone + "  " + e.Azimuth + "  " +
          e.Distance + "   " + e.Locator;
 }

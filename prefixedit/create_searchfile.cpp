@@ -2,13 +2,15 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
+#include "prefixdb/prefix_file.h"
+#include "prefixdb/search_file.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/long_operation.h"
-#include "prefixdb/prefix_file.h"
 #include "prefixedit/progress.h"
-#include "prefixdb/search_file.h"
 
 namespace prefixedit {
+
+using namespace prefixdb;
 
 void CreateSearchFileCommand() {
   EditorState& e = Editor();
@@ -32,9 +34,11 @@ void CreateSearchFileCommand() {
   }
   OpenProgressWindow(op, {{18, "Clearing searchfile   :      %"},
                           {19, "Creating searchfile   :      %"}});
-  ProgressFigure creating{19, float(length) / 46.0f / 100.0f};
-  RebuildSearchFile(3, ShowProgress, &creating);
-  creating.Done();
+  FigureProgress clearing{18};
+  FigureProgress creating{19, float(length) / 46.0f / 100.0f};
+  RebuildSearchFile(n, &clearing, &creating, &e.Record);
+  e.CurrentRecord = n;  // the record the rebuild read last
+  creating.End();
 
   CloseSearchFile();
   ClosePrefixFile();

@@ -6,17 +6,20 @@
 #include "platform/dos.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"
-#include "prefixedit/editor_state.h"
-#include "prefixedit/long_operation.h"
 #include "prefixdb/prefix_file.h"
-#include "prefixedit/progress.h"
 #include "prefixdb/scratch_file.h"
 #include "prefixdb/search_file.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/long_operation.h"
+#include "prefixedit/progress.h"
+#include "prefixedit/record_buffer.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 
 namespace prefixedit {
+
+using namespace prefixdb;
 namespace {
 
 // Memory the run must find free beside 46 bytes a record. The check keeps
@@ -72,29 +75,33 @@ void DeleteMarked(MarkTable& mark) {
 
   OpenSearchFile();
   EmptySearchFile();
-  ClearSearchFile(1);
+  FigureProgress clearing{16};
+  ClearSearchFile(&clearing);
 
   PrefixTable table;
-  LoadPrefixTable(mark, table);
+  FigureProgress loading{17};
+  LoadPrefixTable(count, mark, table, loading, &e.Record);
+  if (count > 0) e.CurrentRecord = count;  // the record the load read last
   // Written beside the old file and put in its place in one rename.
   dos::MarkScratch(ScratchNameBeside(kPrefixFileName));  // gone on every way out but its own
-  RewritePrefixFile(mark, marked);
+  FigureProgress saving{18};
+  RewritePrefixFile(count, mark, marked, saving);
   MarkTable().swap(mark);
 
   OpenPrefixFile();
   const int32_t kept = CountPrefixRecords();
-  ProgressFigure creating{19, float(kept) / 100.0f};
+  FigureProgress creating{19, float(kept) / 100.0f};
   if (size_t(kept) == table.size())
-    FillSearchFileFrom(table, ShowProgress, &creating);
+    FillSearchFileFrom(table, &creating);
   else
-    FillSearchFile(kept, ShowProgress, &creating);  // not the file the run wrote: index what is there
+    FillSearchFile(kept, &creating);  // not the file the run wrote: index what is there
   PrefixTable().swap(table);
   if (kept > 0) {
     // The record buffer ends as a rebuild leaves it: the last record.
     e.CurrentRecord = kept;
     GetPrefixRecord();
   }
-  creating.Done();
+  creating.End();
 
   CloseSearchFile();
   ClosePrefixFile();

@@ -22,6 +22,6 @@ bool DeletionMayStart(int32_t recordCount);
 // element 0 unused). Counts the marks, asks, deletes; in every case closes
 // the list and background windows and the prefix file and draws the menus'
 // help line before it returns.
-void DeleteMarked(MarkTable& mark);
+void DeleteMarked(prefixdb::MarkTable& mark);
 
 }  // namespace prefixedit

@@ -9,13 +9,16 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/locator.h"
-#include "prefixedit/long_operation.h"
 #include "prefixdb/prefix_file.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/long_operation.h"
 #include "prefixedit/progress.h"
+#include "prefixedit/record_buffer.h"
 
 namespace prefixedit {
+
+using namespace prefixdb;
 namespace {
 
 // The number as the run-time prints it (a blank in the sign place), after

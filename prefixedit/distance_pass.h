@@ -34,7 +34,7 @@ struct PassCache {
   bool direct = false;                      // this window mostly bypasses the cache
   // The Azimuth and Distance bytes for the locator's 6 bytes, with own as
   // the from locator; own must be the same for every call on one cache.
-  void Fields(const FromLocator& own, const char* locator, char* fields);
+  void Fields(const prefixdb::FromLocator& own, const char* locator, char* fields);
 };
 // The slot a locator's 6 bytes take in the cache.
 uint32_t PassCacheSlot(const char* locator);

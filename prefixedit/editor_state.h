@@ -9,14 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "prefixdb/prefix_file.h"
+#include "prefixdb/search_file.h"
+
 namespace prefixedit {
 
-// Field widths of a prefix record, in file order.
-constexpr int kPrefixWidth = 5, kCountryWidth = 20, kCqZoneWidth = 5, kItuZoneWidth = 2,
-              kAzimuthWidth = 3, kDistanceWidth = 5, kLocatorWidth = 6;
-constexpr int kRecordLength = 46;
-
-constexpr int kMaxMatches = 500;
 constexpr int kFieldCount = 7;
 constexpr int kStationFieldCount = 14;
 constexpr int kOwnLocatorField = 10;
@@ -32,7 +29,7 @@ struct FieldEntry {
 struct EditorState {
   // Record buffer: exact field contents after GetPrefixRecord (padding
   // included); PutPrefixRecord justifies and pads them.
-  std::string Prefix, Country, CqZone, ItuZone, Azimuth, Distance, Locator;
+  prefixdb::PrefixRecord Record;
 
   int32_t CurrentRecord = 0;  // prefix record in the record buffer, 0 = none
   int32_t RecordCount = 0;    // records in the prefix file
@@ -44,7 +41,7 @@ struct EditorState {
   // Result of FindPrefix: MatchList[1..MatchCount] are prefix record
   // numbers (element 0 is unused).
   int16_t MatchCount = 0;
-  std::array<int32_t, kMaxMatches + 1> MatchList{};
+  std::array<int32_t, prefixdb::kMaxMatches + 1> MatchList{};
 
   // Station record of the host, fields 1..14 (element 0 unused); empty when
   // the host's data file is missing.

@@ -21,7 +21,7 @@ const Layout& PickerLayout() {
 }
 
 std::string PickerRow() {
-  const EditorState& e = Editor();
+  const prefixdb::PrefixRecord& e = Editor().Record;
   return e.Prefix + "  " + e.Country + " " + e.CqZone + "  " + e.ItuZone;
 }
 
@@ -29,7 +29,7 @@ std::string PickerRow() {
 
 void MatchPicker(int16_t& result) {
   EditorState& e = Editor();
-  const int32_t count = std::min<int32_t>(e.MatchCount, kMaxMatches);
+  const int32_t count = std::min<int32_t>(e.MatchCount, prefixdb::kMaxMatches);
   if (count < 1) {
     // Nothing to choose from: as if left with ESC.
     result = kPickEsc;

@@ -44,8 +44,6 @@ void ProgressFigure::Show(double done) {
   platform::Tick();
 }
 
-void ShowProgress(int32_t done, void* figure) { static_cast<ProgressFigure*>(figure)->Show(done); }
-
 void ProgressFigure::Done() const { PrintProgressDone(row); }
 
 }  // namespace prefixedit

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "prefixdb/progress.h"
+
 namespace prefixedit {
 
 // One figure line. The figure is written only when it changes, which the
@@ -21,9 +23,19 @@ struct ProgressFigure {
   void Done() const;  // " 100"
 };
 
-// A ProgressFigure (figure) shown at done: for passes that report through
-// a plain callback.
-void ShowProgress(int32_t done, void* figure);
+// A figure line that a pass of the prefix-list files feeds: a pass that
+// tells its size sets the step to a hundredth of it, so the figure is the
+// percentage done; a fill shows its steps on the step it was given.
+class FigureProgress final : public prefixdb::Progress {
+ public:
+  explicit FigureProgress(int row, float step = 1.0f) : figure_{row, step} {}
+  void Begin(int32_t steps) override { figure_ = ProgressFigure{figure_.row, float(steps) / 100.0f}; }
+  void Step(int32_t done) override { figure_.Show(done); }
+  void End() override { figure_.Done(); }
+
+ private:
+  ProgressFigure figure_;
+};
 
 // The figure written as it is, without the change check.
 void PrintProgress(int row, double done, double step);

@@ -5,11 +5,12 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/runerror.h"
+#include "prefixdb/prefix_file.h"
+#include "prefixdb/search_file.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/match_picker.h"
-#include "prefixdb/prefix_file.h"
-#include "prefixdb/search_file.h"
+#include "prefixedit/record_buffer.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/keys.h"
@@ -17,6 +18,8 @@
 #include "toolkit/screen.h"
 
 namespace prefixedit {
+
+using namespace prefixdb;
 
 namespace {
 
@@ -80,12 +83,14 @@ void HelpLine(const char* text) {
 
 // A search file without its 677 bucket heads (never built, or cut short)
 // would take new entries at wrong places and lose the records it lacks:
-// Add builds it from the prefix file first. The rebuild reads through the
-// record buffer, so callers do this before they fill it.
+// Add builds it from the prefix file first. The rebuild leaves the last
+// record in the record buffer, so callers do this before they fill it.
 void MendSearchFile() {
   if (SearchNodeCount() >= kBucketCount) return;
-  RebuildSearchFile(0);
-  Editor().NodeCount = SearchNodeCount();
+  EditorState& e = Editor();
+  RebuildSearchFile(e.RecordCount, nullptr, nullptr, &e.Record);
+  if (e.RecordCount > 0) e.CurrentRecord = e.RecordCount;
+  e.NodeCount = SearchNodeCount();
 }
 
 // The form editor works on parallel tables indexed from 1.
@@ -240,25 +245,25 @@ void ClearForm() {
 void ShowRecordInForm() {
   EditorState& e = Editor();
   GetPrefixRecord();
-  FieldText(1) = e.Prefix;
-  FieldText(2) = e.Country;
-  FieldText(3) = e.CqZone;
-  FieldText(4) = e.ItuZone;
-  FieldText(5) = e.Azimuth;
-  FieldText(6) = e.Distance;
-  FieldText(7) = e.Locator;
+  FieldText(1) = e.Record.Prefix;
+  FieldText(2) = e.Record.Country;
+  FieldText(3) = e.Record.CqZone;
+  FieldText(4) = e.Record.ItuZone;
+  FieldText(5) = e.Record.Azimuth;
+  FieldText(6) = e.Record.Distance;
+  FieldText(7) = e.Record.Locator;
 }
 
 void StoreForm(RecordRun& run) {
   EditorState& e = Editor();
   if (run.Action == kActionAdd) MendSearchFile();
-  e.Prefix = FieldText(1);
-  e.Country = FieldText(2);
-  e.CqZone = FieldText(3);
-  e.ItuZone = FieldText(4);
-  e.Azimuth = FieldText(5);
-  e.Distance = FieldText(6);
-  e.Locator = FieldText(7);
+  e.Record.Prefix = FieldText(1);
+  e.Record.Country = FieldText(2);
+  e.Record.CqZone = FieldText(3);
+  e.Record.ItuZone = FieldText(4);
+  e.Record.Azimuth = FieldText(5);
+  e.Record.Distance = FieldText(6);
+  e.Record.Locator = FieldText(7);
   if (run.Action != kActionAdd) {
     PutPrefixRecord();
     return;
@@ -268,7 +273,7 @@ void StoreForm(RecordRun& run) {
   // between, the search file lacks an entry, but never names a record the
   // prefix file does not hold (which the next Add would take).
   RT(dos::Commit(kPrefixFileNumber));
-  AddToSearchFile(e.Prefix, e.CurrentRecord);
+  AddToSearchFile(e.Record.Prefix, e.CurrentRecord);
   ClosePrefixFile();
   CloseSearchFile();
   OpenPrefixFile();

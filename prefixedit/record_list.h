@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "common/startup.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/prefix_file.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/record_buffer.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"
@@ -56,7 +57,7 @@ struct List {
   int cursor = 0;
   std::string (*rowText)();
   const std::vector<int32_t>* matches = nullptr;  // picker: entry -> record
-  const MarkTable* mark = nullptr;                // browser, action 5
+  const prefixdb::MarkTable* mark = nullptr;  // browser, action 5
 
   int32_t RecordOf(int32_t entry) const {
     return matches ? (*matches)[size_t(entry)] : entry;

@@ -2,14 +2,17 @@
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/editor_state.h"
-#include "prefixedit/long_operation.h"
 #include "prefixdb/prefix_file.h"
-#include "prefixedit/progress.h"
 #include "prefixdb/search_file.h"
 #include "prefixdb/sort.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/long_operation.h"
+#include "prefixedit/progress.h"
+#include "prefixedit/record_buffer.h"
 
 namespace prefixedit {
+
+using namespace prefixdb;
 
 void SortPrefixFile(int16_t key) {
   const bool onCountry = key == kSortOnCountryKey;
@@ -35,18 +38,22 @@ void SortPrefixFile(int16_t key) {
                           {20, "Creating searchfile   :      %"}});
 
   EmptySearchFile();
-  ClearSearchFile(3);
+  FigureProgress clearing{18};
+  ClearSearchFile(&clearing);
 
   ClosePrefixFile();
+  FigureProgress sorting{19};
   if (onCountry)
-    SortFile(kPrefixFileName, kRecordLength, 6, kCountryWidth);
+    SortFile(kPrefixFileName, kRecordLength, 6, kCountryWidth, sorting);
   else
-    SortFile(kPrefixFileName, kRecordLength, 1, kPrefixWidth);
+    SortFile(kPrefixFileName, kRecordLength, 1, kPrefixWidth, sorting);
 
   OpenPrefixFile();
-  ProgressFigure creating{20, p};
-  FillSearchFile(n, ShowProgress, &creating);
-  creating.Done();
+  FigureProgress creating{20, p};
+  EditorState& e = Editor();
+  FillSearchFile(n, &creating, &e.Record);
+  e.CurrentRecord = n;  // the record the fill read last
+  creating.End();
 
   CloseSearchFile();
   ClosePrefixFile();

@@ -62,14 +62,14 @@ int RunDistance(const std::vector<std::string>& args, std::ostream& out, std::os
   // shell ("jo22ab" is a common way of writing JO22AB).
   const std::string from = Upper(parsed.Operands[0]), to = Upper(parsed.Operands[1]);
   int16_t distance = 0, azimuth = 0, code = 0;
-  prefixedit::LocatorDistanceAzimuth(from, to, distance, azimuth, code);
+  prefixdb::LocatorDistanceAzimuth(from, to, distance, azimuth, code);
   if (code != 0) {
     err << "mrdn-prefix: distance: " << LocatorProblem(code, parsed.Operands[0], parsed.Operands[1]) << "\n";
     return 1;
   }
   float lon1 = 0, lat1 = 0, lon2 = 0, lat2 = 0;
-  prefixedit::ParseLocator(from, lon1, lat1);
-  prefixedit::ParseLocator(to, lon2, lat2);
+  prefixdb::ParseLocator(from, lon1, lat1);
+  prefixdb::ParseLocator(to, lon2, lat2);
   out << from << " (" << Position(lon1, lat1) << ") to " << to << " (" << Position(lon2, lat2) << ")\n";
   out << "  method:   " << distance << " km, azimuth " << azimuth << " degrees";
   if (azimuth == 0 && (distance < 1 || distance > 20003)) out << " (no heading this close or this far)";

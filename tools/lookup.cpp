@@ -17,7 +17,6 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/runerror.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "tools/country_file.h"
@@ -148,12 +147,11 @@ class EditorSearch {
     }
     entered_ = true;
     platform::ArmErrorHandler([](int number, int) -> bool { throw FileLayerError{number}; });
-    prefixedit::ResetEditorState();
     open_ = true;
     try {
-      prefixedit::OpenPrefixFile();
-      prefixedit::CountPrefixRecords();
-      prefixedit::OpenSearchFile();
+      prefixdb::OpenPrefixFile();
+      records_ = prefixdb::PrefixRecordCount();
+      prefixdb::OpenSearchFile();
     } catch (const FileLayerError& x) {
       problem = Failure(x);
       Close();
@@ -167,19 +165,15 @@ class EditorSearch {
   // false with a message when a file error stops the search; it is closed
   // then, and the calls after it are not searched.
   bool Find(const std::string& call, SearchResult& r, std::string& problem) {
-    using namespace prefixedit;
+    using namespace prefixdb;
     r.Records.clear();
     r.Longest = -1;
     try {
-      EditorState& e = Editor();
-      e.MatchCount = 0;
-      FindPrefix(call);
       size_t longest = 0;
-      for (int i = 1; i <= e.MatchCount; ++i) {
-        e.CurrentRecord = e.MatchList[size_t(i)];
-        GetPrefixRecord();
+      for (const int32_t number : FindPrefix(call, records_)) {
+        const PrefixRecord e = ReadPrefixRecord(number);
         FoundRecord f;
-        f.Number = e.CurrentRecord;
+        f.Number = number;
         f.Prefix = TrimRight(e.Prefix);
         f.Country = platform::Cp437ToUtf8(TrimRight(e.Country));
         f.CqZone = TrimRight(e.CqZone);
@@ -206,8 +200,8 @@ class EditorSearch {
   void Close() {
     if (open_) {
       try {
-        prefixedit::CloseSearchFile();
-        prefixedit::ClosePrefixFile();
+        prefixdb::CloseSearchFile();
+        prefixdb::ClosePrefixFile();
       } catch (const FileLayerError&) {
         // Only read: nothing is lost when closing fails.
       }
@@ -229,6 +223,7 @@ class EditorSearch {
 
   fs::path dir_, old_;
   bool entered_ = false, open_ = false;
+  int32_t records_ = 0;  // of the prefix file, as counted when opened
 };
 
 // Reads a file descriptor through its own buffer, so that the reader can
@@ -342,7 +337,7 @@ class Reporter {
       ++compared_;
       // The same entity in the same zones: a record that names the country
       // but not the zones of an exact call or an area does not agree.
-      same = found && found->Country == FirstChars(rules_->Entities[rule->Entity].Name, prefixedit::kCountryWidth) &&
+      same = found && found->Country == FirstChars(rules_->Entities[rule->Entity].Name, prefixdb::kCountryWidth) &&
              found->CqZone == CqField(rule->Continent, rule->CqZone) && found->ItuZone == std::to_string(rule->ItuZone);
       agree_ += *same;
     }

@@ -14,7 +14,6 @@
 #include "common/station.h"
 #include "host/station_file.h"
 #include "platform/cp437.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/locator.h"
 #include "prefixdb/prefix_file.h"
 #include "tools/country_file.h"
@@ -157,11 +156,10 @@ bool WriteWhole(const std::string& name, const std::string& bytes, std::ostream&
 std::vector<MapEntity> EntitiesOfPrefixFile(const std::string& bytes) {
   std::vector<MapEntity> entities;
   std::map<std::string, size_t> byCountry;
-  prefixedit::ResetEditorState();
-  const prefixedit::EditorState& e = prefixedit::Editor();
-  const size_t n = (bytes.size() + prefixedit::kRecordLength - 1) / prefixedit::kRecordLength;
+  constexpr size_t kRecord = prefixdb::kRecordLength;
+  const size_t n = (bytes.size() + kRecord - 1) / kRecord;
   for (size_t i = 0; i < n; ++i) {
-    prefixedit::SetRecordFromImage(bytes.substr(i * prefixedit::kRecordLength, prefixedit::kRecordLength));
+    const prefixdb::PrefixRecord e = prefixdb::DecodeRecord(std::string_view(bytes).substr(i * kRecord, kRecord));
     const std::string country = platform::Cp437ToUtf8(Trim(e.Country));
     const std::string prefix = Trim(e.Prefix);
     auto [it, fresh] = byCountry.emplace(country, entities.size());
@@ -334,7 +332,7 @@ std::string MapSvg(const std::string& centre, const std::string& station, const 
   std::vector<MapEntity> placed;
   for (MapEntity& m : entities) {
     int16_t code = 0;
-    prefixedit::LocatorDistanceAzimuth(centre, m.Locator, m.Distance, m.Azimuth, code);
+    prefixdb::LocatorDistanceAzimuth(centre, m.Locator, m.Distance, m.Azimuth, code);
     if (code != 0) {
       ++summary.noLocator;
       continue;
@@ -451,7 +449,7 @@ int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream
   from = Upper(from);
   {
     int16_t d = 0, a = 0, code = 0;
-    prefixedit::LocatorDistanceAzimuth(from, "JJ00", d, a, code);
+    prefixdb::LocatorDistanceAzimuth(from, "JJ00", d, a, code);
     if (code != 0) {
       err << "mrdn-prefix: map: the centre's " << LocatorProblem(code, from, "") << "\n";
       return 1;

@@ -18,14 +18,13 @@
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "platform/whole_file.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "prefixdb/search_file_check.h"
-#include "tools/country_file.h"
 #include "tools/country_diff.h"
-#include "tools/lookup.h"
+#include "tools/country_file.h"
 #include "tools/distance.h"
+#include "tools/lookup.h"
 #include "tools/map.h"
 
 #ifndef MRDN_VERSION
@@ -39,7 +38,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDefaultPrefixFile = "meridan.prf";
-constexpr size_t kRecord = prefixedit::kRecordLength;
+constexpr size_t kRecord = prefixdb::kRecordLength;
 
 std::istream* standardInput = &std::cin;
 
@@ -196,7 +195,6 @@ int InDirectory(const fs::path& dir, std::string& working, std::ostream& err, F&
     return 1;
   }
   platform::ArmErrorHandler([](int number, int) -> bool { throw FileLayerError{number}; });
-  prefixedit::ResetEditorState();
   int status;
   try {
     status = body();
@@ -373,15 +371,15 @@ int BuildIndexOf(const std::string& prefixFile, std::ostream& out, std::ostream&
   if (!SplitPrefixPath(prefixFile, dir, err)) return 1;
   std::string working = (dir / "meridan.pri").string();
   return InDirectory(dir, working, err, [&] {
-    using namespace prefixedit;
+    using namespace prefixdb;
     OpenPrefixFile();
-    CountPrefixRecords();
+    const int32_t records = PrefixRecordCount();
     OpenSearchFile();
-    RebuildSearchFile(0);
+    RebuildSearchFile(records);
     const int32_t nodes = SearchNodeCount();
     CloseSearchFile();
     ClosePrefixFile();
-    out << Visible((dir / "meridan.pri").string()) << ": " << nodes << " nodes for " << Editor().RecordCount
+    out << Visible((dir / "meridan.pri").string()) << ": " << nodes << " nodes for " << records
         << " prefix records\n";
     return 0;
   });
@@ -871,7 +869,7 @@ bool SearchFileReady(const std::string& prefixFile, const fs::path& pri, std::os
   return true;
 }
 
-int ReportCheck(const prefixedit::SearchFileCheck& c, std::ostream& out) {
+int ReportCheck(const prefixdb::SearchFileCheck& c, std::ostream& out) {
   out << "prefix file: " << c.Records << " records\n";
   out << "search file: " << c.Nodes << " nodes\n";
   for (const std::string& problem : c.Problems) out << "  " << Visible(problem) << "\n";
@@ -881,7 +879,7 @@ int ReportCheck(const prefixedit::SearchFileCheck& c, std::ostream& out) {
     return 0;
   }
   out << c.ProblemCount << " problem" << (c.ProblemCount == 1 ? "" : "s") << " found"
-      << (c.ProblemCount > prefixedit::kShownProblems ? " (first 20 shown)" : "")
+      << (c.ProblemCount > prefixdb::kShownProblems ? " (first 20 shown)" : "")
       << "; rebuild the search file to repair it\n";
   return 1;
 }
@@ -896,14 +894,14 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   if (!SplitPrefixPath(prefixFile, dir, err)) return 1;
   const fs::path pri = SearchFileIn(dir);
   if (!SearchFileReady(prefixFile, pri, err)) return 1;
-  prefixedit::SearchFileCheck result;
+  prefixdb::SearchFileCheck result;
   std::string working = pri.string();
   const int status = InDirectory(dir, working, err, [&] {
     working = prefixFile;
-    prefixedit::OpenPrefixFile();
+    prefixdb::OpenPrefixFile();
     working = pri.string();
-    prefixedit::OpenSearchFile();
-    result = prefixedit::CheckSearchFile();
+    prefixdb::OpenSearchFile();
+    result = prefixdb::CheckSearchFile();
     return 0;
   });
   return status != 0 ? status : ReportCheck(result, out);

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "prefixedit/actions.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/sort.h"
+#include "prefixedit/actions.h"
 #include "prefixedit/delete_marked.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/record_buffer.h"
 #include "prefixedit/sort_command.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/crash.h"
@@ -53,9 +54,9 @@ void DeleteEverySeventh() {
   ::setenv("MERIDAN_FREEMEM", "100000000", 1);
   toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
   toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
-  prefixedit::OpenPrefixFile();
+  prefixdb::OpenPrefixFile();
   prefixedit::CountPrefixRecords();
-  prefixedit::MarkTable mark(size_t(kRecords) + 1, 0);
+  prefixdb::MarkTable mark(size_t(kRecords) + 1, 0);
   for (size_t n : Marked()) mark[n] = 1;
   prefixedit::DeleteMarked(mark);
 }
@@ -117,7 +118,7 @@ class Crash : public Batch {
 class CrashSort : public Crash, public ::testing::WithParamInterface<int64_t> {
  protected:
   void TearDown() override {
-    prefixedit::SetSortWindowBytes(prefixedit::kSortWindowBytes);
+    prefixdb::SetSortWindowBytes(prefixdb::kSortWindowBytes);
     Crash::TearDown();
   }
 };
@@ -125,7 +126,7 @@ class CrashSort : public Crash, public ::testing::WithParamInterface<int64_t> {
 // Window 0: every exchange goes to the file; the default window: ranges
 // are sorted in memory and written back whole.
 TEST_P(CrashSort, KilledSortLeavesTheOldOrTheSortedFile) {
-  prefixedit::SetSortWindowBytes(GetParam());
+  prefixdb::SetSortWindowBytes(GetParam());
   const auto in = Mixed(kRecords, 99);
   const std::string before = Join(in);
   // The undisturbed result is checked to be a permutation of the records.
@@ -141,7 +142,7 @@ TEST_P(CrashSort, KilledSortLeavesTheOldOrTheSortedFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, CrashSort,
-                         ::testing::Values(int64_t(0), int64_t(46 * 500), prefixedit::kSortWindowBytes));
+                         ::testing::Values(int64_t(0), int64_t(46 * 500), prefixdb::kSortWindowBytes));
 
 TEST_F(Crash, KilledDeletionLeavesTheOldOrTheNewFile) {
   const auto in = Mixed(kRecords, 98);

@@ -13,12 +13,13 @@
 #include "common/state.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
-#include "prefixedit/actions.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/sort.h"
+#include "prefixedit/actions.h"
 #include "prefixedit/delete_marked.h"
 #include "prefixedit/distance_pass.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/record_buffer.h"
 #include "prefixedit/sort_command.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
@@ -62,15 +63,15 @@ const Fault kFaults[] = {
     {Operation::SortOnCountry, dos::Op::Rename, EACCES, 0, "", "Error 70 : File acces denied !!."},
     // With the default window the sort reads the records whole from the old
     // file, sorts them in memory and writes them to the copy whole.
-    {Operation::SortOnCountry, dos::Op::Read, EIO, 0, "meridan.prf", "Error 57 : Error occured during read of write operations.", false, prefixedit::kSortWindowBytes},
-    {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk.", false, prefixedit::kSortWindowBytes},
+    {Operation::SortOnCountry, dos::Op::Read, EIO, 0, "meridan.prf", "Error 57 : Error occured during read of write operations.", false, prefixdb::kSortWindowBytes},
+    {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk.", false, prefixdb::kSortWindowBytes},
     // A window of 128 records: the first partition streams from the old
     // file to the copy through two stretches of 64, the rest is sorted in
     // memory.
     {Operation::SortOnCountry, dos::Op::Read, EIO, 1, "meridan.prf", "Error 57 : Error occured during read of write operations.", false, 46 * 128},
     {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 1, "meridan.$$$", "Error 61 : No more space on harddisk.", false, 46 * 128},
     {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 4, "meridan.$$$", "Error 61 : No more space on harddisk.", false, 46 * 128},
-    {Operation::SortOnCountry, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk.", false, prefixedit::kSortWindowBytes},
+    {Operation::SortOnCountry, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk.", false, prefixdb::kSortWindowBytes},
     {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 300, "meridan.pri", "Error 61 : No more space on harddisk."},
     {Operation::Delete, dos::Op::Write, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk."},
     {Operation::Delete, dos::Op::Write, ENOSPC, 30, "meridan.$$$", "Error 61 : No more space on harddisk."},
@@ -115,7 +116,7 @@ class Faults : public Batch {
   }
   void TearDown() override {
     ::unsetenv("MERIDAN_FREEMEM");
-    prefixedit::SetSortWindowBytes(prefixedit::kSortWindowBytes);
+    prefixdb::SetSortWindowBytes(prefixdb::kSortWindowBytes);
     Batch::TearDown();
   }
 
@@ -148,9 +149,9 @@ class Faults : public Batch {
             case Operation::SortOnCountry: prefixedit::SortPrefixFile(2); break;
             case Operation::Pass: prefixedit::DistanceAnglePass(1); break;
             case Operation::Delete: {
-              prefixedit::OpenPrefixFile();
+              prefixdb::OpenPrefixFile();
               prefixedit::CountPrefixRecords();
-              prefixedit::MarkTable mark(kRecords + 1, 0);
+              prefixdb::MarkTable mark(kRecords + 1, 0);
               for (size_t n : kMarked) mark[n] = 1;
               prefixedit::DeleteMarked(mark);
               break;
@@ -177,9 +178,9 @@ class Faults : public Batch {
             case Operation::SortOnCountry: prefixedit::SortPrefixFile(2); break;
             case Operation::Pass: prefixedit::DistanceAnglePass(1); break;
             case Operation::Delete: {
-              prefixedit::OpenPrefixFile();
+              prefixdb::OpenPrefixFile();
               prefixedit::CountPrefixRecords();
-              prefixedit::MarkTable mark(kRecords + 1, 0);
+              prefixdb::MarkTable mark(kRecords + 1, 0);
               for (size_t n : kMarked) mark[n] = 1;
               prefixedit::DeleteMarked(mark);
               break;
@@ -201,7 +202,7 @@ TEST_F(Faults, RetryCarriesOnToTheUndisturbedResult) {
   for (const Fault& f : kFaults) {
     SCOPED_TRACE(std::string(Name(f.op)) + " " + f.message + " skip " + std::to_string(f.skip));
     const std::string want = Undisturbed(f.op, before);
-    prefixedit::SetSortWindowBytes(f.window);
+    prefixdb::SetSortWindowBytes(f.window);
     dos::InjectFault(f.what, f.err, f.skip, 1, f.file);
     bool reported = false;
     EXPECT_EQ(Run(f.op, 'r', f.message, f.early, &reported), 0);
@@ -222,7 +223,7 @@ TEST_F(Faults, StopLeavesTheOldFileOrTheCompleteNewOne) {
   for (const Fault& f : kFaults) {
     SCOPED_TRACE(std::string(Name(f.op)) + " " + f.message + " skip " + std::to_string(f.skip));
     const std::string want = Undisturbed(f.op, before);
-    prefixedit::SetSortWindowBytes(f.window);
+    prefixdb::SetSortWindowBytes(f.window);
     dos::InjectFault(f.what, f.err, f.skip, 0, f.file);  // fails for ever
     bool reported = false;
     EXPECT_EQ(Run(f.op, 's', f.message, f.early, &reported), 0);

@@ -14,8 +14,8 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/search_file.h"
+#include "prefixedit/editor_state.h"
 #include "tests/prefixedit/fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
@@ -68,20 +68,20 @@ inline std::vector<std::string> Mixed(int n, unsigned seed = 1) {
 }
 
 // The 14-byte nodes of the search file.
-inline std::vector<prefixedit::SearchNode> ReadNodes(const std::string& name = "meridan.pri") {
+inline std::vector<prefixdb::SearchNode> ReadNodes(const std::string& name = "meridan.pri") {
   const std::string bytes = testsupport::ReadFile(name);
-  std::vector<prefixedit::SearchNode> nodes;
+  std::vector<prefixdb::SearchNode> nodes;
   for (size_t at = 0; at + 14 <= bytes.size(); at += 14)
-    nodes.push_back(prefixedit::DecodeNode(bytes.data() + at));
+    nodes.push_back(prefixdb::DecodeNode(bytes.data() + at));
   return nodes;
 }
 
 // The prefix-record numbers of one bucket's chain, in chain order.
-inline std::vector<int32_t> Chain(const std::vector<prefixedit::SearchNode>& nodes, int32_t bucket) {
+inline std::vector<int32_t> Chain(const std::vector<prefixdb::SearchNode>& nodes, int32_t bucket) {
   std::vector<int32_t> out;
   int32_t node = bucket;
   for (size_t steps = 0; node >= 1 && size_t(node) <= nodes.size() && steps <= nodes.size(); ++steps) {
-    const prefixedit::SearchNode& n = nodes[size_t(node - 1)];
+    const prefixdb::SearchNode& n = nodes[size_t(node - 1)];
     if (n.Next == 0) break;
     out.push_back(n.Record);
     node = n.Next;
@@ -96,7 +96,7 @@ inline void ExpectIndexes(const std::vector<std::string>& records) {
   ASSERT_EQ(nodes.size(), 677 + records.size());
   std::vector<std::vector<int32_t>> want(678);
   for (size_t r = 0; r < records.size(); ++r)
-    want[size_t(prefixedit::BucketOf(records[r].substr(0, 5)))].push_back(int32_t(r + 1));
+    want[size_t(prefixdb::BucketOf(records[r].substr(0, 5)))].push_back(int32_t(r + 1));
   for (int32_t b = 1; b <= 677; ++b) EXPECT_EQ(Chain(nodes, b), want[size_t(b)]) << "bucket " << b;
   for (size_t i = 0; i < nodes.size(); ++i) {
     if (nodes[i].Flag == 'J') {

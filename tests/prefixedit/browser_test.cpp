@@ -6,12 +6,14 @@
 #include "fixture.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
-#include "prefixedit/actions.h"
-#include "prefixedit/menus.h"
 #include "prefixdb/prefix_file.h"
+#include "prefixedit/actions.h"
 #include "prefixedit/match_picker.h"
+#include "prefixedit/menus.h"
+#include "prefixedit/record_buffer.h"
 
 using namespace prefixedit;
+using namespace prefixdb;
 using namespace prefixedit_test;
 namespace key = platform::key;
 

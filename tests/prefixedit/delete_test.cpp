@@ -6,18 +6,19 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "prefixedit/actions.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
+#include "prefixedit/actions.h"
 #include "prefixedit/delete_marked.h"
+#include "prefixedit/editor_state.h"
+#include "prefixedit/record_buffer.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
 
 using namespace batch_test;
 using platform::key::Char;
-using prefixedit::MarkTable;
+using prefixdb::MarkTable;
 using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -39,7 +40,7 @@ class Delete : public Batch {
   int RunDelete(MarkTable& mark, platform::HeadlessFrontEnd& fe) {
     toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
     toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
-    prefixedit::OpenPrefixFile();
+    prefixdb::OpenPrefixFile();
     prefixedit::CountPrefixRecords();
     return platform::RunHeadless([&] { prefixedit::DeleteMarked(mark); return 0; }, fe);
   }
@@ -119,9 +120,9 @@ TEST_F(Delete, MarkedRecordsGoAndTheSearchFileFollows) {
   EXPECT_FALSE(Exists("meridan.$$$"));
   ExpectIndexes(kept);
 
-  prefixedit::OpenPrefixFile();
+  prefixdb::OpenPrefixFile();
   prefixedit::CountPrefixRecords();
-  prefixedit::OpenSearchFile();
+  prefixdb::OpenSearchFile();
   prefixedit::Editor().MatchCount = 0;
   prefixedit::FindPrefix("F");
   ASSERT_EQ(prefixedit::Editor().MatchCount, 1);
@@ -224,14 +225,14 @@ TEST_F(Delete, StreamedKeepsEveryOtherRecordAndTheIndexIsTheRebuilt) {
     ExpectIndexes(kept);
     // The record buffer holds the last record, as after a rebuild.
     EXPECT_EQ(prefixedit::Editor().CurrentRecord, int32_t(kept.size()));
-    EXPECT_EQ(prefixedit::Editor().Prefix + prefixedit::Editor().Country, kept.back().substr(0, 25));
+    EXPECT_EQ(prefixedit::Editor().Record.Prefix + prefixedit::Editor().Record.Country, kept.back().substr(0, 25));
     const std::string index = ReadFile("meridan.pri");
-    prefixedit::OpenPrefixFile();
+    prefixdb::OpenPrefixFile();
     prefixedit::CountPrefixRecords();
-    prefixedit::OpenSearchFile();
-    prefixedit::RebuildSearchFile(0);
-    prefixedit::CloseSearchFile();
-    prefixedit::ClosePrefixFile();
+    prefixdb::OpenSearchFile();
+    prefixdb::RebuildSearchFile(prefixedit::Editor().RecordCount);
+    prefixdb::CloseSearchFile();
+    prefixdb::ClosePrefixFile();
     EXPECT_TRUE(ReadFile("meridan.pri") == index) << "the index differs from a rebuild";
     EXPECT_FALSE(Exists("meridan.$$$"));
   }

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "prefixedit/actions.h"
-#include "prefixedit/editor_state.h"
-#include "prefixedit/distance_pass.h"
 #include "prefixdb/locator.h"
+#include "prefixedit/actions.h"
+#include "prefixedit/distance_pass.h"
+#include "prefixedit/editor_state.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
@@ -183,7 +183,7 @@ TEST_F(DistancePass, WindowsAndTexts) {
 // after blanks; blanks for a locator the geometry refuses.
 std::string Transcribed(const std::string& own, std::string rec) {
   int16_t distance = 0, azimuth = 0, error = 0;
-  prefixedit::LocatorDistanceAzimuth(own, rec.substr(40, 6), distance, azimuth, error);
+  prefixdb::LocatorDistanceAzimuth(own, rec.substr(40, 6), distance, azimuth, error);
   auto field = [](int v, size_t w) {
     const std::string t = std::string(w, ' ') + " " + std::to_string(v);
     return t.substr(t.size() - w);
@@ -281,9 +281,9 @@ TEST_F(DistancePass, PartialLastRecord) {
       // The record buffer holds the last record the pass wrote.
       const size_t records = tail < 23 ? whole.size() : whole.size() + 1;
       EXPECT_EQ(prefixedit::Editor().CurrentRecord, int32_t(records));
-      EXPECT_EQ(prefixedit::Editor().Prefix + prefixedit::Editor().Country,
+      EXPECT_EQ(prefixedit::Editor().Record.Prefix + prefixedit::Editor().Record.Country,
                 want.substr((records - 1) * 46, 25));
-      EXPECT_EQ(prefixedit::Editor().Azimuth + prefixedit::Editor().Distance,
+      EXPECT_EQ(prefixedit::Editor().Record.Azimuth + prefixedit::Editor().Record.Distance,
                 want.substr((records - 1) * 46 + 32, 8));
     }
   }

@@ -9,6 +9,7 @@
 #include "prefixedit/editor_main.h"
 
 using namespace prefixedit;
+using namespace prefixdb;
 using namespace prefixedit_test;
 namespace key = platform::key;
 

@@ -12,11 +12,12 @@
 #include "fixture.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
+#include "prefixdb/prefix_file.h"
+#include "prefixdb/search_file.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/browser.h"
 #include "prefixedit/menus.h"
-#include "prefixdb/prefix_file.h"
-#include "prefixdb/search_file.h"
+#include "prefixedit/record_buffer.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/line_editor.h"
@@ -25,6 +26,7 @@ namespace {
 
 namespace key = platform::key;
 using namespace prefixedit;
+using namespace prefixdb;
 using prefixedit_test::Image;
 using prefixedit_test::ReadFile;
 using prefixedit_test::WriteFile;
@@ -60,7 +62,7 @@ class RecordEditorFlow : public prefixedit_test::InDirectory {
     OpenPrefixFile();
     OpenSearchFile();
     CountPrefixRecords();
-    RebuildSearchFile(0);
+    RebuildSearchFile(prefixedit::Editor().RecordCount);
     CloseSearchFile();
     ClosePrefixFile();
   }

@@ -9,6 +9,7 @@
 #include "platform/headless.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/sort_command.h"
+#include "prefixedit/progress.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
@@ -136,14 +137,14 @@ TEST_F(Sort, WindowSizeChangesNothing) {
   const auto in = Mixed(2000, 5);
   const auto want = Modelled(in, true);
   for (int64_t window : {int64_t(0), int64_t(46), int64_t(46 * 7), int64_t(46 * 150), int64_t(46 * 1999),
-                         prefixedit::kSortWindowBytes}) {
-    prefixedit::SetSortWindowBytes(window);
+                         prefixdb::kSortWindowBytes}) {
+    prefixdb::SetSortWindowBytes(window);
     WriteFile("meridan.prf", Join(in));
     SortYes(2);
     EXPECT_EQ(ReadRecords(), want) << "window " << window;
     ExpectIndexes(want);
   }
-  prefixedit::SetSortWindowBytes(prefixedit::kSortWindowBytes);
+  prefixdb::SetSortWindowBytes(prefixdb::kSortWindowBytes);
 }
 
 // A partition too large for memory, streamed through two stretches of 64
@@ -159,7 +160,7 @@ TEST_F(Sort, StreamedPartitionSeesItsOwnExchanges) {
   }
   const auto want = Modelled(in, true);
   for (int64_t window : {int64_t(2 * 64 * 46), int64_t(2 * 64 * 46 + 46), int64_t(0)}) {
-    prefixedit::SetSortWindowBytes(window);
+    prefixdb::SetSortWindowBytes(window);
     WriteFile("meridan.prf", Join(in));
     SortYes(2);
     EXPECT_EQ(ReadRecords(), want) << "window " << window;
@@ -168,7 +169,7 @@ TEST_F(Sort, StreamedPartitionSeesItsOwnExchanges) {
     std::sort(b.begin(), b.end());
     EXPECT_EQ(a, b) << "window " << window;
   }
-  prefixedit::SetSortWindowBytes(prefixedit::kSortWindowBytes);
+  prefixdb::SetSortWindowBytes(prefixdb::kSortWindowBytes);
 }
 
 TEST_F(Sort, SortFileOnAnyRecordLayout) {
@@ -176,7 +177,11 @@ TEST_F(Sort, SortFileOnAnyRecordLayout) {
   // the sorted ones, untouched.
   WriteFile("data.dat", "..zz......" "..aa,,,,,," "..mm;;;;;;" "..aa::::::" "tail");
   platform::HeadlessFrontEnd fe;
-  platform::RunHeadless([] { prefixedit::SortFile("data.dat", 10, 3, 2); return 0; }, fe);
+  platform::RunHeadless([] {
+    prefixedit::FigureProgress sorting{19};
+    prefixdb::SortFile("data.dat", 10, 3, 2, sorting);
+    return 0;
+  }, fe);
   EXPECT_EQ(ReadFile("data.dat"), "..aa::::::" "..aa,,,,,," "..mm;;;;;;" "..zz......" "tail");
 }
 
@@ -216,7 +221,7 @@ TEST_F(Sort, EmptyFileAndRefusalChangeNothing) {
 // figure climbs by halves to 100 and the line ends on " 100".
 TEST_F(Sort, WindowsAndProgressLines) {
   for (int16_t key : {1, 2}) {
-    prefixedit::SetSortWindowBytes(key == 1 ? 0 : prefixedit::kSortWindowBytes);
+    prefixdb::SetSortWindowBytes(key == 1 ? 0 : prefixdb::kSortWindowBytes);
     WriteFile("meridan.prf", Join(Mixed(200)));
     ProgressFrontEnd fe({18, 19, 20});
     fe.Add(std::function<void()>([] {
@@ -253,7 +258,7 @@ TEST_F(Sort, WindowsAndProgressLines) {
     EXPECT_LT(std::stoi(sorting[sorting.size() - 2]), 100);
     EXPECT_EQ(toolkit::WindowCount(), 0);
   }
-  prefixedit::SetSortWindowBytes(prefixedit::kSortWindowBytes);
+  prefixdb::SetSortWindowBytes(prefixdb::kSortWindowBytes);
 }
 
 }  // namespace

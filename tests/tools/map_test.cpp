@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "host/station_file.h"
-#include "prefixedit/editor_state.h"
 #include "prefixdb/prefix_file.h"
 #include "tests/support/scratch_dir.h"
 
@@ -23,18 +22,8 @@ struct Rec {
 // A prefix file of the given records, as the editor writes them.
 std::string PrefixFile(const std::vector<Rec>& records) {
   std::string bytes;
-  prefixedit::ResetEditorState();
-  prefixedit::EditorState& e = prefixedit::Editor();
-  for (const Rec& r : records) {
-    e.Prefix = r.prefix;
-    e.Country = r.country;
-    e.CqZone = "EU-14";
-    e.ItuZone = "27";
-    e.Azimuth = "";
-    e.Distance = "";
-    e.Locator = r.locator;
-    bytes += prefixedit::RecordImage();
-  }
+  for (const Rec& r : records)
+    bytes += prefixdb::EncodeRecord({r.prefix, r.country, "EU-14", "27", "", "", r.locator});
   return bytes;
 }
 

@@ -1,37 +1,25 @@
 #include "prefixdb/prefix_file.h"
 
 #include "fixture.h"
-#include "platform/headless.h"
 
-using namespace prefixedit;
-using namespace prefixedit_test;
+using namespace prefixdb;
+using namespace prefixdb_test;
 
 namespace {
 
-void SetBuffer(const std::string& prefix, const std::string& country, const std::string& cq,
-               const std::string& itu, const std::string& az, const std::string& dist,
-               const std::string& loc) {
-  EditorState& e = Editor();
-  e.Prefix = prefix;
-  e.Country = country;
-  e.CqZone = cq;
-  e.ItuZone = itu;
-  e.Azimuth = az;
-  e.Distance = dist;
-  e.Locator = loc;
+PrefixRecord Fields(const std::string& prefix, const std::string& country, const std::string& cq,
+                    const std::string& itu, const std::string& az, const std::string& dist,
+                    const std::string& loc) {
+  return PrefixRecord{prefix, country, cq, itu, az, dist, loc};
 }
 
 class PrefixFile : public InDirectory {};
 
-TEST_F(PrefixFile, PutJustifiesEachFieldAndGetReturnsThePaddedFields) {
+TEST_F(PrefixFile, WriteJustifiesEachFieldAndReadReturnsThePaddedFields) {
   OpenPrefixFile();
-  Editor().CurrentRecord = 1;
-  SetBuffer("DL", "Germany", "EU-14", "5", "7", "612", "JO31");
-  PutPrefixRecord();
-  Editor().CurrentRecord = 2;
+  WritePrefixRecord(1, Fields("DL", "Germany", "EU-14", "5", "7", "612", "JO31"));
   // Too long values keep their first characters.
-  SetBuffer("PA0ABC", "Netherlands Antilles XX", "SA-09", "11", "270", "12345", "FK52UD");
-  PutPrefixRecord();
+  WritePrefixRecord(2, Fields("PA0ABC", "Netherlands Antilles XX", "SA-09", "11", "270", "12345", "FK52UD"));
   ClosePrefixFile();
 
   const std::string expected =
@@ -40,9 +28,7 @@ TEST_F(PrefixFile, PutJustifiesEachFieldAndGetReturnsThePaddedFields) {
   EXPECT_EQ(ReadFile("meridan.prf"), expected);
 
   OpenPrefixFile();
-  Editor().CurrentRecord = 1;
-  GetPrefixRecord();
-  const EditorState& e = Editor();
+  const PrefixRecord e = ReadPrefixRecord(1);
   EXPECT_EQ(e.Prefix, "DL   ");
   EXPECT_EQ(e.Country, "Germany             ");
   EXPECT_EQ(e.CqZone, "EU-14");
@@ -50,8 +36,25 @@ TEST_F(PrefixFile, PutJustifiesEachFieldAndGetReturnsThePaddedFields) {
   EXPECT_EQ(e.Azimuth, "  7");
   EXPECT_EQ(e.Distance, "  612");
   EXPECT_EQ(e.Locator, "JO31  ");
-  EXPECT_EQ(RecordImage(), expected.substr(0, 46));
+  EXPECT_EQ(EncodeRecord(e), expected.substr(0, 46));
   ClosePrefixFile();
+}
+
+TEST(RecordImages, DecodeReadsAShortImageAsIfBlankPaddedAndCutsALongOne) {
+  const std::string whole = Image("DL", "Germany", "EU-14", "5", "7", "612", "JO31");
+  const struct {
+    std::string image;
+    std::string encoded;
+  } cases[] = {
+      {whole, whole},
+      {"", std::string(46, ' ')},
+      {whole.substr(0, 30), whole.substr(0, 30) + std::string(16, ' ')},
+      {whole + "spare bytes", whole},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EncodeRecord(DecodeRecord(c.image)), c.encoded) << '"' << c.image << '"';
+  const PrefixRecord r = DecodeRecord(whole);
+  EXPECT_EQ(r.ItuZone, " 5");
+  EXPECT_EQ(r.Locator, "JO31  ");
 }
 
 TEST_F(PrefixFile, RecordCountIsTheRoundedQuotientOfTheLength) {
@@ -64,48 +67,40 @@ TEST_F(PrefixFile, RecordCountIsTheRoundedQuotientOfTheLength) {
   for (const auto& c : cases) {
     WriteFile("meridan.prf", std::string(c.length, 'x'));
     OpenPrefixFile();
-    EXPECT_EQ(CountPrefixRecords(), c.count) << c.length;
-    EXPECT_EQ(Editor().RecordCount, c.count);
+    EXPECT_EQ(PrefixRecordCount(), c.count) << c.length;
     ClosePrefixFile();
   }
 }
 
 TEST_F(PrefixFile, MissingFileIsCreatedEmpty) {
   OpenPrefixFile();
-  EXPECT_EQ(CountPrefixRecords(), 0);
+  EXPECT_EQ(PrefixRecordCount(), 0);
   ClosePrefixFile();
   EXPECT_TRUE(std::filesystem::exists("meridan.prf"));
   EXPECT_EQ(std::filesystem::file_size("meridan.prf"), 0u);
 }
 
-TEST_F(PrefixFile, AppendingExtendsTheFileByOneRecordAndRecounts) {
+TEST_F(PrefixFile, WritingPastTheEndExtendsTheFileByOneRecord) {
   OpenPrefixFile();
-  CountPrefixRecords();
-  for (const char* p : {"PA", "ON", "DL"}) {
-    SetBuffer(p, "X", "EU-14", "27", "", "", "JO22");
-    AppendPrefixRecord();
-  }
-  EXPECT_EQ(Editor().RecordCount, 3);
-  EXPECT_EQ(Editor().CurrentRecord, 3);
+  for (const char* p : {"PA", "ON", "DL"})
+    WritePrefixRecord(PrefixRecordCount() + 1, Fields(p, "X", "EU-14", "27", "", "", "JO22"));
+  EXPECT_EQ(PrefixRecordCount(), 3);
   ClosePrefixFile();
   EXPECT_EQ(ReadFile("meridan.prf"), Image("PA", "X", "EU-14", "27", "", "", "JO22") +
                                          Image("ON", "X", "EU-14", "27", "", "", "JO22") +
                                          Image("DL", "X", "EU-14", "27", "", "", "JO22"));
 }
 
-TEST_F(PrefixFile, PartialLastRecordReadsAsItsBytesAndSurvivesAnAppend) {
+TEST_F(PrefixFile, PartialLastRecordReadsAsItsBytesAndSurvivesAWritePastIt) {
   const std::string whole = Image("PA", "Netherlands", "EU-14", "27", "", "", "JO22");
   const std::string part = Image("ON", "Belgium", "EU-14", "27").substr(0, 30);
   WriteFile("meridan.prf", whole + part);
   OpenPrefixFile();
-  ASSERT_EQ(CountPrefixRecords(), 2);
-  Editor().CurrentRecord = 2;
-  GetPrefixRecord();
-  EXPECT_EQ(RecordImage(), part + std::string(16, ' '));
+  ASSERT_EQ(PrefixRecordCount(), 2);
+  EXPECT_EQ(EncodeRecord(ReadPrefixRecord(2)), part + std::string(16, ' '));
 
-  SetBuffer("DL", "Germany", "EU-14", "28", "", "", "JO31");
-  AppendPrefixRecord();
-  EXPECT_EQ(Editor().RecordCount, 3);
+  WritePrefixRecord(3, Fields("DL", "Germany", "EU-14", "28", "", "", "JO31"));
+  EXPECT_EQ(PrefixRecordCount(), 3);
   ClosePrefixFile();
   // The partial record stays in place, completed with blanks, not zeros.
   EXPECT_EQ(ReadFile("meridan.prf"),
@@ -114,14 +109,9 @@ TEST_F(PrefixFile, PartialLastRecordReadsAsItsBytesAndSurvivesAnAppend) {
 
 TEST_F(PrefixFile, RecordNumbersBeyondSixteenBits) {
   OpenPrefixFile();
-  Editor().CurrentRecord = 70000;
-  SetBuffer("VK", "Australia", "OC-30", "59", "", "", "QF56OD");
-  PutPrefixRecord();
-  EXPECT_EQ(CountPrefixRecords(), 70000);
-  Editor().CurrentRecord = 70000;
-  Editor().Prefix.clear();
-  GetPrefixRecord();
-  EXPECT_EQ(Editor().Prefix, "VK   ");
+  WritePrefixRecord(70000, Fields("VK", "Australia", "OC-30", "59", "", "", "QF56OD"));
+  EXPECT_EQ(PrefixRecordCount(), 70000);
+  EXPECT_EQ(ReadPrefixRecord(70000).Prefix, "VK   ");
   ClosePrefixFile();
   EXPECT_EQ(std::filesystem::file_size("meridan.prf"), 70000u * 46u);
 }
@@ -136,9 +126,7 @@ TEST_F(PrefixFile, FailedWriteIsRetriedByTheErrorHandler) {
   });
   OpenPrefixFile();
   dos::InjectFault(dos::Op::Write, ENOSPC, 0, 1, "meridan.prf");
-  Editor().CurrentRecord = 1;
-  SetBuffer("PA", "Netherlands", "EU-14", "27", "", "", "JO22");
-  PutPrefixRecord();
+  WritePrefixRecord(1, Fields("PA", "Netherlands", "EU-14", "27", "", "", "JO22"));
   ClosePrefixFile();
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(reported, 61);  // disk full
@@ -153,58 +141,57 @@ TEST_F(PrefixFile, LoadAndRewriteDropTheMarkedRecordsAndKeepTheOthersByteForByte
   WriteFile("meridan.prf", bytes);
 
   OpenPrefixFile();
-  CountPrefixRecords();
   MarkTable mark(6, 0);
   mark[2] = mark[3] = 1;
   PrefixTable table;
-  LoadPrefixTable(mark, table);
+  RecordedProgress loading;
+  PrefixRecord last;
+  LoadPrefixTable(5, mark, table, loading, &last);
   ASSERT_EQ(table.size(), 3u);
   EXPECT_EQ(std::string(table[1].data(), 5), "F    ");
-  EXPECT_EQ(platform::TextAt(17, 49, 4), " 100");
+  // Every record read is a step, marked or not; the last one is handed back.
+  EXPECT_EQ(loading.told, EveryStep(5));
+  EXPECT_EQ(EncodeRecord(last), images[4]);
 
-  RewritePrefixFile(mark, 2);
+  RecordedProgress saving;
+  RewritePrefixFile(5, mark, 2, saving);
   EXPECT_FALSE(dos::IsOpen(kPrefixFileNumber));
   for (int n = 1; n < 8; ++n) EXPECT_FALSE(dos::IsOpen(n)) << n;
-  EXPECT_EQ(platform::TextAt(18, 49, 4), " 100");
+  EXPECT_EQ(saving.told, EveryStep(3));  // over the kept records
   EXPECT_EQ(ReadFile("meridan.prf"), images[0] + images[3] + images[4]);
 }
 
-TEST_F(PrefixFile, RewriteFiguresAreWorkedOutOverTheKeptRecords) {
-  // 3 of 300 marked: step 2.97; the figure after record w is int(w / 2.97).
-  std::vector<std::string> prefixes(300, "PA");
-  WritePrefixFile(prefixes);
+TEST_F(PrefixFile, RewriteEndsItsProgressBeforeTheNewFileIsPutInPlace) {
+  WritePrefixFile({"PA", "ON"});
   OpenPrefixFile();
-  CountPrefixRecords();
-  MarkTable mark(301, 0);
-  mark[1] = mark[100] = mark[300] = 1;
-  PrefixTable table;
-  LoadPrefixTable(mark, table);
-  EXPECT_EQ(table.size(), 297u);
-  // Stop the rewrite after the 150th written record to see its figure.
-  // (The rewrite goes to a scratch file beside "meridan.prf".)
-  dos::InjectFault(dos::Op::Write, EIO, 150, 1, "meridan.");
-  bool seen = false;
-  platform::ArmErrorHandler([&](int, int) {
-    EXPECT_EQ(platform::TextAt(18, 49, 4), "  50");  // int(150 / 2.97)
-    seen = true;
-    return true;
-  });
-  RewritePrefixFile(mark, 3);
-  EXPECT_TRUE(seen);
-  EXPECT_EQ(std::filesystem::file_size("meridan.prf"), 297u * 46u);
+  MarkTable mark(3, 0);
+  mark[1] = 1;
+  // The rename that puts the new file in place fails: the progress has
+  // ended by then, and the old file stands.
+  dos::InjectFault(dos::Op::Rename, EACCES);
+  platform::ArmErrorHandler([](int, int) { return false; });
+  RecordedProgress saving;
+  try {
+    RewritePrefixFile(2, mark, 1, saving);
+    ADD_FAILURE() << "the failed rename was not reported";
+  } catch (const platform::ProgramEnd&) {
+  }
+  EXPECT_EQ(saving.told, EveryStep(1));
+  EXPECT_EQ(ReadFile("meridan.prf"), Image("PA", "C1", "EU-14", "27", "", "", "JO22") +
+                                         Image("ON", "C2", "EU-14", "27", "", "", "JO22"));
 }
 
 TEST_F(PrefixFile, RewriteOfEveryRecordMarkedLeavesAnEmptyFile) {
   WritePrefixFile({"PA", "ON"});
   OpenPrefixFile();
-  CountPrefixRecords();
   MarkTable mark(3, 1);
   PrefixTable table;
-  LoadPrefixTable(mark, table);
+  RecordedProgress loading, saving;
+  LoadPrefixTable(2, mark, table, loading);
   EXPECT_TRUE(table.empty());
-  RewritePrefixFile(mark, 2);
+  RewritePrefixFile(2, mark, 2, saving);
   EXPECT_EQ(std::filesystem::file_size("meridan.prf"), 0u);
-  EXPECT_EQ(platform::TextAt(18, 49, 4), " 100");
+  EXPECT_EQ(saving.told, EveryStep(0));
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST(LocatorSteps, SameFiguresAsTheWrittenSteps) {
       if (to.size() == 6) to[4] = char('A' + rng() % 24), to[5] = char('A' + rng() % 24);
     }
     int16_t d1 = -1, a1 = -1, e1 = -1, d2 = -1, a2 = -1, e2 = -1;
-    prefixedit::LocatorDistanceAzimuth(from, to, d1, a1, e1);
+    prefixdb::LocatorDistanceAzimuth(from, to, d1, a1, e1);
     Steps(from, to, d2, a2, e2);
     ASSERT_EQ(e1, 0);
     ASSERT_EQ(e2, 0);
@@ -216,7 +216,7 @@ TEST(LocatorSteps, EveryFieldPairAndEveryLatitude) {
   int differing = 0;
   const auto check = [&](const std::string& from, const std::string& to) {
     int16_t d1 = -1, a1 = -1, e1 = -1, d2 = -1, a2 = -1, e2 = -1;
-    prefixedit::LocatorDistanceAzimuth(from, to, d1, a1, e1);
+    prefixdb::LocatorDistanceAzimuth(from, to, d1, a1, e1);
     Steps(from, to, d2, a2, e2);
     if ((d1 != d2 || a1 != a2 || e1 != e2) && ++differing <= 10)
       ADD_FAILURE() << from << " -> " << to << ": " << d1 << " km " << a1 << " deg, the steps give " << d2

@@ -6,13 +6,11 @@
 
 #include "fixture.h"
 #include "platform/dos.h"
-#include "platform/headless.h"
 #include "platform/runerror.h"
 #include "prefixdb/prefix_file.h"
-#include "prefixedit/create_searchfile.h"
 
-using namespace prefixedit;
-using namespace prefixedit_test;
+using namespace prefixdb;
+using namespace prefixdb_test;
 
 namespace {
 
@@ -21,9 +19,9 @@ class SearchFile : public InDirectory {
   // Opens both files and rebuilds the index of the prefix file.
   void Rebuild() {
     OpenPrefixFile();
-    CountPrefixRecords();
+    records_ = PrefixRecordCount();
     OpenSearchFile();
-    RebuildSearchFile(0);
+    RebuildSearchFile(records_);
   }
   void CloseBoth() {
     CloseSearchFile();
@@ -37,12 +35,8 @@ class SearchFile : public InDirectory {
       return true;
     });
   }
-  std::vector<int32_t> Find(const std::string& q) {
-    Editor().MatchCount = 0;
-    FindPrefix(q);
-    return std::vector<int32_t>(Editor().MatchList.begin() + 1,
-                                Editor().MatchList.begin() + 1 + Editor().MatchCount);
-  }
+  std::vector<int32_t> Find(const std::string& q) const { return FindPrefix(q, records_); }
+  int32_t records_ = 0;  // of the open prefix file, as last counted
 };
 
 TEST(Buckets, TwoCapitalsHashAndEverythingElseGoesToTheOtherBucket) {
@@ -81,7 +75,7 @@ TEST_F(SearchFile, RebuildOverAnEmptyPrefixFileLeavesSixHundredSeventySevenEmpty
 
 TEST_F(SearchFile, AddingWalksTheChainAndAppendsAnEmptyEndNode) {
   OpenSearchFile();
-  ClearSearchFile(0);
+  ClearSearchFile();
   AddToSearchFile("PA", 5);
   dos::Commit(kSearchFileNumber);  // the file is still open: its cached writes go to disk first
   std::string f = ReadFile("meridan.pri");
@@ -89,7 +83,7 @@ TEST_F(SearchFile, AddingWalksTheChainAndAppendsAnEmptyEndNode) {
   EXPECT_EQ(NodeAt(f, 391), EntryNode("PA", 678, 5));
   EXPECT_EQ(NodeAt(f, 678), EmptyNode());
   AddToSearchFile("PA0", 9);
-  EXPECT_EQ(Editor().NodeCount, 679);
+  EXPECT_EQ(SearchNodeCount(), 679);
   CloseSearchFile();
   f = ReadFile("meridan.pri");
   ASSERT_EQ(f.size(), 679u * 14);
@@ -112,20 +106,16 @@ TEST_F(SearchFile, RebuildWritesTheSameBytesAsAddingEachRecordInTurn) {
   WritePrefixFile(prefixes);
 
   OpenPrefixFile();
-  CountPrefixRecords();
+  records_ = PrefixRecordCount();
   OpenSearchFile();
-  ClearSearchFile(0);
-  for (int32_t r = 1; r <= Editor().RecordCount; ++r) {
-    Editor().CurrentRecord = r;
-    GetPrefixRecord();
-    AddToSearchFile(Editor().Prefix, r);
-  }
+  ClearSearchFile();
+  for (int32_t r = 1; r <= records_; ++r) AddToSearchFile(ReadPrefixRecord(r).Prefix, r);
   CloseBoth();
   const std::string byAdding = ReadFile("meridan.pri");
   ASSERT_EQ(byAdding.size(), (677u + 3000u) * 14);
 
   Rebuild();
-  EXPECT_EQ(Editor().NodeCount, 677 + 3000);
+  EXPECT_EQ(SearchNodeCount(), 677 + 3000);
   CloseBoth();
   EXPECT_TRUE(ReadFile("meridan.pri") == byAdding) << "the rebuilt index differs";
 }
@@ -268,7 +258,6 @@ TEST_F(SearchFile, FindPrefixStopsAtFiveHundredMatches) {
   EXPECT_EQ(found.front(), 1);
   EXPECT_EQ(found.back(), 500);
   EXPECT_EQ(Find("DL1ABC").size(), 500u);
-  EXPECT_EQ(Editor().MatchCount, 500);
   CloseBoth();
 }
 
@@ -300,7 +289,7 @@ TEST_F(SearchFile, DamagedFilesEndTheWalkWithWhatWasFound) {
   for (const auto& c : cases) {
     WriteFile("meridan.pri", c.file);
     OpenPrefixFile();
-    CountPrefixRecords();
+    records_ = PrefixRecordCount();
     OpenSearchFile();
     EXPECT_EQ(Find("PA"), c.found) << c.what;
     // Adding to the damaged chain ends too; the new entry comes last and
@@ -351,7 +340,7 @@ TEST_F(SearchFile, ChainsLeadingBackEndTheWalkAndNoNodeIsReadTwice) {
     SCOPED_TRACE(c.what);
     WriteFile("meridan.pri", c.file);
     OpenPrefixFile();
-    CountPrefixRecords();
+    records_ = PrefixRecordCount();
     OpenSearchFile();
     // One read more than the file has nodes fails, and would be reported.
     int reports = 0;
@@ -401,7 +390,7 @@ TEST_F(SearchFile, ALookupReadsOnlyTheChainsItWalks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.search);
     OpenPrefixFile();
-    CountPrefixRecords();
+    records_ = PrefixRecordCount();
     OpenSearchFile();
     int reports = 0;
     CountReports(reports);
@@ -436,7 +425,7 @@ TEST_F(SearchFile, ALookupEndingAtTheCapLeavesTheRestOfTheChainUnread) {
     SCOPED_TRACE(damaged ? "comes round" : "sound");
     WriteFile("meridan.pri", file);
     OpenPrefixFile();
-    CountPrefixRecords();
+    records_ = PrefixRecordCount();
     OpenSearchFile();
     int reports = 0;
     CountReports(reports);
@@ -452,7 +441,7 @@ TEST_F(SearchFile, ALookupEndingAtTheCapLeavesTheRestOfTheChainUnread) {
     CloseBoth();
     // The same on a freshly opened file, the whole chain in one lookup.
     OpenPrefixFile();
-    CountPrefixRecords();
+    records_ = PrefixRecordCount();
     OpenSearchFile();
     EXPECT_EQ(Find("DL2ABC"), damaged ? std::vector<int32_t>{} : std::vector<int32_t>{3001});
     CloseBoth();
@@ -474,7 +463,7 @@ TEST_F(SearchFile, AChainWalkedOnLaterEndsWhereItComesRound) {
   f.replace(size_t(677 + 548) * 14, 14, EntryNode("DL5", 677 + 9, 550));
   WriteFile("meridan.pri", f);
   OpenPrefixFile();
-  CountPrefixRecords();
+  records_ = PrefixRecordCount();
   OpenSearchFile();
   std::vector<int32_t> dl1, dl;
   for (int32_t r = 1; r <= 300; ++r) dl1.push_back(r);
@@ -537,7 +526,7 @@ TEST_F(SearchFile, ChainsLeadingIntoEachOtherGiveTheSameWhateverCameBefore) {
       std::vector<std::vector<int32_t>> first;
       for (const auto& [q, found] : c.finds) {
         OpenPrefixFile();
-        CountPrefixRecords();
+        records_ = PrefixRecordCount();
         OpenSearchFile();
         int reports = 0;
         CountReports(reports);
@@ -550,7 +539,7 @@ TEST_F(SearchFile, ChainsLeadingIntoEachOtherGiveTheSameWhateverCameBefore) {
       }
       for (bool backwards : {false, true}) {
         OpenPrefixFile();
-        CountPrefixRecords();
+        records_ = PrefixRecordCount();
         OpenSearchFile();
         for (size_t i = 0; i < c.finds.size(); ++i) {
           const auto& [q, found] = c.finds[backwards ? c.finds.size() - 1 - i : i];
@@ -618,7 +607,7 @@ TEST_F(SearchFile, DamagedFilesGiveWhatAWalkFromEachHeadGives) {
       return out;
     };
     OpenPrefixFile();
-    CountPrefixRecords();
+    records_ = PrefixRecordCount();
     OpenSearchFile();
     int reports = 0;
     CountReports(reports);
@@ -644,46 +633,54 @@ TEST_F(SearchFile, EntriesNamingNoPrefixRecordAreNotFindings) {
   f.replace(390 * 14, 14, EntryNode("PA", 678, 77));  // head: beyond the file
   WriteFile("meridan.pri", f);
   OpenPrefixFile();
-  CountPrefixRecords();
+  records_ = PrefixRecordCount();
   OpenSearchFile();
   EXPECT_EQ(Find("PA0"), std::vector<int32_t>{});
   CloseBoth();
 }
 
-TEST_F(SearchFile, ClearShowsItsFiguresOnTheSelectedRow) {
+TEST_F(SearchFile, ClearTellsEachHeadItWritesAndEndsAfterTheLast) {
   OpenSearchFile();
-  int worst = 0;
+  int reports = 0;
+  size_t toldBeforeTheFault = 0;
+  RecordedProgress clearing;
   dos::InjectFault(dos::Op::Write, EIO, 338, 1, "meridan.pri");  // while writing head 339
   platform::ArmErrorHandler([&](int, int) {
-    EXPECT_EQ(platform::TextAt(16, 49, 4), "  49");  // int(338 / 6.77)
-    ++worst;
+    toldBeforeTheFault = clearing.told.size();
+    ++reports;
     return true;
   });
-  ClearSearchFile(1);
-  EXPECT_EQ(worst, 1);
-  EXPECT_EQ(platform::TextAt(16, 49, 4), " 100");
-  ClearSearchFile(0);
+  ClearSearchFile(&clearing);
+  EXPECT_EQ(reports, 1);
+  EXPECT_EQ(toldBeforeTheFault, 1u + 338u);  // "begin 677" and heads 1..338
+  EXPECT_EQ(clearing.told, EveryStep(677));
   CloseSearchFile();
   EXPECT_EQ(std::filesystem::file_size("meridan.pri"), 9478u);
 }
 
-}  // namespace
+TEST_F(SearchFile, FillsTellOnlyTheirStepsAndHandBackTheLastRecordRead) {
+  WritePrefixFile({"PA", "DL", "K"});
+  OpenPrefixFile();
+  OpenSearchFile();
+  EmptySearchFile();
+  ClearSearchFile();
+  RecordedProgress filling;
+  PrefixRecord last;
+  FillSearchFile(3, &filling, &last);
+  EXPECT_EQ(filling.told, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(last.Prefix, "K    ");
+  CloseBoth();
+  const std::string filled = ReadFile("meridan.pri");
 
-namespace {
-
-TEST_F(SearchFile, CreateSearchFileOnAnEmptyPrefixFileShowsNothingAndKeepsTheIndex) {
-  WriteFile("meridan.prf", "");
-  WriteFile("meridan.pri", "an old index");
-  const std::string page = platform::ScreenText();
-  platform::HeadlessFrontEnd fe;
-  platform::RunHeadless([] {
-    CreateSearchFileCommand();
-    return 0;
-  }, fe);
-  EXPECT_EQ(platform::ScreenText(), page);
-  EXPECT_EQ(ReadFile("meridan.pri"), "an old index");
-  EXPECT_FALSE(dos::IsOpen(kPrefixFileNumber));
-  EXPECT_FALSE(dos::IsOpen(kSearchFileNumber));
+  OpenPrefixFile();
+  OpenSearchFile();
+  EmptySearchFile();
+  ClearSearchFile();
+  RecordedProgress from;
+  FillSearchFileFrom({{'P', 'A', ' ', ' ', ' '}, {'D', 'L', ' ', ' ', ' '}, {'K', ' ', ' ', ' ', ' '}}, &from);
+  EXPECT_EQ(from.told, filling.told);
+  CloseBoth();
+  EXPECT_EQ(ReadFile("meridan.pri"), filled);
 }
 
 }  // namespace

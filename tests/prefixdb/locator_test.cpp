@@ -10,7 +10,7 @@
 
 namespace {
 
-using prefixedit::LocatorDistanceAzimuth;
+using prefixdb::LocatorDistanceAzimuth;
 
 struct Path {
   const char* from;
@@ -143,8 +143,8 @@ TEST(LocatorDistanceAzimuth, ErrorsAgainstExactGeodesicStayBounded) {
     LocatorDistanceAzimuth(from, to, d, az, e);
     ASSERT_EQ(e, 0);
     float lon1, lat1, lon2, lat2;
-    prefixedit::ParseLocator(from, lon1, lat1);
-    prefixedit::ParseLocator(to, lon2, lat2);
+    prefixdb::ParseLocator(from, lon1, lat1);
+    prefixdb::ParseLocator(to, lon2, lat2);
     double s12, azi1, azi2;
     geodesic.Inverse(lat1, lon1, lat2, lon2, s12, azi1, azi2);
     s12 /= 1000.0;
