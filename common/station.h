@@ -30,7 +30,8 @@ std::string JoinStationRecord(const StationFields& fields);
 std::string MakeStationBytes(const StationFields& fields, int dateFormat, int language);
 
 // Reads the record named by the hand-over items 1 and 2 into the common
-// state's station fields and settings. The file is only read. A missing
+// state's station fields and settings (with the common state, in
+// station_state.cpp, not in the record's own library). The file is only read. A missing
 // file leaves everything as it was; a short one fills what it holds.
 void ReadStationRecord();
 
