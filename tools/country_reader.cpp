@@ -217,8 +217,11 @@ class Reader {
         inList = true;
         continue;
       }
+      // Only the new line can hold the ';': the text before it had none, so
+      // a long list is not searched again line by line.
+      const size_t from = pending.size();
       pending += t;
-      const size_t semi = pending.find(';');
+      const size_t semi = pending.find(';', from);
       if (semi != std::string::npos && !TrimSpace(pending.substr(semi + 1)).empty())
         Fail("text after the ';' of a prefix list");
       if (semi == std::string::npos && pending.back() != ',') Fail("prefix list line does not end with ',' or ';'");

@@ -12,6 +12,7 @@
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/command_line.h"
 #include "platform/cp437.h"
@@ -503,15 +504,25 @@ namespace {
 std::vector<std::string> Records(const std::string& bytes) { return SplitRecords(bytes); }
 
 // A record's prefix and how many records before it have the same one: the
-// key under which the three states are compared.
-using Key = std::pair<std::string, int>;
-std::map<Key, size_t> KeysOf(const std::vector<std::string>& records) {
-  std::map<Key, size_t> keys;
-  std::map<std::string, int> seen;
-  for (size_t i = 0; i < records.size(); ++i) {
-    const std::string prefix = records[i].substr(0, 5);
-    keys[{prefix, seen[prefix]++}] = i;
-  }
+// key under which the three states are compared, the five bytes of the
+// prefix field and the count in one number, so that a list of a million
+// prefixes is keyed in one hashed table.
+using Key = uint64_t;
+uint64_t PrefixBits(const std::string& record) {
+  uint64_t bits = 0;
+  for (size_t i = 0; i < 5; ++i) bits = bits << 8 | static_cast<unsigned char>(record[i]);
+  return bits;
+}
+Key KeyOf(const std::string& record, std::unordered_map<uint64_t, uint32_t>& seen) {
+  const uint64_t prefix = PrefixBits(record);
+  return prefix | uint64_t(seen[prefix]++) << 40;
+}
+std::unordered_map<Key, size_t> KeysOf(const std::vector<std::string>& records) {
+  std::unordered_map<Key, size_t> keys;
+  std::unordered_map<uint64_t, uint32_t> seen;
+  keys.reserve(records.size());
+  seen.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) keys.emplace(KeyOf(records[i], seen), i);
   return keys;
 }
 
@@ -546,9 +557,10 @@ UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vec
                          bool haveBase, const std::vector<std::string>& fresh, bool drop) {
   UpdateResult r;
   const auto baseKeys = KeysOf(base), freshKeys = KeysOf(fresh), currentKeys = KeysOf(current);
-  std::map<std::string, int> seen;
+  std::unordered_map<uint64_t, uint32_t> seen;
+  seen.reserve(current.size());
   for (const std::string& cur : current) {
-    const Key key{cur.substr(0, 5), seen[cur.substr(0, 5)]++};
+    const Key key = KeyOf(cur, seen);
     const auto b = baseKeys.find(key), f = freshKeys.find(key);
     const std::string* was = b == baseKeys.end() ? nullptr : &base[b->second];
     if (f == freshKeys.end()) {
@@ -603,9 +615,10 @@ UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vec
       r.bytes += next;
     }
   }
-  std::map<std::string, int> freshSeen;
+  std::unordered_map<uint64_t, uint32_t> freshSeen;
+  freshSeen.reserve(fresh.size());
   for (const std::string& now : fresh) {
-    const Key key{now.substr(0, 5), freshSeen[now.substr(0, 5)]++};
+    const Key key = KeyOf(now, freshSeen);
     if (currentKeys.count(key)) continue;
     if (haveBase && baseKeys.count(key)) {
       ++r.stayDeleted;  // the user deleted it since the last import
