@@ -116,6 +116,7 @@ struct Run {
 
 // argv in a child with input on standard input and output to a file.
 Run RunChild(const std::vector<std::string>& argv, const std::string& input, const std::string& output) {
+  std::fflush(stdout);  // the child's copy of the buffer is not written twice
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
