@@ -16,7 +16,9 @@ unset MERIDAN_LPT1 MERIDAN_LPT2 MERIDAN_LPT3 MERIDAN_SCREEN MERIDAN_PAGE MERIDAN
 export MERIDAN_FRONTEND=headless
 
 "$bin/meridan" setup --call PA3XYZ --locator JO22FD >/dev/null
-"$bin/mrdn-prefix" import "$root/docs/screens/demo-cty.dat" --out meridan.prf >/dev/null
+# The pictures show the list as the demo file gives it, without the
+# records import adds for the search of one-letter prefixes' calls.
+"$bin/mrdn-prefix" import "$root/docs/screens/demo-cty.dat" --out meridan.prf --literal >/dev/null
 "$bin/mrdn-prefix" index meridan.prf >/dev/null
 
 # shot NAME KEYS COMMAND...: the page the program shows when KEYS run out.

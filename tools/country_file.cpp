@@ -1,6 +1,7 @@
 #include "tools/country_file.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/cp437.h"
 #include "tools/country_reader.h"
@@ -10,6 +11,9 @@ namespace tools {
 namespace {
 
 constexpr size_t kExamples = 10;
+
+// What may follow a call's letters in a longer search record.
+constexpr std::string_view kNextCharacters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // Plain letters for the Latin letters code page 437 lacks: U+00C0..U+017F.
 constexpr std::string_view kLatinBase =
@@ -97,6 +101,43 @@ std::vector<CountryPrefix> Records(std::string_view text, const std::string& nam
 }
 
 }  // namespace
+
+int32_t AddSearchRecords(std::vector<CountryPrefix>& records) {
+  std::map<std::string, size_t> first;  // prefix -> its first record
+  for (size_t i = 0; i < records.size(); ++i) first.emplace(records[i].Prefix, i);
+  auto begunBy = [&](const std::string& t) {
+    const auto it = first.lower_bound(t);
+    return it != first.end() && it->first.compare(0, t.size(), t) == 0;
+  };
+  auto longest = [&](const std::string& t) {
+    for (size_t n = t.size(); n > 0; --n)
+      if (const auto it = first.find(t.substr(0, n)); it != first.end()) return it->second;
+    return records.size();
+  };
+  std::vector<CountryPrefix> added;
+  auto add = [&](const std::string& t) {
+    CountryPrefix r = records[longest(t)];
+    r.Prefix = t;
+    added.push_back(std::move(r));
+  };
+  // A text no prefix begins with gets its record; one that some begin with
+  // (KH for KH6) is covered a character further, up to the field's five.
+  auto cover = [&](auto& self, const std::string& t) -> void {
+    if (first.count(t)) return;
+    if (!begunBy(t)) {
+      add(t);
+      return;
+    }
+    if (t.size() < 5)
+      for (char c : kNextCharacters) self(self, t + c);
+  };
+  for (const auto& [prefix, index] : first) {
+    if (prefix.size() != 1 || prefix[0] < 'A' || prefix[0] > 'Z') continue;
+    for (char second = 'A'; second <= 'Z'; ++second) cover(cover, prefix + second);
+  }
+  records.insert(records.end(), added.begin(), added.end());
+  return int32_t(added.size());
+}
 
 std::string Cp437Text(std::string_view utf8, size_t width) {
   std::string out;

@@ -26,6 +26,7 @@ struct ImportSummary {
   int32_t exactCalls = 0;   // =CALL entries skipped
   int32_t tooLong = 0;      // prefixes of more than five characters skipped
   std::vector<std::string> tooLongExamples;  // the first few of them
+  int32_t searchRecords = 0;  // records added for the editor's search (AddSearchRecords)
 };
 
 // Thrown for a country file that cannot be read; what() names the file and
@@ -47,6 +48,17 @@ std::vector<CountryPrefix> ParseCtyCsv(const std::string& text, const std::strin
 // byte-order mark at the start is passed over.
 std::vector<CountryPrefix> ParseCountryFile(std::string_view text, const std::string& name,
                                             ImportSummary& summary);
+
+// The records the editor's search needs to find the calls of a one-letter
+// prefix. The search walks only a call's own two-letter bucket, so K (in
+// the other bucket) is never reached from KA1ABC; for each one-letter
+// prefix X and letter L this adds XL where no prefix begins with XL, and
+// where some do (KH6 in bucket KH) the longer texts that none begins with
+// (KH0, KHA, ..., up to five characters), so that no call finds more
+// records than before. Each added
+// record takes the fields of its own longest prefix among the records.
+// Appended after records, in order; returns how many were added.
+int32_t AddSearchRecords(std::vector<CountryPrefix>& records);
 
 // Text from outside (UTF-8; a byte that is no UTF-8 is taken as Latin-1) in
 // code page 437, at most width characters: a letter the code page has

@@ -47,7 +47,8 @@ const char* const kUsage =
     "  --format tsv: one line a call of call, entity, CQ zone, ITU zone,\n"
     "  continent, locator, DXCC entity number, UTC offset, rule, the search's\n"
     "  prefix and country, and whether the two agree (yes/no); json: one object\n"
-    "  a line. --summary ends with the line \"agree K of N\".\n"
+    "  a line. --summary ends with the line \"agree K of N\": of the N calls both\n"
+    "  sides answered, K for which the search gives the country file's entity.\n"
     "  Status 0 when every call resolved, 1 when some did not, 2 wrong usage.\n";
 
 // How many of a call's search matches are listed by prefix.
@@ -337,9 +338,12 @@ class Reporter {
       ++compared_;
       // The same entity in the same zones: a record that names the country
       // but not the zones of an exact call or an area does not agree.
-      same = found && found->Country == FirstChars(rules_->Entities[rule->Entity].Name, prefixdb::kCountryWidth) &&
-             found->CqZone == CqField(rule->Continent, rule->CqZone) && found->ItuZone == std::to_string(rule->ItuZone);
+      const bool entity =
+          found && found->Country == FirstChars(rules_->Entities[rule->Entity].Name, prefixdb::kCountryWidth);
+      same = entity && found->CqZone == CqField(rule->Continent, rule->CqZone) &&
+             found->ItuZone == std::to_string(rule->ItuZone);
       agree_ += *same;
+      sameEntity_ += entity;
     }
     switch (format_) {
       case Format::Text: Text(call, search, searchProblem, a, same, line); break;
@@ -360,7 +364,11 @@ class Reporter {
           << std::setprecision(1) << 100.0 * agree_ / compared_ << "%)";
       s << "\n";
     }
-    if (summary) s << "agree " << agree_ << " of " << compared_ << "\n";
+    // The summary's count is of the entity alone; the zones as well are
+    // the line before.
+    if (summary)
+      s << "agree in entity and zones " << agree_ << " of " << compared_ << "\n"
+        << "agree " << sameEntity_ << " of " << compared_ << "\n";
     return s.str();
   }
 
@@ -451,7 +459,7 @@ class Reporter {
   const CountryRules* rules_;
   bool dxcc_;
   const std::string& countryProblem_;
-  int calls_ = 0, resolved_ = 0, compared_ = 0, agree_ = 0;
+  int calls_ = 0, resolved_ = 0, compared_ = 0, agree_ = 0, sameEntity_ = 0;
   std::vector<std::string> fields_;  // by rule number, "" until asked for
 };
 

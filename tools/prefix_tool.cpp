@@ -394,19 +394,25 @@ int MendSearchFile(const std::string& output, bool always, std::ostream& out, st
   return BuildIndexOf(output, out, err);
 }
 
-const char* const kImportSynopsis = "import COUNTRY-FILE [--out FILE] [--force]";
+const char* const kImportSynopsis = "import COUNTRY-FILE [--out FILE] [--force] [--literal]";
 const char* const kImportHelp =
     "Builds a prefix list (default meridan.prf) from a country file, cty.dat or\n"
     "cty.csv, told apart by their content; - reads standard input, --out - writes\n"
     "standard output. One record per prefix; exact calls and prefixes longer than\n"
     "five characters are skipped and counted.\n"
+    "For the editor's search, which walks only a call's two-letter bucket, the\n"
+    "calls of a one-letter prefix (K, W, I, R, ...) get records of their own: KA\n"
+    "to KZ where the file lists no prefix beginning so, and where it does (KH6)\n"
+    "the longer KH0, KHA ... it lists none beginning with, each with the fields of\n"
+    "the country file's longest prefix of it. No call finds more records than before.\n"
     "  --out FILE  the prefix file to write (default meridan.prf)\n"
     "  --force     replace an existing prefix file; the old one is kept as FILE.bak\n"
+    "  --literal   only the country file's own prefixes, no records for the search\n"
     "What was imported is kept beside the list as FILE.imported, so that update\n"
     "can tell the country file's changes from your own. A search file meridan.pri\n"
     "beside the list is built again.\n";
 
-const char* const kUpdateSynopsis = "update COUNTRY-FILE [--drop] [PREFIX-FILE]";
+const char* const kUpdateSynopsis = "update COUNTRY-FILE [--drop] [--literal] [PREFIX-FILE]";
 const char* const kUpdateHelp =
     "Brings a prefix list (default meridan.prf) up to date with a newer country file\n"
     "without losing your own work. It compares three states: the list as it is, the\n"
@@ -423,7 +429,8 @@ const char* const kUpdateHelp =
     "The old list is kept as PREFIX-FILE.bak and the search file is built again.\n"
     "Without a PREFIX-FILE.imported every record that differs from the country file\n"
     "counts as your edit.\n"
-    "  --drop      remove the prefixes the country file no longer has\n";
+    "  --drop      remove the prefixes the country file no longer has\n"
+    "  --literal   the country file's own prefixes only (see import)\n";
 
 const char* const kExportSynopsis = "export-csv [PREFIX-FILE] [--out FILE|-]";
 const char* const kExportHelp =
@@ -461,6 +468,9 @@ void PrintImportSummary(const std::string& input, const std::string& output, con
   if (!summary.tooLongExamples.empty())
     info << (summary.tooLong > int32_t(summary.tooLongExamples.size()) ? " ...)" : ")");
   info << "\n";
+  if (summary.searchRecords)
+    info << "added for the editor's search: " << summary.searchRecords
+         << " records of one-letter prefixes' calls (--literal leaves them out)\n";
 }
 
 bool WriteImportedState(const std::string& prefixFile, const std::string& bytes, std::ostream& err) {
@@ -478,8 +488,8 @@ std::string ImportedStateOf(const std::string& prefixFile) { return prefixFile +
 
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Parsed p;
-  if (int s = ParseCommand("import", args, {{"out", true, 'o'}, {"force", false, 'f'}}, 1, 1, kImportSynopsis,
-                           kImportHelp, p, out, err);
+  if (int s = ParseCommand("import", args, {{"out", true, 'o'}, {"force", false, 'f'}, {"literal", false, 'l'}}, 1,
+                           1, kImportSynopsis, kImportHelp, p, out, err);
       s != kParsed)
     return s;
   const std::string input = p.operands[0], output = p.Value('o', kDefaultPrefixFile);
@@ -490,6 +500,7 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (output != "-") Error(err) << Visible(output) << " is left as it was\n";
     return 1;
   }
+  if (!p.Has('l')) summary.searchRecords = AddSearchRecords(records);
   if (!TargetAllowed(output, p.Has('f'), err)) return 1;
   std::string bytes;
   for (const CountryPrefix& r : records) bytes += RecordOf(r);
@@ -634,7 +645,8 @@ UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vec
 
 int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Parsed p;
-  if (int s = ParseCommand("update", args, {{"drop", false, 'd'}}, 1, 2, kUpdateSynopsis, kUpdateHelp, p, out, err);
+  if (int s = ParseCommand("update", args, {{"drop", false, 'd'}, {"literal", false, 'l'}}, 1, 2, kUpdateSynopsis,
+                           kUpdateHelp, p, out, err);
       s != kParsed)
     return s;
   const std::string input = p.operands[0];
@@ -654,6 +666,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     Error(err) << Visible(prefixFile) << " is left as it was\n";
     return 1;
   }
+  if (!p.Has('l')) summary.searchRecords = AddSearchRecords(records);
   std::string currentBytes, baseBytes, freshBytes;
   if (!ReadInput(prefixFile, kPrefixFileLimits, currentBytes, err)) return 1;
   const std::string state = ImportedStateOf(prefixFile);
@@ -943,8 +956,10 @@ constexpr Command kCommands[] = {
 
 const char* const kUsage =
     "usage: mrdn-prefix COMMAND [ARGUMENTS]    (mrdn-prefix COMMAND --help for each)\n"
-    "  import COUNTRY-FILE [--out FILE] [--force]   a prefix list from cty.dat or cty.csv\n"
-    "  update COUNTRY-FILE [--drop] [PREFIX-FILE]   bring a list up to date, keeping your edits\n"
+    "  import COUNTRY-FILE [--out FILE] [--force] [--literal]\n"
+    "                                               a prefix list from cty.dat or cty.csv\n"
+    "  update COUNTRY-FILE [--drop] [--literal] [PREFIX-FILE]\n"
+    "                                               bring a list up to date, keeping your edits\n"
     "  export-csv [PREFIX-FILE] [--out FILE|-]      the list as CSV\n"
     "  import-csv CSV-FILE|- [--out FILE] [--force] a list from that CSV\n"
     "  index [PREFIX-FILE]                          build the search file meridan.pri\n"

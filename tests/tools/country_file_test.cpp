@@ -120,6 +120,50 @@ TEST(CtyCsv, SameRecordsAsTheDatForm) {
   EXPECT_EQ(v[3].Locator, "BL11GC");
 }
 
+TEST(SearchRecords, OneLetterPrefixesGetTheRecordsTheirCallsWalk) {
+  auto rec = [](const char* prefix, const char* country, const char* cq) {
+    return CountryPrefix{prefix, country, cq, "8", "EM47BO"};
+  };
+  std::vector<CountryPrefix> records = {rec("K", "United States", "NA-05"), rec("KH6", "Hawaii", "OC-31"),
+                                        rec("KH0U", "Mariana", "OC-27"),   rec("KC", "Own KC", "NA-04"),
+                                        rec("I", "Italy", "EU-15"),         rec("IT9", "Sicily", "EU-15"),
+                                        rec("PA", "Netherlands", "EU-14"),  rec("3", "Digit", "EU-01")};
+  const size_t listed = records.size();
+  const int32_t added = AddSearchRecords(records);
+  ASSERT_EQ(size_t(added), records.size() - listed);
+  // The list's own records stay first and as they were.
+  EXPECT_EQ(records[1].Prefix, "KH6");
+  const struct {
+    const char* prefix;
+    const char* country;  // "" where no record may be added
+  } cases[] = {
+      {"KA", "United States"}, {"KZ", "United States"}, {"IA", "Italy"},   {"IZ", "Italy"},
+      {"KH7", "United States"}, {"KHA", "United States"},                  // bucket KH holds KH6
+      {"KH00", "United States"}, {"KH0A", "United States"},                // KH0 holds KH0U
+      {"ITA", "Italy"},         {"IT0", "Italy"},
+      {"KC", ""},               // listed itself
+      {"KH", ""},               {"KH6", ""}, {"KH0", ""}, {"KH0U", ""}, {"IT", ""}, {"IT9", ""},
+      {"PB", ""},               // no one-letter prefix P
+      {"3A", ""},               // the search's two-letter buckets are letters
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    size_t count = 0;
+    const CountryPrefix* found = nullptr;
+    for (size_t i = listed; i < records.size(); ++i)
+      if (records[i].Prefix == c.prefix) ++count, found = &records[i];
+    EXPECT_EQ(count, *c.country ? 1u : 0u);
+    if (found) {
+      EXPECT_EQ(found->Country, c.country);
+    }
+  }
+  // KA-KZ but KC and KH; KH0-KHZ but KH0 and KH6; KH00-KH0Z but KH0U;
+  // IA-IZ but IT; IT0-ITZ but IT9.
+  EXPECT_EQ(added, 24 + 34 + 35 + 25 + 35);
+  // Added again, nothing more is needed.
+  EXPECT_EQ(AddSearchRecords(records), 0);
+}
+
 TEST(RealCountryFile, KnownEntitiesLandInTheirSquares) {
   const char* path = "/usr/share/hamradio-files/cty.dat";
   std::ifstream in(path, std::ios::binary);

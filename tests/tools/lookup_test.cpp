@@ -19,11 +19,13 @@ const std::string kRules = std::string(MRDN_FIXTURES) + "/tools/cty_rules.dat";
 class Lookup : public ::testing::Test {
  protected:
   // meridan.prf and meridan.pri of lists/, made from the fixture as a user
-  // would make them.
-  void MakeLists(bool index = true) {
+  // would make them; literal: only the country file's own prefixes.
+  void MakeLists(bool index = true, bool literal = true) {
     fs::create_directories("lists");
     std::ostringstream o, e;
-    ASSERT_EQ(tools::RunPrefixTool({"import", kRules, "--out", "lists/meridan.prf", "--force"}, o, e), 0) << e.str();
+    std::vector<std::string> import = {"import", kRules, "--out", "lists/meridan.prf", "--force"};
+    if (literal) import.push_back("--literal");
+    ASSERT_EQ(tools::RunPrefixTool(import, o, e), 0) << e.str();
     if (index) {
       ASSERT_EQ(tools::RunPrefixTool({"index", "lists/meridan.prf"}, o, e), 0) << e.str();
     }
@@ -97,6 +99,42 @@ TEST_F(Lookup, EachCallShowsTheSearchBesideTheCountryFilesRule) {
                             "them (25.0%)\n"),
             std::string::npos)
       << out_.str();
+}
+
+TEST_F(Lookup, TheImportedSearchRecordsLeadOneLetterPrefixesCallsToTheirEntity) {
+  // What the literal list finds, and what the list import makes by
+  // default finds: the same number of records, or one where there were
+  // none.
+  const struct {
+    const char* call;
+    const char* literal;  // the search's line, literal list
+    const char* added;    // and with the records import adds
+  } cases[] = {
+      {"IK2ABC", "nothing found", "1 record: IK ("},
+      {"KB1ABC", "nothing found", "1 record: KB ("},
+      {"WA1ABC", "nothing found", "1 record: WA ("},
+      {"NA1ABC", "nothing found", "1 record: NA ("},
+      {"KH7AB", "nothing found", "1 record: KH7 ("},  // bucket KH holds KH6
+      {"KH6XYZ", "1 record: KH6 (", "1 record: KH6 ("},
+      {"K1ABD", "1 record: K (", "1 record: K ("},  // the other bucket, as before
+      {"PA3XYZ", "1 record: PA (", "1 record: PA ("},
+  };
+  for (const bool literal : {true, false}) {
+    MakeLists(true, literal);
+    std::vector<std::string> args = {"--prefix-file", "lists/meridan.prf", "--country-file", kRules, "--summary"};
+    for (const auto& c : cases) args.push_back(c.call);
+    ASSERT_EQ(Run(args), 0) << err_.str();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.call) + (literal ? " literal" : " with the added records"));
+      const std::string block = Block(c.call);
+      EXPECT_NE(block.find(std::string("  search file:  ") + (literal ? c.literal : c.added)), std::string::npos)
+          << block;
+      if (!literal) {
+        EXPECT_NE(block.find("the two agree"), std::string::npos) << block;
+      }
+    }
+    EXPECT_NE(out_.str().find(literal ? "\nagree 3 of 8\n" : "\nagree 8 of 8\n"), std::string::npos) << out_.str();
+  }
 }
 
 TEST_F(Lookup, ASearchListingManyRecordsNamesTheLongestLeadingOne) {
@@ -284,7 +322,9 @@ TEST_F(Lookup, TsvAndJsonGiveOneLineACallWithBothSidesAndTheSummary) {
             "W1AW/MM\t\t\t\t\t\t\t\tmobile\tW\tUnited States of Ame\t\n"
             "XX9AA\t\t\t\t\t\t\t\tnone\t\t\t\n"
             "4U1A\tVienna Intl Ctr\t15\t28\tEU\tJN88DE\t\t-1\texact =4U1A\t4U\tItaly\tno\n"
-            "agree 1 of 3\n");
+            // K1ABC's entity agrees, its zones do not.
+            "agree in entity and zones 1 of 3\n"
+            "agree 2 of 3\n");
   std::vector<std::string> json = args;
   json.insert(json.end(), {"--format", "json"});
   EXPECT_EQ(Run(json), 1);
@@ -297,8 +337,8 @@ TEST_F(Lookup, TsvAndJsonGiveOneLineACallWithBothSidesAndTheSummary) {
   EXPECT_NE(out.find("\n{\"call\":\"XX9AA\",\"entity\":null,\"rule\":\"none\",\"search\":null,\"agree\":null}\n"),
             std::string::npos)
       << out;
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
-  EXPECT_NE(out.find("\nagree 1 of 3\n"), std::string::npos);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 7) << out;
+  EXPECT_NE(out.find("\nagree 2 of 3\n"), std::string::npos);
 
   // The entity number and the name's quotes, from the CSV form.
   testsupport::WriteFile("cty.csv",

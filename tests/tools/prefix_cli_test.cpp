@@ -84,8 +84,8 @@ TEST_F(Cli, WrongUsageIsStatusTwoAndNamesTheProblem) {
 
 TEST_F(Cli, OptionsTakeTheirValueEitherWayAndDoubleDashEndsThem) {
   fs::copy_file(kFixtures + "cty_small.dat", "-odd.dat");
-  ASSERT_EQ(Run({"import", "--out=a.prf", "--", "-odd.dat"}), 0) << err_.str();
-  ASSERT_EQ(Run({"import", "--out", "b.prf", "--", "-odd.dat"}), 0) << err_.str();
+  ASSERT_EQ(Run({"import", "--literal", "--out=a.prf", "--", "-odd.dat"}), 0) << err_.str();
+  ASSERT_EQ(Run({"import", "--out", "b.prf", "--literal", "--", "-odd.dat"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("a.prf"), ReadFile("b.prf"));
   EXPECT_EQ(ReadFile("a.prf").size(), 21u * 46);
 }
@@ -93,9 +93,9 @@ TEST_F(Cli, OptionsTakeTheirValueEitherWayAndDoubleDashEndsThem) {
 TEST_F(Cli, TheFormatIsToldByTheContentNotTheName) {
   fs::copy_file(kFixtures + "cty_small.dat", "small.csv");
   WriteFile("small.dat", "PA,Netherlands,263,EU,14,27,52.28,-5.47,-1.0,PA PB;\n");
-  ASSERT_EQ(Run({"import", "small.csv", "--out", "a.prf"}), 0) << err_.str();
+  ASSERT_EQ(Run({"import", "small.csv", "--out", "a.prf", "--literal"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("a.prf").size(), 21u * 46);
-  ASSERT_EQ(Run({"import", "small.dat", "--out", "b.prf"}), 0) << err_.str();
+  ASSERT_EQ(Run({"import", "small.dat", "--out", "b.prf", "--literal"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("b.prf"), Rec("PA", "Netherlands", "EU-14", "27", "", "", "JO22RG") +
                                    Rec("PB", "Netherlands", "EU-14", "27", "", "", "JO22RG"));
 }
@@ -103,7 +103,7 @@ TEST_F(Cli, TheFormatIsToldByTheContentNotTheName) {
 TEST_F(Cli, StandardInputAndOutputStandForFiles) {
   std::istringstream in(ReadFile(kFixtures + "cty_small.dat"));
   tools::SetStandardInput(&in);
-  EXPECT_EQ(Run({"import", "-", "--out", "-"}), 0) << err_.str();
+  EXPECT_EQ(Run({"import", "-", "--out", "-", "--literal"}), 0) << err_.str();
   tools::SetStandardInput(nullptr);
   const std::string list = out_.str();
   EXPECT_EQ(list.size(), 21u * 46);
@@ -152,7 +152,7 @@ TEST_F(Cli, ImportRefusesWhatIsNoRegularFileAndAsksBeforeReplacingAList) {
   EXPECT_EQ(Run({"import", fixture}), 1);
   EXPECT_NE(err_.str().find("meridan.prf already holds a prefix list: --force replaces it"), std::string::npos);
   EXPECT_EQ(ReadFile("meridan.prf"), "the user's own list");
-  ASSERT_EQ(Run({"import", fixture, "--force"}), 0) << err_.str();
+  ASSERT_EQ(Run({"import", fixture, "--force", "--literal"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("meridan.prf").size(), 21u * 46);
   EXPECT_EQ(ReadFile("meridan.prf.bak"), "the user's own list");
   EXPECT_EQ(ReadFile("meridan.prf.imported"), ReadFile("meridan.prf"));

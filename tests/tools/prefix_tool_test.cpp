@@ -42,7 +42,7 @@ class Tool : public ::testing::Test {
 };
 
 TEST_F(Tool, ImportWritesOneRecordPerPrefixAndSaysWhatItSkipped) {
-  ASSERT_EQ(Run({"import", fixture_, "--out", prf_}), 0) << err_.str();
+  ASSERT_EQ(Run({"import", fixture_, "--out", prf_, "--literal"}), 0) << err_.str();
   const std::string bytes = ReadFile(prf_);
   ASSERT_EQ(bytes.size(), 21u * 46);
   EXPECT_EQ(bytes.substr(0, 46), "PA   Netherlands         EU-1427        JO22RG");
@@ -55,7 +55,7 @@ TEST_F(Tool, ImportWritesOneRecordPerPrefixAndSaysWhatItSkipped) {
 }
 
 TEST_F(Tool, IndexThenCheckIsConsistentAndCheckFindsDamage) {
-  ASSERT_EQ(Run({"import", fixture_, "--out", prf_}), 0);
+  ASSERT_EQ(Run({"import", fixture_, "--out", prf_, "--literal"}), 0);
   EXPECT_EQ(Run({"check", prf_}), 1);
   EXPECT_NE(err_.str().find("no search file"), std::string::npos) << err_.str();
   ASSERT_EQ(Run({"index", prf_}), 0) << err_.str();
