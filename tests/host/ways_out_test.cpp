@@ -14,9 +14,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "harness.h"
 #include "tests/support/scratch_dir.h"
 
 using testsupport::ReadFile;
@@ -71,25 +73,39 @@ class OnTerminal {
     }
     ::close(master_);
   }
-  // Sends keys, then reads until the screen has been quiet for a while.
-  void Keys(const std::string& bytes) {
-    (void)!::write(master_, bytes.data(), bytes.size());
-    Quiet(150);
+  // Sends keys, then waits until the screen shows the given text.
+  void Keys(const std::string& bytes, const std::string& shown) {
+    Send(bytes);
+    if (!Until([&] { return Shows(shown); }))
+      ADD_FAILURE() << "no \"" << shown << "\" after " << testing::PrintToString(bytes) << ":\n"
+                    << emu_.Text();
   }
-  void Quiet(int ms) {
-    char buf[8192];
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, ms) <= 0 || !(p.revents & POLLIN)) return;
-      if (::read(master_, buf, sizeof buf) <= 0) return;
+  void Send(const std::string& bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
+  bool Shows(const std::string& text) const { return emu_.Text().find(text) != std::string::npos; }
+  // Takes in what the editor writes until done() holds (true) or ten
+  // seconds pass (false): a loaded machine is slow, never wrong.
+  bool Until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Take(5);
     }
+    return true;
+  }
+  // Reads what has come within ms into the emulator.
+  void Take(int ms) {
+    char buf[8192];
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0 || !(p.revents & POLLIN)) return;
+    ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n > 0) emu_.Feed(std::string(buf, size_t(n)));
   }
   pid_t Pid() const { return pid_; }
   // The signal that ended it (0 when it exited).
   int End() {
     int st = 0;
     for (;;) {
-      Quiet(10);
+      Take(10);
       if (::waitpid(pid_, &st, WNOHANG) == pid_) break;
     }
     ended_ = true;
@@ -100,10 +116,24 @@ class OnTerminal {
   int master_ = -1;
   pid_t pid_ = -1;
   bool ended_ = false;
+  termtest::Emulator emu_;
 };
 
-// Create Searchfile, then Edit: DL, its Country changed, F2 ("Save").
-const char* const kSaveOnTerminal[] = {"C", "y", " ", "E", "dl\r", "\x19NEWLAND", "\x1bOQ"};
+// Create Searchfile, then Edit: DL, its Country changed, F2 ("Save"); each
+// key waits for the screen it leads to.
+struct Step {
+  const char* keys;
+  const char* shown;
+};
+const Step kSaveOnTerminal[] = {
+    {"C", "Cont.? (y/N)"},
+    {"y", "Press any key..."},
+    {" ", "Edit Prefix data"},
+    {"E", "Letter (Number) + ENTER = Search"},
+    {"dl\r", "Fed. Rep. of Germany"},
+    {"\x19NEWLAND", "Country : NEWLAND "},
+};
+const char* const kF2 = "\x1bOQ";
 const char* kSaveHeadless = "\"C\" \"y\" Space \"E\" \"dl\" Enter Ctrl+Y \"NEWLAND\" F2";
 
 TEST(WaysOut, ARecordSavedWithF2IsOnDiskHoweverTheEditorEnds) {
@@ -113,8 +143,11 @@ TEST(WaysOut, ARecordSavedWithF2IsOnDiskHoweverTheEditorEnds) {
     WriteFile("meridan.prf", kDL + kOthers);
     HandOver();
     OnTerminal editor;
-    editor.Quiet(500);
-    for (const char* keys : kSaveOnTerminal) editor.Keys(keys);
+    ASSERT_TRUE(editor.Until([&] { return editor.Shows("Create Searchfile"); }));
+    for (const Step& step : kSaveOnTerminal) editor.Keys(step.keys, step.shown);
+    // F2 changes nothing on the screen: the record on disk is what it waits for.
+    editor.Send(kF2);
+    EXPECT_TRUE(editor.Until([] { return ReadFile("meridan.prf") == kSaved + kOthers; }));
     ::kill(editor.Pid(), sig);
     EXPECT_EQ(editor.End(), sig);
     EXPECT_EQ(ReadFile("meridan.prf"), kSaved + kOthers);
