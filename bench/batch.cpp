@@ -1,7 +1,6 @@
-// The batch operations of the prefix-list editor beside their peers, each
-// pair in one run:
+// The batch operations of the prefix-list editor beside their peers:
 //
-//   build/bin/bench_batch [directory] [records] [geometry|pass|sort|memory]
+//   build/bin/bench_batch [directory] [records] [geometry|pass|sort|memory|distinct|realpass|delete]
 //
 //   geometry  LocatorDistanceAzimuth (from locator texts) against an exact
 //             geodesic inverse, hamlib's qrb (which traces every call) and
@@ -9,24 +8,29 @@
 //             second on the same locator centres, and the accuracy of ours
 //             and of the spherical formula against the geodesic
 //   pass      the distance/angle pass over the prefix file against the same
-//             number of bare LocatorDistanceAzimuth calls
-//   sort      SortFile on Country, and the Sort on Country command with its
-//             search-file rebuild, against an in-memory sort of the same
-//             records and against GNU sort -s on the same keys (one thread
-//             and its default), 324 distinct countries
+//             number of bare LocatorDistanceAzimuth calls (in one process)
+//   sort      the Sort on Country command (sort and search-file rebuild)
+//             against a same-work peer: the records sorted in memory by
+//             the same quicksort, written, the search file built in memory;
+//             324 distinct countries
 //   memory    peak resident memory of the sort and of the deletion run at
 //             10,000 and at the given number of records (each in a fresh
 //             process)
 //   distinct  the distance/angle pass over a prefix file whose locators
-//             are all distinct against the same number of bare
-//             LocatorDistanceAzimuth calls on them, best of three each
-//   realpass  the distance/angle pass over the real list (cty.dat through
-//             mrdn-prefix import) repeated to the given number of records,
-//             against cp of the same file
-//   delete    the deletion run (every tenth record marked) against a plain
-//             in-memory filter writing the same two files with write(2),
-//             and peak memory of the run at 100,000 and at the given number
+//             are all distinct against an in-place streaming pass; the
+//             bare LocatorDistanceAzimuth calls on them as a floor
+//   realpass  the same pass over the real list (cty.dat through
+//             mrdn-prefix import) repeated to the given number of
+//             records; cp of the file as a floor
+//   delete    the deletion run (every tenth record marked) against a
+//             streaming filter writing the same two files, and peak memory
+//             of the run at 100,000 and at the given number
 //
+// sort, distinct, realpass and delete run product and peer as whole
+// processes of this program (--run MODE RECORDS, each in a folder of its
+// own on a fresh copy of the same file), in turn, the order turning round
+// each round; they print the median and range of each side and of the
+// ratio within a round, and check that both sides wrote the same bytes.
 // directory defaults to /tmp, records to 1,000,000.
 #include <fcntl.h>
 #include <hamlib/rig.h>
@@ -37,6 +41,7 @@
 
 #include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +53,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired.h"
+#include "bench/peers.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
@@ -268,84 +275,100 @@ void Pass(const std::string& dir, long records) {
   std::filesystem::remove(path);
 }
 
-struct Record {
-  char bytes[kRec];
-};
+// Each side of a pair works in a folder of its own, from the same source
+// file; this puts the source there as meridan.prf (untimed) and removes
+// what a run before left.
+void Prepare(const std::string& source, const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  for (const char* f : {"meridan.pri", "meridan.prf.new", "meridan.pri.new"})
+    std::filesystem::remove(folder + "/" + f);
+  std::filesystem::copy_file(source, folder + "/meridan.prf", std::filesystem::copy_options::overwrite_existing);
+}
 
-void Sort(const std::string& dir, long records) {
-  const std::string path = dir + "/meridan.prf";
-  // 324 distinct countries, as in the real list: long runs of equal keys.
-  // Country names here start with three random letters drawn once per name.
+// Whether both sides left the same prefix file and search file.
+bool SameFiles(const std::string& a, const std::string& b) {
+  for (const char* f : {"meridan.prf", "meridan.pri"})
+    if (peers::ReadWhole(a + "/" + f) != peers::ReadWhole(b + "/" + f)) return false;
+  return true;
+}
+
+constexpr int kRounds = 7;
+
+// The product (run mode `mode` of this program, the editor's own code)
+// against the peer (mode `peerMode`), each a whole process in its own
+// folder on a fresh copy of source, in turn; the files of both compared
+// after every round when compared.
+paired::Figures Pair(const char* self, const std::string& dir, const std::string& source, long records,
+                     const std::string& mode, const std::string& peerMode, bool compared = true) {
+  const std::string mine = dir + "/product", theirs = dir + "/peer", n = std::to_string(records);
+  return paired::InTurn(
+      kRounds,
+      [&] {
+        Prepare(source, mine);
+        return paired::Process({self, "--run", mode, n}, mine);
+      },
+      [&] {
+        Prepare(source, theirs);
+        return paired::Process({self, "--run", peerMode, n}, theirs);
+      },
+      [&] { return !compared || SameFiles(mine, theirs); });
+}
+
+// The peer of the sort: the records read whole, sorted in memory by the
+// quicksort the command's order is defined by (Hoare partition around the
+// middle record's key, compared as unsigned bytes), written back beside
+// the file and put in its place on disk, then the search file built in
+// memory and written.
+void SortPeer() {
+  std::string all = peers::ReadWhole("meridan.prf");
+  const size_t n = all.size() / kRec;
+  char* rec = all.data();
+  constexpr size_t keyAt = 5, keyLen = 20;
+  const auto key = [&](size_t k) { return rec + k * kRec + keyAt; };
+  std::vector<std::pair<long, long>> pending{{0, long(n) - 1}};
+  char pivot[keyLen], swap[kRec];
+  while (!pending.empty()) {
+    auto [lo, hi] = pending.back();
+    pending.pop_back();
+    if (lo >= hi) continue;
+    std::memcpy(pivot, key(size_t((lo + hi) / 2)), keyLen);
+    long i = lo, j = hi;
+    do {
+      while (std::memcmp(key(size_t(i)), pivot, keyLen) < 0 && i < hi) ++i;
+      while (std::memcmp(key(size_t(j)), pivot, keyLen) > 0 && j > lo) --j;
+      if (i <= j) {
+        if (i != j) {
+          std::memcpy(swap, rec + size_t(i) * kRec, kRec);
+          std::memcpy(rec + size_t(i) * kRec, rec + size_t(j) * kRec, kRec);
+          std::memcpy(rec + size_t(j) * kRec, swap, kRec);
+        }
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    pending.emplace_back(i, hi);
+    pending.emplace_back(lo, j);
+  }
+  if (!peers::ReplaceFile("meridan.prf", all.data(), all.size(), true)) std::exit(1);
+  std::vector<char> prefixes(n * 5);
+  for (size_t k = 0; k < n; ++k) std::memcpy(&prefixes[k * 5], rec + k * kRec, 5);
+  const std::vector<char> nodes = peers::SearchFile(prefixes);
+  if (!peers::ReplaceFile("meridan.pri", nodes.data(), nodes.size(), false)) std::exit(1);
+}
+
+// Sort on Country (the command: the question answered, the sort, the
+// search file rebuilt) against the same-work peer, both as whole
+// processes in turn; 324 distinct countries as in the real list, so long
+// runs of equal keys.
+void Sort(const char* self, const std::string& dir, long records) {
+  const std::string source = dir + "/source.prf";
   constexpr unsigned kCountries = 324;
-  WritePrefixFile(path, records, 9, kCountries);
-  // In memory: the same records, sorted on the same 20 bytes.
-  std::vector<Record> all(static_cast<size_t>(records));
-  {
-    std::ifstream in(path, std::ios::binary);
-    in.read(all[0].bytes, std::streamsize(records * kRec));
-  }
-  auto t = std::chrono::steady_clock::now();
-  std::sort(all.begin(), all.end(),
-            [](const Record& a, const Record& b) { return std::memcmp(a.bytes + 5, b.bytes + 5, 20) < 0; });
-  const double memory = Seconds(t);
-  // GNU sort: one line per record, key characters 6 to 25 only and stable
-  // (-s: no comparison of whole lines after equal keys), bytes as they are.
-  const std::string lines = dir + "/bench_batch_lines.txt";
-  {
-    std::ofstream out(lines, std::ios::binary | std::ios::trunc);
-    std::ifstream in(path, std::ios::binary);
-    std::string rec(kRec, ' ');
-    while (in.read(rec.data(), kRec)) out << rec << '\n';
-  }
-  const std::string gnuBase = "LC_ALL=C sort -s -t '\x01' -k1.6,1.25 -o " + dir + "/bench_batch_sorted.txt ";
-  double gnu[2] = {1e9, 1e9};
-  int rc = 0;
-  for (int k = 0; k < 3; ++k) {
-    t = std::chrono::steady_clock::now();
-    rc |= std::system((gnuBase + "--parallel=1 " + lines).c_str());
-    gnu[0] = std::min(gnu[0], Seconds(t));
-    t = std::chrono::steady_clock::now();
-    rc |= std::system((gnuBase + lines).c_str());
-    gnu[1] = std::min(gnu[1], Seconds(t));
-  }
-
-  // SortFile alone, then the user's Sort on Country (answer, sort, search
-  // file rebuilt), each on a fresh copy of the same file.
-  std::filesystem::current_path(dir);
-  const std::string original = dir + "/bench_batch_original.prf";
-  std::filesystem::copy_file(path, original, std::filesystem::copy_options::overwrite_existing);
-  double ours = 1e9, command = 1e9;
-  for (int k = 0; k < 3; ++k) {
-    std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
-    Fresh();
-    t = std::chrono::steady_clock::now();
-    Headless([] {
-      prefixedit::FigureProgress sorting{19};  // drawn as the sort command draws it
-      prefixdb::SortFile("meridan.prf", kRec, 6, 20, sorting);
-    }, {});
-    ours = std::min(ours, Seconds(t));
-    std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove(dir + "/meridan.pri");
-    ::setenv("MERIDAN_FREEMEM", "100000000000", 1);
-    Fresh();
-    t = std::chrono::steady_clock::now();
-    Headless([] { prefixedit::SortPrefixFile(2); }, {platform::key::Char('y'), platform::key::Char(' ')});
-    command = std::min(command, Seconds(t));
-  }
-
-  std::printf("sort on Country, %ld records, %u distinct countries (best of 3)\n", records, kCountries);
-  std::printf("  %-44s %8.3f s\n", "in-memory std::sort of the records", memory);
-  std::printf("  %-44s %8.3f s%s\n", "GNU sort -s -k1.6,1.25 --parallel=1", gnu[0], rc == 0 ? "" : "  (failed)");
-  std::printf("  %-44s %8.3f s\n", "GNU sort -s -k1.6,1.25, default threads", gnu[1]);
-  std::printf("  %-44s %8.3f s  (%.2fx in-memory, %.2fx GNU 1 thread, %.2fx GNU default)\n",
-              "SortFile (scratch copy, on disk)", ours, ours / memory, ours / gnu[0], ours / gnu[1]);
-  std::printf("  %-44s %8.3f s  (%.2fx GNU 1 thread)\n", "Sort on Country command, search file rebuilt",
-              command, command / gnu[0]);
-  std::filesystem::remove(lines);
-  std::filesystem::remove(original);
-  std::filesystem::remove(dir + "/bench_batch_sorted.txt");
-  std::filesystem::remove(path);
-  std::filesystem::remove(dir + "/meridan.pri");
+  WritePrefixFile(source, records, 9, kCountries);
+  const paired::Figures f = Pair(self, dir, source, records, "sort", "sort-peer");
+  std::printf("sort on Country, %ld records, %u distinct countries, whole processes in turn%s\n", records,
+              kCountries, f.ok ? ", both files identical" : "");
+  paired::Print("Sort on Country command (sort, search file)", "peer: sort in memory, write, build index", f);
+  std::filesystem::remove(source);
 }
 
 // One measurement in a fresh process: the child runs the work and reports
@@ -421,15 +444,72 @@ void Memory(const char* self, const std::string& dir, long records) {
   }
 }
 
+// The peer of the distance/angle pass: one in-place streaming pass over
+// the file, a chunk read and written back at a time, each record's two
+// fields from the same geometry, blanks where the geometry refuses; the
+// fields of recent locators are remembered in a small direct-mapped table
+// (a real list has a few hundred locators; distinct ones cost a probe).
+void PassPeer() {
+  const prefixdb::FromLocator own = prefixdb::PrepareFromLocator("JO22MM");
+  const int fd = ::open("meridan.prf", O_RDWR | O_CLOEXEC);
+  if (fd < 0) std::exit(1);
+  struct Known {
+    char locator[6];
+    bool used = false;
+    char fields[8];
+  };
+  std::vector<Known> known(4096);
+  std::vector<char> chunk(peers::kChunkRecords * kRec);
+  off_t at = 0;
+  for (;;) {
+    const ssize_t got = ::pread(fd, chunk.data(), chunk.size(), at);
+    if (got <= 0) break;
+    const size_t n = size_t(got) / kRec;
+    for (size_t i = 0; i < n; ++i) {
+      char* rec = chunk.data() + i * kRec;
+      uint64_t key = 0;
+      std::memcpy(&key, rec + 40, 6);
+      Known& slot = known[(key * 0x9E3779B97F4A7C15ull) >> 52];
+      if (!slot.used || std::memcmp(slot.locator, rec + 40, 6) != 0) {
+        int16_t distance = 0, azimuth = 0, error = 0;
+        prefixdb::LocatorDistanceAzimuth(own, std::string_view(rec + 40, 6), distance, azimuth, error);
+        if (error != 0) {
+          std::memset(slot.fields, ' ', 8);
+        } else {
+          peers::Field(azimuth, 3, slot.fields);
+          peers::Field(distance, 5, slot.fields + 3);
+        }
+        std::memcpy(slot.locator, rec + 40, 6);
+        slot.used = true;
+      }
+      std::memcpy(rec + 32, slot.fields, 8);
+    }
+    if (::pwrite(fd, chunk.data(), n * kRec, at) != ssize_t(n * kRec)) std::exit(1);
+    at += off_t(n * kRec);
+    if (n < peers::kChunkRecords) break;
+  }
+  if (::close(fd) != 0) std::exit(1);
+}
+
+// The pass (run mode "pass": the editor's DistanceAnglePass, answered y)
+// against its peer, whole processes in turn, both files compared.
+void PairedPass(const char* self, const std::string& dir, const std::string& source, long records,
+                const char* title) {
+  const paired::Figures f = Pair(self, dir, source, records, "pass", "pass-peer");
+  std::printf("%s, whole processes in turn%s\n", title, f.ok ? ", both files identical" : "");
+  paired::Print("DistanceAnglePass (calculate)", "peer: in-place streaming pass", f);
+}
+
 // Every locator distinct (1,000,000 out of the 18,662,400 six-character
-// ones, drawn by a stride through them), so the pass's cache never hits:
-// the pass against the bare calls on the same locators, best of three.
-void DistinctPass(const std::string& dir, long records) {
-  const std::string path = dir + "/meridan.prf";
+// ones, drawn by a stride through them), so neither the pass's cache nor
+// the peer's map ever hits. Beside the pair, the floor of the geometry:
+// the same number of bare LocatorDistanceAzimuth calls in this process.
+void DistinctPass(const char* self, const std::string& dir, long records) {
+  const std::string source = dir + "/source.prf";
   std::vector<std::string> locators;
   {
     std::mt19937 rng(21);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(source, std::ios::binary | std::ios::trunc);
     const uint64_t all = 18ull * 18 * 10 * 10 * 24 * 24;
     uint64_t at = 12345;
     for (long n = 0; n < records; ++n) {
@@ -448,213 +528,120 @@ void DistinctPass(const std::string& dir, long records) {
       locators.push_back(loc);
     }
   }
-  std::filesystem::current_path(dir);
-  const std::string own = "JO22MM";
-  double bare = 1e9, pass = 1e9;
-  // Best of five, each round both in turn: the ratio is within a tenth or
-  // two of 1, and a shared machine moves single runs by as much.
-  for (int round = 0; round < 5; ++round) {
+  std::vector<double> bare;
+  for (int round = 0; round < kRounds; ++round) {
     auto t = std::chrono::steady_clock::now();
     long sum = 0;
     for (const std::string& loc : locators) {
       int16_t d = 0, a = 0, e = 0;
-      prefixdb::LocatorDistanceAzimuth(own, loc, d, a, e);
+      prefixdb::LocatorDistanceAzimuth("JO22MM", loc, d, a, e);
       sum += d + a;
     }
-    bare = std::min(bare, Seconds(t));
+    bare.push_back(Seconds(t));
     g_sink = double(sum);
-    Fresh();
-    prefixedit::Editor().Station[10] = own;
-    t = std::chrono::steady_clock::now();
-    Headless([] { prefixedit::DistanceAnglePass(1); },
-             {platform::key::Char('y'), platform::key::Char(' ')});
-    pass = std::min(pass, Seconds(t));
   }
-  std::printf("distance/angle pass, %ld records, every locator distinct (best of 5)\n", records);
-  std::printf("  %-40s %8.3f s\n", "bare LocatorDistanceAzimuth calls", bare);
-  std::printf("  %-40s %8.3f s  (%.2fx the bare calls)\n", "DistanceAnglePass (calculate)", pass, pass / bare);
-  std::filesystem::remove(path);
+  PairedPass(self, dir, source, records,
+             ("distance/angle pass, " + std::to_string(records) + " records, every locator distinct").c_str());
+  std::printf("  %-44s %s s (floor, in this process)\n", "bare LocatorDistanceAzimuth calls",
+              paired::Range(bare, 1, "%.4f").c_str());
+  std::filesystem::remove(source);
 }
 
-// The real list repeated: the pass over real-shaped data (a few hundred
-// distinct locators) against cp of the same file, each best of three.
+// The real list (cty.dat through mrdn-prefix import) repeated to the given
+// number of records: the pass over real-shaped data (a few hundred
+// distinct locators) against its peer, and cp of the file as a floor.
 void RealPass(const char* self, const std::string& dir, long records) {
   const std::string bin = std::filesystem::path(self).parent_path().string();
   const std::string real = dir + "/real.prf";
   std::filesystem::remove(real);
-  const std::string import = bin + "/mrdn-prefix import /usr/share/hamradio-files/cty.dat --out " + real +
-                             " > /dev/null";
-  if (std::system(import.c_str()) != 0) {
+  const paired::Run imported =
+      paired::Process({bin + "/mrdn-prefix", "import", "/usr/share/hamradio-files/cty.dat", "--out", real}, dir);
+  if (!imported.ok) {
     std::printf("realpass: mrdn-prefix import of /usr/share/hamradio-files/cty.dat failed\n");
     return;
   }
-  std::string list;
-  {
-    std::ifstream in(real, std::ios::binary);
-    list.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string list = peers::ReadWhole(real);
   const long listRecords = long(list.size() / kRec);
-  const std::string path = dir + "/meridan.prf";
+  const std::string source = dir + "/source.prf";
   {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(source, std::ios::binary | std::ios::trunc);
     for (long n = 0; n < records; ++n) out.write(list.data() + (n % listRecords) * kRec, kRec);
   }
-  std::filesystem::current_path(dir);
-  double pass = 1e9, copy = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    auto t = std::chrono::steady_clock::now();
-    const int rc = std::system(("cp " + path + " " + dir + "/copy.prf").c_str());
-    copy = std::min(copy, Seconds(t));
+  PairedPass(self, dir, source, records,
+             ("distance/angle pass over the real list (" + std::to_string(listRecords) + " records) repeated to " +
+              std::to_string(records))
+                 .c_str());
+  std::vector<double> copy;
+  for (int round = 0; round < kRounds; ++round) {
+    const paired::Run r = paired::Process({"/bin/cp", source, dir + "/copy.prf"}, dir);
+    copy.push_back(r.seconds);
     std::filesystem::remove(dir + "/copy.prf");
-    if (rc != 0) std::printf("realpass: cp failed\n");
-    Fresh();
-    prefixedit::Editor().Station[10] = "JO22MM";
-    t = std::chrono::steady_clock::now();
-    Headless([] { prefixedit::DistanceAnglePass(1); },
-             {platform::key::Char('y'), platform::key::Char(' ')});
-    pass = std::min(pass, Seconds(t));
   }
-  std::printf("distance/angle pass over the real list (%ld records) repeated to %ld records (best of 3)\n",
-              listRecords, records);
-  std::printf("  %-40s %8.3f s\n", "cp of the file", copy);
-  std::printf("  %-40s %8.3f s  (%.2fx cp)\n", "DistanceAnglePass (calculate)", pass, pass / copy);
-  std::filesystem::remove(path);
+  std::printf("  %-44s %s s (floor)\n", "cp of the file", paired::Range(copy, 1, "%.4f").c_str());
+  std::filesystem::remove(source);
   std::filesystem::remove(real);
 }
 
-// A whole file by read(2) and back by write(2).
-std::string ReadWhole(const std::string& path) {
-  std::string bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) return bytes;
-  bytes.resize(size_t(st.st_size));
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (r <= 0) break;
-    got += size_t(r);
-  }
-  ::close(fd);
-  bytes.resize(got);
-  return bytes;
-}
-void WriteWhole(const std::string& path, const char* bytes, size_t length, bool sync) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  size_t done = 0;
-  while (fd >= 0 && done < length) {
-    const ssize_t w = ::write(fd, bytes + done, length - done);
-    if (w <= 0) break;
-    done += size_t(w);
-  }
-  if (fd >= 0 && sync) ::fsync(fd);
-  if (fd >= 0) ::close(fd);
-}
-
-// The plain filter the deletion is measured against: the records read
-// whole, the marked dropped, the new prefix file and its search file (677
-// empty heads, then one node per kept record, each chained behind the end
-// of its bucket) made in memory and written with write(2); with sync, the
-// new prefix file is also put on disk (fsync) as the deletion does.
-void PlainFilter(const std::string& in, const std::string& out, const std::string& index,
-                 const std::vector<uint8_t>& mark, bool sync) {
-  const std::string old = ReadWhole(in);
-  const size_t count = old.size() / kRec;
-  std::vector<char> kept;
-  kept.reserve(old.size());
-  for (size_t n = 1; n <= count; ++n)
-    if (mark[n] == 0) kept.insert(kept.end(), old.data() + (n - 1) * kRec, old.data() + n * kRec);
-  const size_t keptCount = kept.size() / kRec;
-  std::vector<char> nodes((677 + keptCount) * 14, '\0');
-  auto empty = [&](size_t node) {
-    char* at = nodes.data() + (node - 1) * 14;
-    at[0] = 'N';
-    std::memset(at + 1, ' ', 5);
-    std::memset(at + 6, 0, 8);
-  };
-  auto put = [](char* at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = char((v >> (8 * i)) & 0xFF);
-  };
-  std::vector<uint32_t> end(678);
-  for (uint32_t b = 1; b <= 677; ++b) {
-    empty(b);
-    end[b] = b;
-  }
-  for (size_t w = 1; w <= keptCount; ++w) {
-    const char* rec = kept.data() + (w - 1) * kRec;
-    const unsigned c1 = uint8_t(rec[0]), c2 = uint8_t(rec[1]);
-    const uint32_t b = c1 >= 'A' && c1 <= 'Z' && c2 >= 'A' && c2 <= 'Z' ? 26 * (c1 - 65) + (c2 - 65) + 1 : 677;
-    const uint32_t m = uint32_t(677 + w);
-    char* at = nodes.data() + (end[b] - 1) * 14;
-    at[0] = 'J';
-    std::memcpy(at + 1, rec, 5);
-    put(at + 6, m);
-    put(at + 10, uint32_t(w));
-    empty(m);
-    end[b] = m;
-  }
-  WriteWhole(out, kept.data(), kept.size(), sync);
-  WriteWhole(index, nodes.data(), nodes.size(), false);
-}
-
-
-// The deletion run against the plain filter on the same file, best of
-// three each; the files of both compared byte for byte.
+// The deletion run (every tenth record marked) against the streaming
+// filter, whole processes in turn, both files compared; then peak memory
+// of the run at 100,000 records and at the given number.
 void Delete(const char* self, const std::string& dir, long records) {
   const std::string source = dir + "/source.prf";
   WritePrefixFile(source, records, 3);
-  const std::vector<uint8_t> mark = EveryTenthMarked(records);
-  std::filesystem::current_path(dir);
-  ::setenv("MERIDAN_FREEMEM", "100000000000", 1);
-  double ours = 1e9, plain = 1e9, synced = 1e9;
-  bool same = true;
-  for (int round = 0; round < 3; ++round) {
-    std::filesystem::copy_file(source, dir + "/meridan.prf", std::filesystem::copy_options::overwrite_existing);
-    auto t = std::chrono::steady_clock::now();
-    PlainFilter(dir + "/meridan.prf", dir + "/plain.prf", dir + "/plain.pri", mark, false);
-    plain = std::min(plain, Seconds(t));
-    t = std::chrono::steady_clock::now();
-    PlainFilter(dir + "/meridan.prf", dir + "/plain.prf", dir + "/plain.pri", mark, true);
-    synced = std::min(synced, Seconds(t));
-    Fresh();
-    t = std::chrono::steady_clock::now();
-    DeleteRun(records);
-    ours = std::min(ours, Seconds(t));
-    same = same && ReadWhole(dir + "/meridan.prf") == ReadWhole(dir + "/plain.prf") &&
-           ReadWhole(dir + "/meridan.pri") == ReadWhole(dir + "/plain.pri");
-  }
-  std::printf("deleting every tenth of %ld records (best of 3)%s\n", records,
-              same ? ", both files identical to the plain filter's" : ", FILES DIFFER");
-  std::printf("  %-40s %8.3f s\n", "plain filter, write(2)", plain);
-  std::printf("  %-40s %8.3f s\n", "plain filter, write(2), fsync of the .prf", synced);
-  std::printf("  %-40s %8.3f s  (%.2fx plain, %.2fx with fsync)\n", "DeleteMarked (headless)", ours,
-              ours / plain, ours / synced);
-  for (const char* f : {"meridan.prf", "meridan.pri", "plain.prf", "plain.pri", "source.prf"})
-    std::filesystem::remove(dir + "/" + f);
-  // Peak memory of the run in a fresh process at 100,000 records and at
-  // the given number.
+  const paired::Figures f = Pair(self, dir, source, records, "delete", "delete-peer");
+  std::printf("deleting every tenth of %ld records, whole processes in turn%s\n", records,
+              f.ok ? ", both files identical" : "");
+  paired::Print("DeleteMarked (headless)", "peer: streaming filter, index in memory", f);
+  std::filesystem::remove(source);
   const long small = PeakKb(self, "delete", dir, 100000);
   const long large = PeakKb(self, "delete", dir, records);
   std::printf("  peak memory: %ld KB at 100000 records, %ld KB at %ld (+%.1f MB)\n", small, large, records,
               double(large - small) / 1024.0);
 }
 
+// One side of a pair, in the current folder: the editor's own code or
+// its peer.
+int RunMode(const std::string& mode, long records) {
+  ::setenv("MERIDAN_FREEMEM", "100000000000", 1);
+  Fresh();
+  const std::vector<platform::ScriptStep> yes = {platform::key::Char('y'), platform::key::Char(' ')};
+  if (mode == "sort") {
+    Headless([] { prefixedit::SortPrefixFile(2); }, yes);
+  } else if (mode == "sort-peer") {
+    SortPeer();
+  } else if (mode == "pass") {
+    prefixedit::Editor().Station[10] = "JO22MM";
+    Headless([] { prefixedit::DistanceAnglePass(1); }, yes);
+  } else if (mode == "pass-peer") {
+    PassPeer();
+  } else if (mode == "delete") {
+    DeleteRun(records);
+  } else if (mode == "delete-peer") {
+    return peers::Delete("meridan.prf", "meridan.pri", EveryTenthMarked(records)) ? 0 : 1;
+  } else {
+    return 2;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string(argv[1]) == "--child") return Child(argv[2], argv[3], std::atol(argv[4]));
+  if (argc == 4 && std::string(argv[1]) == "--run") return RunMode(argv[2], std::atol(argv[3]));
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string dir = std::filesystem::absolute(argc > 1 ? argv[1] : "/tmp").string() + "/bench_batch";
   const long records = argc > 2 ? std::atol(argv[2]) : 1000000;
   const std::string only = argc > 3 ? argv[3] : "";
   std::filesystem::create_directories(dir);
   if (only.empty() || only == "geometry") Geometry();
   if (only.empty() || only == "pass") Pass(dir, records);
-  if (only.empty() || only == "sort") Sort(dir, records);
+  if (only.empty() || only == "sort") Sort(self.c_str(), dir, records);
   if (only.empty() || only == "memory")
-    Memory(std::filesystem::read_symlink("/proc/self/exe").c_str(), dir, records);
-  if (only.empty() || only == "distinct") DistinctPass(dir, records);
-  if (only.empty() || only == "realpass") RealPass(std::filesystem::read_symlink("/proc/self/exe").c_str(), dir, records);
-  if (only.empty() || only == "delete") Delete(std::filesystem::read_symlink("/proc/self/exe").c_str(), dir, records);
+    Memory(self.c_str(), dir, records);
+  if (only.empty() || only == "distinct") DistinctPass(self.c_str(), dir, records);
+  if (only.empty() || only == "realpass") RealPass(self.c_str(), dir, records);
+  if (only.empty() || only == "delete") Delete(self.c_str(), dir, records);
   std::filesystem::remove_all(dir);
   return 0;
 }
