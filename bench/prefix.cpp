@@ -1,9 +1,10 @@
-// Search-file benchmarks: the rebuild over synthetic prefix files of
-// 100,000 and 1,000,000 records (prefixes drawn from the real country list,
-// so the buckets are as skewed as in real use), beside a plain write(2) of
-// a file of the same size; the first lookup of a fresh process at 10,000
-// and 1,000,000 records; and lookups over the real-data file.
-// Each rebuild runs in its own child process so its peak memory is its own.
+// Search-file benchmarks: `mrdn-prefix index` over synthetic prefix files of
+// 10,000 to 4,000,000 records (prefixes drawn from the real country list,
+// so the buckets are as skewed as in real use) against a same-work peer
+// that builds the index in memory and writes it at once, whole processes
+// in turn, the files compared, a plain write(2) of as many bytes beside
+// them; the first lookup of a fresh process at 10,000 and 1,000,000
+// records; and lookups over the real-data file.
 //
 //   build/bin/bench_prefix [cty.dat] [first]
 //
@@ -26,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired.h"
+#include "bench/peers.h"
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "prefixdb/prefix_file.h"
@@ -298,6 +301,8 @@ void FirstLookups(const std::vector<tools::CountryPrefix>& real) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--run" && std::string(argv[2]) == "index-peer")
+    return peers::Index("meridan.prf", "meridan.pri") ? 0 : 1;
   const std::string cty = argc > 1 ? argv[1] : "/usr/share/hamradio-files/cty.dat";
   const auto real = RealPrefixes(cty);
   if (real.empty()) {
@@ -315,33 +320,47 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  std::printf("%-28s %10s %12s %10s\n", "", "records", "seconds", "peak MB");
-  Result base = InChild([] { return 0.0; });
-  std::printf("%-28s %10s %12s %10.1f\n", "empty child", "-", "-", base.peakKb / 1024.0);
-  double t[2] = {0, 0};
-  long mem[2] = {0, 0};
-  const int32_t sizes[2] = {100000, 1000000};
-  for (int i = 0; i < 2; ++i) {
+  // The index against its same-work peer, whole processes in turn on the
+  // same prefix file, the search files of both compared; the plain write
+  // of as many bytes beside them as a floor.
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string tool = fs::path(self).parent_path().string() + "/mrdn-prefix";
+  const int32_t sizes[4] = {10000, 100000, 1000000, 4000000};
+  double t[4] = {};
+  long mem[4] = {};
+  for (int i = 0; i < 4; ++i) {
     WriteSynthetic(real, sizes[i]);
-    // Best of three runs against a busy machine; the largest peak.
-    Result r{1e9, 0}, w{1e9, 0};
-    for (int k = 0; k < 3; ++k) {
-      const Result one = InChild([] { return TimedRebuild(); });
-      r.seconds = std::min(r.seconds, one.seconds);
-      r.peakKb = std::max(r.peakKb, one.peakKb);
-    }
+    const std::string here = fs::current_path().string();
+    fs::create_directories("peer");
+    fs::remove("peer/meridan.prf");
+    fs::create_symlink(here + "/meridan.prf", "peer/meridan.prf");
+    const paired::Figures f = paired::InTurn(
+        sizes[i] >= 4000000 ? 5 : 9,
+        [&] {
+          fs::remove("meridan.pri");
+          return paired::Process({tool, "index", "meridan.prf"}, here);
+        },
+        [&] {
+          fs::remove("peer/meridan.pri");
+          return paired::Process({self, "--run", "index-peer"}, here + "/peer");
+        },
+        [] { return peers::ReadWhole("meridan.pri") == peers::ReadWhole("peer/meridan.pri"); });
     const int32_t nodes = int32_t(fs::file_size("meridan.pri") / kNodeLength);
-    for (int k = 0; k < 3; ++k) {
-      const Result one = InChild([nodes] { return TimedSequentialWrite(nodes); });
-      w.seconds = std::min(w.seconds, one.seconds);
-      w.peakKb = std::max(w.peakKb, one.peakKb);
-    }
-    t[i] = r.seconds;
-    mem[i] = r.peakKb;
-    std::printf("%-28s %10d %12.3f %10.1f\n", "RebuildSearchFile", sizes[i], r.seconds, r.peakKb / 1024.0);
-    std::printf("%-28s %10d %12.4f %10.1f\n", "plain write(2), same bytes", nodes, w.seconds,
-                w.peakKb / 1024.0);
+    std::vector<double> floor;
+    for (int k = 0; k < 3; ++k) floor.push_back(InChild([nodes] { return TimedSequentialWrite(nodes); }).seconds);
+    std::printf("search file of %d records (%d nodes), whole processes in turn%s\n", sizes[i], nodes,
+                f.ok ? ", both files identical" : "");
+    paired::Print("mrdn-prefix index", "peer: index built in memory, one write", f);
+    std::printf("  %-44s %s s (floor)\n", "plain write(2) of as many bytes", paired::Range(floor, 1, "%.4f").c_str());
+    t[i] = paired::Median(f.product);
+    mem[i] = f.productKb;
   }
+  fs::remove_all("peer");
+  std::printf("time(1M) / time(100k) = %.2f (goal < 12); 1M in %.3f s (goal < 2)\n", t[2] / t[1], t[2]);
+  std::printf("peak memory 1M - 100k = %.1f MB (goal <= 16)\n", (mem[2] - mem[1]) / 1024.0);
+  Result base = InChild([] { return 0.0; });
+  std::printf("%-28s %10s %12s %10s\n", "", "records", "seconds", "peak MB");
+  std::printf("%-28s %10s %12s %10.1f\n", "empty child", "-", "-", base.peakKb / 1024.0);
   // The first lookup after opening, in a fresh process (the file layer's
   // cache empty; the files themselves in the page cache), at 10,000 and
   // 1,000,000 records.
@@ -357,8 +376,6 @@ int main(int argc, char** argv) {
     }
     std::printf("%-28s %10d %12.6f %10.1f\n", "first FindPrefix(PA3XYZ)", n, f.seconds, f.peakKb / 1024.0);
   }
-  std::printf("time(1M) / time(100k) = %.2f (goal < 12); 1M in %.3f s (goal < 2)\n", t[1] / t[0], t[1]);
-  std::printf("peak memory 1M - 100k = %.1f MB (goal <= 16)\n", (mem[1] - mem[0]) / 1024.0);
 
   // Lookups over the real-data file: call signs made from its prefixes, and
   // one-letter searches (one in ten).
