@@ -4,7 +4,8 @@
 //     first chapter opened;
 //   - one PgDn in the prefix browser (MRDN_E02, All Prefix data, over the
 //     real prefix list), in bytes, and in time beside `less` paging the same
-//     records as lines in the same pseudo-terminal.
+//     records as lines in the same kind of pseudo-terminal, the two paged
+//     in turn.
 // The bytes received are fed into a terminal emulator (libvterm); the lower
 // bound looks only at the screens before and after: the glyph bytes of every
 // cell that changed, one colour change wherever the visible colours change
@@ -203,14 +204,26 @@ void ViewerPages(const fs::path& dir, const fs::path& bin) {
   End(c);
 }
 
+// The browser's PgDn and less's page (space) over the same records, one
+// line each in less (46 bytes of code page 437 as UTF-8), both programs
+// open side by side and paged in turn, the order turning round each round:
+// the ratio is taken within a round.
 void BrowserPgDn(const fs::path& dir, const fs::path& bin, int rounds) {
+  {
+    std::ifstream in(dir / "meridan.prf", std::ios::binary);
+    std::ofstream outText(dir / "records.txt", std::ios::binary);
+    std::string rec(46, '\0');
+    while (in.read(rec.data(), 46)) outText << platform::Cp437ToUtf8(rec) << "\n";
+  }
   Child c = Spawn(dir, {(bin / "meridan").string(), "start", "MRDN_E02", "--title", "1", "--row", "3"});
   termtest::Emulator emu;
   emu.Feed(Drain(c.fd, 300));
   Send(c.fd, "a");  // All Prefix data
   emu.Feed(Drain(c.fd, 300));
-  std::vector<double> ms, bytes, ratio, gapRatio;
-  for (int i = 0; i < rounds; ++i) {
+  Child l = Spawn(dir, {"/usr/bin/less", "records.txt"});
+  Drain(l.fd, 300);
+  std::vector<double> ms, bytes, ratio, gapRatio, lessMs, lessBytes, paired;
+  auto browser = [&](int i) {
     Screen before = Snapshot(emu);
     Clock::time_point sent = Clock::now(), last = sent;
     Send(c.fd, "\x1b[6~");
@@ -221,42 +234,44 @@ void BrowserPgDn(const fs::path& dir, const fs::path& bin, int rounds) {
     // The first PgDn only takes the cursor to the last row.
     if (i == 0) {
       Report("MRDN_E02 browser, first PgDn (cursor down)", out.size(), bound, withGaps);
-      continue;
+      return;
     }
     if (i == 1) Report("MRDN_E02 browser, second PgDn (a new page)", out.size(), bound, withGaps);
     ms.push_back(Ms(last - sent));
     bytes.push_back(double(out.size()));
     ratio.push_back(bound ? double(out.size()) / double(bound) : 0);
     gapRatio.push_back(withGaps ? double(out.size()) / double(withGaps) : 0);
-  }
-  std::printf("MRDN_E02 browser PgDn, median of %d pages: %.0f bytes, %.3f ms; ratio to the lower bound %.3f "
-              "(max %.3f), with gaps crossed %.3f (max %.3f)\n",
-              rounds - 1, Median(bytes), Median(ms), Median(ratio), *std::max_element(ratio.begin(), ratio.end()),
-              Median(gapRatio), *std::max_element(gapRatio.begin(), gapRatio.end()));
-  End(c);
-
-  // less over the same records, one line each (46 bytes of code page 437 as UTF-8).
-  {
-    std::ifstream in(dir / "meridan.prf", std::ios::binary);
-    std::ofstream outText(dir / "records.txt", std::ios::binary);
-    std::string rec(46, '\0');
-    while (in.read(rec.data(), 46)) outText << platform::Cp437ToUtf8(rec) << "\n";
-  }
-  Child l = Spawn(dir, {"/usr/bin/less", "records.txt"});
-  Drain(l.fd, 300);
-  std::vector<double> lessMs, lessBytes;
-  for (int i = 0; i < rounds; ++i) {
+  };
+  auto pager = [&] {
     Clock::time_point sent = Clock::now(), last = sent;
     Send(l.fd, " ");
     std::string out = Drain(l.fd, 30, "", &last);
     lessMs.push_back(Ms(last - sent));
     lessBytes.push_back(double(out.size()));
+  };
+  browser(0);
+  for (int i = 1; i < rounds; ++i) {
+    if (i % 2) {
+      browser(i);
+      pager();
+    } else {
+      pager();
+      browser(i);
+    }
+    paired.push_back(lessMs.back() > 0 ? ms.back() / lessMs.back() : 0);
   }
+  std::printf("MRDN_E02 browser PgDn, median of %d pages: %.0f bytes, %.3f ms; ratio to the lower bound %.3f "
+              "(max %.3f), with gaps crossed %.3f (max %.3f)\n",
+              rounds - 1, Median(bytes), Median(ms), Median(ratio), *std::max_element(ratio.begin(), ratio.end()),
+              Median(gapRatio), *std::max_element(gapRatio.begin(), gapRatio.end()));
+  std::printf("less records.txt, space, median of %d: %.0f bytes, %.3f ms\n", rounds - 1, Median(lessBytes),
+              Median(lessMs));
+  const auto [lo, hi] = std::minmax_element(paired.begin(), paired.end());
+  std::printf("browser PgDn time / less page time, paired in turn: %.2f (%.2f - %.2f) over %zu rounds (goal <= 1.5)\n",
+              Median(paired), *lo, *hi, paired.size());
   Send(l.fd, "q");
   End(l);
-  double ours = Median(ms), theirs = Median(lessMs);
-  std::printf("less records.txt, space, median of %d: %.0f bytes, %.3f ms\n", rounds, Median(lessBytes), theirs);
-  std::printf("browser PgDn time / less page time: %.2f (goal <= 1.5)\n", theirs > 0 ? ours / theirs : 0.0);
+  End(c);
 }
 
 int Shell(const std::string& cmd) { return std::system(cmd.c_str()); }
