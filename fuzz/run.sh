@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # fuzz/run.sh [SECONDS] [TARGET...]: builds the libFuzzer binaries (clang, with
 # the sanitizers) into build-fuzz and runs each target for SECONDS (20)
-# over a copy of its seed corpus. A crash fails the run and prints the
-# input that caused it (as hex), kept under build-fuzz/crashes/.
+# over a copy of its seed corpus, the targets side by side (as many at once
+# as there are processors). A crash fails the run and prints the input that
+# caused it (as hex), kept under build-fuzz/crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -18,13 +19,29 @@ work=build-fuzz/fuzz-run
 crashes=$PWD/build-fuzz/crashes
 rm -rf "$work"
 mkdir -p "$work" "$crashes"
+
+# One target: its log in $work/T.log, and $work/T.failed if it crashed.
+fuzz_one() {
+  local t=$1
+  if ! { mkdir -p "$work/$t" && cp fuzz/corpus/"$t"/* "$work/$t"/ &&
+         build-fuzz/bin/fuzz_"$t" -max_total_time="$seconds" -print_final_stats=1 \
+           -artifact_prefix="$crashes/$t-" "$work/$t"; } >"$work/$t.log" 2>&1; then
+    touch "$work/$t.failed"
+  fi
+}
+
+max=$(nproc)
+for t in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$max" ]; do wait -n || true; done
+  fuzz_one "$t" &
+done
+wait
+
+# The reports in the order of the targets, whatever order they ended in.
 status=0
 for t in "${targets[@]}"; do
-  mkdir -p "$work/$t"
-  cp fuzz/corpus/"$t"/* "$work/$t"/
   log=$work/$t.log
-  if build-fuzz/bin/fuzz_"$t" -max_total_time="$seconds" -print_final_stats=1 \
-       -artifact_prefix="$crashes/$t-" "$work/$t" >"$log" 2>&1; then
+  if [ ! -e "$work/$t.failed" ]; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
     echo "fuzz $t: ${runs:-?} runs, ${rate:-?}/s, no crash"
