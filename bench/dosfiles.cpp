@@ -1,14 +1,16 @@
-// Record-at-a-time file access through the DOS layer against plain
-// sequential write(2) of a file of the same size, in the same run.
+// Record-at-a-time file access through the DOS layer against a plain
+// program doing the same record at a time, in turn in the same run.
 //
 //   build/bin/bench_dosfiles [directory] [records]
 //
 // Writes 1,000,000 records of 46 bytes (the prefix record) one at a time,
 // reads them back one at a time in file order and in a random order, and
-// prints each time with its ratio to the plain write; also one write(2)
-// per record, which is what access without a cache would cost. The last
-// line is random work on a file that fits the cache (the largest prefix
-// list), scaled to the same number of records.
+// writes them again in a random order, each beside stdio (file order) or
+// one pread(2) or pwrite(2) per record (random order); the last pair is
+// random work on a file that fits the cache (the largest prefix list).
+// Five rounds, each pair in turn with the order turning round; the ratio
+// within a round as its median and range. A plain sequential write(2) of
+// the whole file stands beside them as the floor.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
@@ -63,83 +66,129 @@ int main(int argc, char** argv) {
   std::shuffle(order.begin(), order.end(), std::mt19937_64(46));
   std::vector<char> back(all.size());
   long rssBefore = MaxRssKb();
-
-  // Plain sequential write(2) in 64 KiB pieces.
-  auto t = std::chrono::steady_clock::now();
-  int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  for (size_t off = 0; off < all.size(); off += 65536) {
-    size_t n = std::min<size_t>(65536, all.size() - off);
-    if (::write(fd, &all[off], n) != ssize_t(n)) return 1;
-  }
-  ::close(fd);
-  double tPlain = Seconds(t);
-
-  // One write(2) per record: access without a cache.
-  t = std::chrono::steady_clock::now();
-  fd = ::open(perRecord.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  for (int64_t r = 0; r < records; ++r)
-    if (::write(fd, &all[size_t(r) * kRec], kRec) != kRec) return 1;
-  ::close(fd);
-  double tUnbuffered = Seconds(t);
-
-  t = std::chrono::steady_clock::now();
-  dos::Open(cached, dos::Mode::Random, 1, kRec);
-  for (int64_t r = 1; r <= records; ++r) dos::PutRecord(1, r, &all[size_t(r - 1) * kRec]);
-  dos::Close(1);
-  double tPut = Seconds(t);
-
   uint64_t check = 0;
-  t = std::chrono::steady_clock::now();
-  dos::Open(cached, dos::Mode::Random, 1, kRec);
-  for (int64_t r = 1; r <= records; ++r) {
-    dos::GetRecord(1, r, rec);
-    check += uint8_t(rec[r % kRec]);
-  }
-  dos::Close(1);
-  double tGetSeq = Seconds(t);
 
-  t = std::chrono::steady_clock::now();
-  dos::Open(cached, dos::Mode::Random, 1, kRec);
-  for (int64_t r : order) {
-    dos::GetRecord(1, r, rec);
-    check += uint8_t(rec[r % kRec]);
-  }
-  dos::Close(1);
-  double tGetRandom = Seconds(t);
-
-  t = std::chrono::steady_clock::now();
-  dos::Open(cached, dos::Mode::Random, 1, kRec);
-  for (int64_t r : order) dos::PutRecord(1, r, &all[size_t(r - 1) * kRec]);
-  dos::Close(1);
-  double tPutRandom = Seconds(t);
-
-  // Random pread(2) per record: random access without a cache.
-  t = std::chrono::steady_clock::now();
-  fd = ::open(cached.c_str(), O_RDONLY);
-  for (int64_t r : order) {
-    if (::pread(fd, rec, kRec, (r - 1) * kRec) != kRec) return 1;
-    check += uint8_t(rec[r % kRec]);
-  }
-  ::close(fd);
-  double tPreadRandom = Seconds(t);
-
-  // A prefix list of the largest size the editor handles fits the cache:
-  // random access at memory speed.
+  // Each piece of work through the DOS layer beside what a plain program
+  // does for the same records one at a time (stdio in file order, one
+  // pread or pwrite per record in random order), both in one round, the
+  // order turning round from round to round; the ratio within a round.
+  struct Pair {
+    const char* ours;
+    const char* peer;
+    std::function<void()> product, plainPeer;
+    double count;  // records a run moves
+    std::vector<double> a, b, ratio;
+  };
   const int64_t small = std::min<int64_t>(records, 32767);
   std::vector<int64_t> smallOrder;
   for (int64_t r : order)
     if (r <= small) smallOrder.push_back(r);
-  t = std::chrono::steady_clock::now();
-  dos::Open(cached, dos::Mode::Random, 1, kRec);
-  for (int pass = 0; pass < 30; ++pass) {
-    for (int64_t r : smallOrder) {
-      dos::GetRecord(1, r, rec);
-      dos::PutRecord(1, r, rec);
+  const double n = double(records), smallCount = double(30 * smallOrder.size());
+  std::vector<Pair> pairs;
+  pairs.push_back({"PutRecord, file order (incl. Close)", "fwrite(3) per record, file order",
+                   [&] {
+                     dos::Open(cached, dos::Mode::Random, 1, kRec);
+                     for (int64_t r = 1; r <= records; ++r) dos::PutRecord(1, r, &all[size_t(r - 1) * kRec]);
+                     dos::Close(1);
+                   },
+                   [&] {
+                     FILE* f = std::fopen(perRecord.c_str(), "wb");
+                     for (int64_t r = 0; r < records; ++r) std::fwrite(&all[size_t(r) * kRec], kRec, 1, f);
+                     std::fclose(f);
+                   },
+                   n});
+  pairs.push_back({"GetRecord, file order", "fread(3) per record, file order",
+                   [&] {
+                     dos::Open(cached, dos::Mode::Random, 1, kRec);
+                     for (int64_t r = 1; r <= records; ++r) {
+                       dos::GetRecord(1, r, rec);
+                       check += uint8_t(rec[r % kRec]);
+                     }
+                     dos::Close(1);
+                   },
+                   [&] {
+                     FILE* f = std::fopen(perRecord.c_str(), "rb");
+                     for (int64_t r = 1; r <= records && std::fread(rec, kRec, 1, f) == 1; ++r)
+                       check += uint8_t(rec[r % kRec]);
+                     std::fclose(f);
+                   },
+                   n});
+  pairs.push_back({"GetRecord, random order", "pread(2) per record, random order",
+                   [&] {
+                     dos::Open(cached, dos::Mode::Random, 1, kRec);
+                     for (int64_t r : order) {
+                       dos::GetRecord(1, r, rec);
+                       check += uint8_t(rec[r % kRec]);
+                     }
+                     dos::Close(1);
+                   },
+                   [&] {
+                     const int fd = ::open(perRecord.c_str(), O_RDONLY);
+                     for (int64_t r : order)
+                       if (::pread(fd, rec, kRec, (r - 1) * kRec) == kRec) check += uint8_t(rec[r % kRec]);
+                     ::close(fd);
+                   },
+                   n});
+  pairs.push_back({"PutRecord, random order (incl. Close)", "pwrite(2) per record, random order",
+                   [&] {
+                     dos::Open(cached, dos::Mode::Random, 1, kRec);
+                     for (int64_t r : order) dos::PutRecord(1, r, &all[size_t(r - 1) * kRec]);
+                     dos::Close(1);
+                   },
+                   [&] {
+                     const int fd = ::open(perRecord.c_str(), O_WRONLY);
+                     for (int64_t r : order)
+                       if (::pwrite(fd, &all[size_t(r - 1) * kRec], kRec, (r - 1) * kRec) != kRec) std::abort();
+                     ::close(fd);
+                   },
+                   n});
+  // A prefix list of the largest size the editor handles fits the cache:
+  // random access at memory speed.
+  pairs.push_back({"Get+PutRecord, random, 32767-record file", "pread+pwrite(2) per record, the same",
+                   [&] {
+                     dos::Open(cached, dos::Mode::Random, 1, kRec);
+                     for (int pass = 0; pass < 30; ++pass)
+                       for (int64_t r : smallOrder) {
+                         dos::GetRecord(1, r, rec);
+                         dos::PutRecord(1, r, rec);
+                       }
+                     dos::Close(1);
+                   },
+                   [&] {
+                     const int fd = ::open(perRecord.c_str(), O_RDWR);
+                     for (int pass = 0; pass < 30; ++pass)
+                       for (int64_t r : smallOrder)
+                         if (::pread(fd, rec, kRec, (r - 1) * kRec) != kRec ||
+                             ::pwrite(fd, rec, kRec, (r - 1) * kRec) != kRec)
+                           std::abort();
+                     ::close(fd);
+                   },
+                   smallCount});
+  std::vector<double> plainWrite;
+  const int rounds = 5;
+  for (int round = 0; round < rounds; ++round) {
+    // The floor: a plain sequential write(2) in 64 KiB pieces.
+    auto t = std::chrono::steady_clock::now();
+    int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (size_t off = 0; off < all.size(); off += 65536) {
+      const size_t piece = std::min<size_t>(65536, all.size() - off);
+      if (::write(fd, &all[off], piece) != ssize_t(piece)) return 1;
+    }
+    ::close(fd);
+    plainWrite.push_back(Seconds(t));
+    for (Pair& p : pairs) {
+      double a = 0, b = 0;
+      for (int side = 0; side < 2; ++side) {
+        const bool productNow = (side == 0) == (round % 2 == 0);
+        t = std::chrono::steady_clock::now();
+        (productNow ? p.product : p.plainPeer)();
+        (productNow ? a : b) = Seconds(t);
+      }
+      p.a.push_back(a);
+      p.b.push_back(b);
+      p.ratio.push_back(a / b);
     }
   }
-  dos::Close(1);
-  double tSmall = Seconds(t) * double(records) / double(30 * smallOrder.size());
-
   // The file must be what was written.
   dos::Open(cached, dos::Mode::BinaryRead, 1);
   bool same = dos::Length(1) == int64_t(all.size());
@@ -151,18 +200,19 @@ int main(int argc, char** argv) {
   std::printf("records: %lld of %d bytes (%.1f MB), check %llu, file %s\n",
               static_cast<long long>(records), kRec, double(all.size()) / 1e6,
               static_cast<unsigned long long>(check), same ? "identical" : "DIFFERENT");
-  auto line = [&](const char* what, double s) {
-    std::printf("%-44s %8.3f s  %7.2f x plain  %7.1f ns/record\n", what, s, s / tPlain,
-                s * 1e9 / double(records));
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
   };
-  line("plain sequential write(2), 64 KiB pieces", tPlain);
-  line("write(2) per record (no cache)", tUnbuffered);
-  line("PutRecord, file order (incl. Close)", tPut);
-  line("GetRecord, file order", tGetSeq);
-  line("GetRecord, random order", tGetRandom);
-  line("PutRecord, random order (incl. Close)", tPutRandom);
-  line("pread(2) per record, random order (no cache)", tPreadRandom);
-  line("Get+PutRecord, random, 32767-record file", tSmall);
+  const double tPlain = median(plainWrite);
+  std::printf("%d rounds, medians (range); ratio = ours / peer within a round\n", rounds);
+  std::printf("%-44s %8.3f s  %7.1f ns/record (floor)\n", "plain sequential write(2), 64 KiB pieces", tPlain,
+              tPlain * 1e9 / double(records));
+  for (Pair& p : pairs) {
+    std::printf("%-44s %8.1f ns/record  peer %-36s %8.1f ns/record  ratio %5.2f (%.2f - %.2f)x\n", p.ours,
+                median(p.a) * 1e9 / p.count, p.peer, median(p.b) * 1e9 / p.count, median(p.ratio),
+                *std::min_element(p.ratio.begin(), p.ratio.end()), *std::max_element(p.ratio.begin(), p.ratio.end()));
+  }
   std::printf("peak memory growth during the dos runs: %ld KiB (cache: %zu pages of %zu bytes)\n",
               rssAfter - rssBefore, dos::kCachePages, dos::kCachePageSize);
   ::unlink(plain.c_str());
