@@ -168,8 +168,9 @@ void Geometry() {
     prefixdb::ParseLocator(to[size_t(i)], c, d);
     lon1[size_t(i)] = a, lat1[size_t(i)] = b, lon2[size_t(i)] = c, lat2[size_t(i)] = d;
   }
-  double best[4] = {1e9, 1e9, 1e9, 1e9};
-  for (int round = 0; round < 3; ++round) {
+  // Five rounds, all four in each; the ratios are taken within a round.
+  std::vector<double> best[4];
+  for (int round = 0; round < 5; ++round) {
     auto t = std::chrono::steady_clock::now();
     long sum = 0;
     for (int i = 0; i < pairs; ++i) {
@@ -177,7 +178,7 @@ void Geometry() {
       prefixdb::LocatorDistanceAzimuth(from[size_t(i)], to[size_t(i)], dist, az, e);
       sum += dist + az;
     }
-    best[0] = std::min(best[0], Seconds(t));
+    best[0].push_back(Seconds(t));
     g_sink = double(sum);
 
     const GeographicLib::Geodesic& g = GeographicLib::Geodesic::WGS84();
@@ -188,7 +189,7 @@ void Geometry() {
       g.Inverse(lat1[size_t(i)], lon1[size_t(i)], lat2[size_t(i)], lon2[size_t(i)], s12, a1, a2);
       s += s12 + a1;
     }
-    best[1] = std::min(best[1], Seconds(t));
+    best[1].push_back(Seconds(t));
     g_sink = s;
 
     t = std::chrono::steady_clock::now();
@@ -198,7 +199,7 @@ void Geometry() {
       qrb(lon1[size_t(i)], lat1[size_t(i)], lon2[size_t(i)], lat2[size_t(i)], &d, &az);
       s += d + az;
     }
-    best[2] = std::min(best[2], Seconds(t));
+    best[2].push_back(Seconds(t));
     g_sink = s;
 
     t = std::chrono::steady_clock::now();
@@ -208,18 +209,19 @@ void Geometry() {
       SphericalQrb(lon1[size_t(i)], lat1[size_t(i)], lon2[size_t(i)], lat2[size_t(i)], d, az);
       s += d + az;
     }
-    best[3] = std::min(best[3], Seconds(t));
+    best[3].push_back(Seconds(t));
     g_sink = s;
   }
-  std::printf("geometry, %d pairs (best of 3)\n", pairs);
-  std::printf("  %-40s %12.0f pairs/s  %6.0f ns/pair\n", "LocatorDistanceAzimuth (texts)", pairs / best[0],
-              best[0] * 1e9 / pairs);
-  std::printf("  %-40s %12.0f pairs/s  %6.0f ns/pair  (ours %.2fx)\n", "GeographicLib Geodesic::Inverse",
-              pairs / best[1], best[1] * 1e9 / pairs, best[1] / best[0]);
-  std::printf("  %-40s %12.0f pairs/s  %6.0f ns/pair  (ours %.2fx)\n", "hamlib qrb (traces every call)",
-              pairs / best[2], best[2] * 1e9 / pairs, best[2] / best[0]);
-  std::printf("  %-40s %12.0f pairs/s  %6.0f ns/pair  (ours %.2fx)\n", "the same spherical formula, no trace",
-              pairs / best[3], best[3] * 1e9 / pairs, best[3] / best[0]);
+  std::printf("geometry, %d pairs (5 rounds: median ns a pair; peer / ours within a round, median and range)\n",
+              pairs);
+  const char* names[4] = {"LocatorDistanceAzimuth (texts)", "GeographicLib Geodesic::Inverse",
+                          "hamlib qrb (traces every call)", "the same spherical formula, no trace"};
+  for (int k = 0; k < 4; ++k) {
+    std::vector<double> ratio;
+    for (size_t r = 0; r < best[k].size(); ++r) ratio.push_back(best[k][r] / best[0][r]);
+    std::printf("  %-40s %6.0f ns/pair%s%s\n", names[k], paired::Median(best[k]) * 1e9 / pairs,
+                k ? "  peer / ours " : "", k ? paired::Range(ratio, 1, "%.2f").c_str() : "");
+  }
 
   // Accuracy against the ellipsoidal geodesic on the first 200,000 pairs
   // (ours: whole kilometres and degrees, as the programs keep them).
