@@ -10,15 +10,28 @@ logs=$PWD/build-logs
 rm -rf "$logs"
 mkdir -p "$logs"
 jobs=$(nproc)
+# The three builds share the processors (and the memory a compile job
+# takes): MRDN_BUILD_JOBS jobs at once in all (one a processor), half of
+# them for the sanitizer build, which has more than twice the work of
+# either other build, and a little over a quarter for each of those.
+budget=${MRDN_BUILD_JOBS:-$jobs}
+asan_jobs=$(((budget + 1) / 2))
+other_jobs=$(((budget - asan_jobs) / 2 + 1))
 
-# step NAME COMMAND...: runs COMMAND into NAME.log; NAME.failed marks a failure.
+# step NAME COMMAND...: runs COMMAND into NAME.log; NAME.failed marks a
+# failure. The line it prints gives the wall time and the processor time
+# (user + system, of every process the step ran).
 step() {
-  local name=$1 t0=$SECONDS
+  local name=$1 rc=0
   shift
-  if "$@" >"$logs/$name.log" 2>&1; then
-    echo "== $name: ok, $((SECONDS - t0)) s$(sed -n 's/^\(100% tests passed.*\)/: \1/p' "$logs/$name.log")"
+  local TIMEFORMAT='%R %U %S'
+  { time "$@" >"$logs/$name.log" 2>&1 || rc=$?; } 2>"$logs/$name.time"
+  local took
+  took=$(awk '{printf "%.0f s, processors %.0f s", $1, $2 + $3}' "$logs/$name.time")
+  if [ $rc -eq 0 ]; then
+    echo "== $name: ok, $took$(sed -n 's/^\(100% tests passed.*\)/: \1/p' "$logs/$name.log")"
   else
-    echo "== $name: FAILED, $((SECONDS - t0)) s"
+    echo "== $name: FAILED, $took"
     touch "$logs/$name.failed"
     return 1
   fi
@@ -26,18 +39,19 @@ step() {
 
 # Warnings are errors here, and the code must also build cleanly with clang.
 normal() {
-  step build bash scripts/build.sh build -DMRDN_WERROR=ON &&
+  step build env MRDN_BUILD_JOBS=$other_jobs bash scripts/build.sh build -DMRDN_WERROR=ON &&
     step tests ctest --test-dir build -j"$jobs" --output-on-failure
 }
 sanitized() {
-  step build-asan bash scripts/build.sh build-asan -DMRDN_SANITIZE=ON -DMRDN_BENCH=OFF \
-      -DMRDN_WERROR=ON &&
+  step build-asan env MRDN_BUILD_JOBS=$asan_jobs bash scripts/build.sh build-asan \
+      -DMRDN_SANITIZE=ON -DMRDN_BENCH=OFF -DMRDN_WERROR=ON &&
     step tests-asan env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp" \
       ctest --test-dir build-asan -j"$jobs" --output-on-failure
 }
 with_clang() {
-  step build-clang env CXX=clang++ bash scripts/build.sh build-clang -DMRDN_WERROR=ON
+  step build-clang env CXX=clang++ MRDN_BUILD_JOBS=$other_jobs bash scripts/build.sh build-clang \
+      -DMRDN_WERROR=ON
 }
 
 normal & a=$!
@@ -48,7 +62,7 @@ for p in $a $b $c; do wait "$p" || status=1; done
 for f in "$logs"/*.failed; do
   [ -e "$f" ] || continue
   name=$(basename "$f" .failed)
-  echo "== log of $name:"
-  cat "$logs/$name.log"
+  echo "== log of $name (without the build's progress lines):"
+  grep -v '^\[[0-9]*/[0-9]*\] ' "$logs/$name.log" || true
 done
 exit $status
