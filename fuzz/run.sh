@@ -4,17 +4,28 @@
 # over a copy of its seed corpus, the targets side by side (as many at once
 # as there are processors). A crash fails the run and prints the input that
 # caused it (as hex), kept under build-fuzz/crashes/.
+# fuzz/run.sh build [TARGET...]: only builds them. MRDN_BUILD_JOBS: compile
+# jobs at once (default: one a processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-20}
-shift || true
+build_only=0
+if [ "${1:-}" = build ]; then
+  build_only=1
+  shift
+fi
+seconds=20
+if [ $build_only -eq 0 ] && [ $# -gt 0 ]; then
+  seconds=$1
+  shift
+fi
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DMRDN_FUZZ=ON -DMRDN_SANITIZE=ON \
   -DMRDN_BENCH=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
-cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+cmake --build build-fuzz -j"${MRDN_BUILD_JOBS:-$(nproc)}" --target "${targets[@]/#/fuzz_}"
+[ $build_only -eq 0 ] || exit 0
 work=build-fuzz/fuzz-run
 crashes=$PWD/build-fuzz/crashes
 rm -rf "$work"
