@@ -386,11 +386,12 @@ int BuildIndexOf(const std::string& prefixFile, std::ostream& out, std::ostream&
   });
 }
 
-// A search file beside the list indexes the list that was there before:
-// its record numbers now name other records. Build it again for this one.
-int MendSearchFile(const std::string& output, bool always, std::ostream& out, std::ostream& err) {
+// The search file beside a list named meridan.prf, built for the list just
+// written: an older one indexes the list that was there before (its record
+// numbers name other records), and without one the editor's Edit finds
+// nothing.
+int MendSearchFile(const std::string& output, std::ostream& out, std::ostream& err) {
   if (output == "-" || !NamedPrefixFile(output)) return 0;
-  if (!always && SearchFileIn(fs::path(output).parent_path()).empty()) return 0;
   return BuildIndexOf(output, out, err);
 }
 
@@ -409,8 +410,8 @@ const char* const kImportHelp =
     "  --force     replace an existing prefix file; the old one is kept as FILE.bak\n"
     "  --literal   only the country file's own prefixes, no records for the search\n"
     "What was imported is kept beside the list as FILE.imported, so that update\n"
-    "can tell the country file's changes from your own. A search file meridan.pri\n"
-    "beside the list is built again.\n";
+    "can tell the country file's changes from your own. The search file meridan.pri\n"
+    "is built beside a list named meridan.prf, so that the editor's Edit finds it.\n";
 
 const char* const kUpdateSynopsis = "update COUNTRY-FILE [--drop] [--literal] [PREFIX-FILE]";
 const char* const kUpdateHelp =
@@ -507,7 +508,7 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!WriteOutput(output, bytes, true, out, err)) return 1;
   if (output != "-" && !WriteImportedState(output, bytes, err)) return 1;
   PrintImportSummary(input, output, summary, info);
-  return MendSearchFile(output, false, out, err);
+  return MendSearchFile(output, out, err);
 }
 
 namespace {
@@ -697,7 +698,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
       << ", " << r.unchanged << " unchanged";
   if (r.stayDeleted) out << ", " << r.stayDeleted << " you deleted left out";
   out << "\n";
-  return MendSearchFile(prefixFile, true, out, err);
+  return MendSearchFile(prefixFile, out, err);
 }
 
 namespace {
@@ -870,7 +871,7 @@ int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
   if (!WriteOutput(output, bytes, true, out, err)) return 1;
   (output == "-" ? err : out) << Visible(output == "-" ? "standard output" : output) << ": " << count
                               << " prefix records from " << Shown(input) << "\n";
-  return MendSearchFile(output, false, out, err);
+  return MendSearchFile(output, out, err);
 }
 
 int RunIndex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

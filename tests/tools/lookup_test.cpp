@@ -26,6 +26,7 @@ class Lookup : public ::testing::Test {
     std::vector<std::string> import = {"import", kRules, "--out", "lists/meridan.prf", "--force"};
     if (literal) import.push_back("--literal");
     ASSERT_EQ(tools::RunPrefixTool(import, o, e), 0) << e.str();
+    if (!index) fs::remove("lists/meridan.pri");  // import builds one
     if (index) {
       ASSERT_EQ(tools::RunPrefixTool({"index", "lists/meridan.prf"}, o, e), 0) << e.str();
     }

@@ -54,8 +54,33 @@ TEST_F(Tool, ImportWritesOneRecordPerPrefixAndSaysWhatItSkipped) {
   EXPECT_FALSE(fs::exists(prf_ + ".new"));
 }
 
+TEST_F(Tool, EveryCommandThatWritesAListLeavesASearchFileThatMatchesIt) {
+  // Without a search file the editor's Edit finds nothing: each command
+  // that writes meridan.prf builds one for it, a first import as well.
+  const fs::path pri = dir_ / "lists" / "meridan.pri";
+  const std::string csv = (dir_ / "list.csv").string();
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+  } steps[] = {
+      {"a first import", {"import", fixture_, "--out", prf_}},
+      {"import --force", {"import", fixture_, "--out", prf_, "--force", "--literal"}},
+      {"export-csv", {"export-csv", prf_, "--out", csv}},
+      {"import-csv", {"import-csv", csv, "--out", prf_, "--force"}},
+      {"update", {"update", fixture_, prf_}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (std::string(step.what) != "export-csv") fs::remove(pri);
+    ASSERT_EQ(Run(step.args), 0) << err_.str();
+    ASSERT_TRUE(fs::exists(pri));
+    EXPECT_EQ(Run({"check", prf_}), 0) << out_.str() << err_.str();
+  }
+}
+
 TEST_F(Tool, IndexThenCheckIsConsistentAndCheckFindsDamage) {
   ASSERT_EQ(Run({"import", fixture_, "--out", prf_, "--literal"}), 0);
+  fs::remove(dir_ / "lists" / "meridan.pri");  // the one import built
   EXPECT_EQ(Run({"check", prf_}), 1);
   EXPECT_NE(err_.str().find("no search file"), std::string::npos) << err_.str();
   ASSERT_EQ(Run({"index", prf_}), 0) << err_.str();
