@@ -27,6 +27,7 @@ struct CountryRule {
   bool Exact = false;
   std::string Item;  // the item as written, "=K1ABC(4)", "KH6(31)[61]"
   int Line = 0;      // line of the file it is on
+  bool Own = false;  // from the user's own corrections, not the country file
   size_t Entity = 0;
   int CqZone = 0, ItuZone = 0;
   std::string Continent;

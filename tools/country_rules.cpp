@@ -144,24 +144,19 @@ void RuleIndex::Grow(size_t size) {
   }
 }
 
-CountryRules ParseCountryRules(const std::string& text, const std::string& name) {
-  CountryRules rules;
-  rules.FileName = name;
-  CountryText file;
-  try {
-    file = ReadCountryText(text, name, CountryReading::Rules);
-  } catch (const CountryReadError& e) {
-    throw CountryRulesError{e.message};
-  }
-  rules.Entities = std::move(file.Entities);
-  rules.Rules = std::move(file.Items);
+namespace {
+
+// Indexes rules.Rules in order: the first rule of a text is the one found;
+// a later one under another entity, from the same file, makes it ambiguous.
+void Index(CountryRules& rules) {
+  rules.Exact = RuleIndex();
+  rules.Prefixes = RuleIndex();
+  rules.LongestPrefix = 0;
   size_t exact = 0;
   for (const CountryRule& r : rules.Rules) exact += r.Exact;
   rules.Exact.Reserve(exact);
   rules.Prefixes.Reserve(rules.Rules.size() - exact);
   rules.AlsoListed.assign(rules.Rules.size(), RuleIndex::npos);
-  // Every item stays in Rules; a text given again is not indexed again,
-  // and the first of another entity is kept beside the indexed one.
   for (size_t i = 0; i < rules.Rules.size(); ++i) {
     const CountryRule& r = rules.Rules[i];
     auto& index = r.Exact ? rules.Exact : rules.Prefixes;
@@ -170,10 +165,50 @@ CountryRules ParseCountryRules(const std::string& text, const std::string& name)
       continue;
     }
     const size_t first = index.Find(r.Text);
-    if (rules.Rules[first].Entity != r.Entity && rules.AlsoListed[first] == RuleIndex::npos)
+    const CountryRule& f = rules.Rules[first];
+    if (f.Own == r.Own && f.Entity != r.Entity && rules.AlsoListed[first] == RuleIndex::npos)
       rules.AlsoListed[first] = i;
   }
+}
+
+CountryText Read(const std::string& text, const std::string& name) {
+  try {
+    return ReadCountryText(text, name, CountryReading::Rules);
+  } catch (const CountryReadError& e) {
+    throw CountryRulesError{e.message};
+  }
+}
+
+}  // namespace
+
+CountryRules ParseCountryRules(const std::string& text, const std::string& name) {
+  CountryRules rules;
+  rules.FileName = name;
+  CountryText file = Read(text, name);
+  rules.Entities = std::move(file.Entities);
+  // Every item stays in Rules; a text given again is not indexed again.
+  rules.Rules = std::move(file.Items);
+  Index(rules);
   return rules;
+}
+
+void AddOwnCorrections(CountryRules& rules, const std::string& text, const std::string& name) {
+  CountryText own = Read(text, name);
+  const size_t shift = rules.Entities.size();
+  rules.OwnFileName = name;
+  for (CountryEntity& e : own.Entities) rules.Entities.push_back(std::move(e));
+  // The own rules first, so that each of their keys is found before the
+  // country file's.
+  std::vector<CountryRule> all;
+  all.reserve(own.Items.size() + rules.Rules.size());
+  for (CountryRule& r : own.Items) {
+    r.Own = true;
+    r.Entity += shift;
+    all.push_back(std::move(r));
+  }
+  for (CountryRule& r : rules.Rules) all.push_back(std::move(r));
+  rules.Rules = std::move(all);
+  Index(rules);
 }
 
 CountryAnswer ResolveCall(const CountryRules& rules, const std::string& call, bool dxcc) {
@@ -259,10 +294,11 @@ CountryAnswer ResolveCall(const CountryRules& rules, const std::string& call, bo
 }
 
 std::string DescribeRule(const CountryRules& rules, const CountryAnswer& a) {
-  std::string where = a.Rule ? " (" + rules.FileName + " line " + std::to_string(a.Rule->Line) + ")" : "";
+  auto fileOf = [&](const CountryRule& r) { return r.Own ? rules.OwnFileName : rules.FileName; };
+  std::string where = a.Rule ? " (" + fileOf(*a.Rule) + " line " + std::to_string(a.Rule->Line) + ")" : "";
   if (a.Rule && !a.Note.empty()) where += "; " + a.Note;
   if (a.Also)
-    where += "; ambiguous: also listed under " + rules.Entities[a.Also->Entity].Name + " (" + rules.FileName +
+    where += "; ambiguous: also listed under " + rules.Entities[a.Also->Entity].Name + " (" + fileOf(*a.Also) +
              " line " + std::to_string(a.Also->Line) + ")";
   switch (a.Kind) {
     case RuleKind::ExactCall:

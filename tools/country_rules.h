@@ -58,6 +58,7 @@ class RuleIndex {
 
 struct CountryRules {
   std::string FileName;
+  std::string OwnFileName;  // the user's own corrections, "" for none
   std::vector<CountryEntity> Entities;
   std::vector<CountryRule> Rules;  // every item in the file's order
   RuleIndex Exact;     // call -> rule
@@ -67,6 +68,12 @@ struct CountryRules {
   std::vector<size_t> AlsoListed;
   size_t LongestPrefix = 0;
 };
+
+// The user's own exact calls and prefixes, in either format, laid over
+// the country file's: each key they give is theirs, the file's rule for it
+// no longer counted (neither as a rule nor as an ambiguity). Throws
+// CountryRulesError.
+void AddOwnCorrections(CountryRules& rules, const std::string& text, const std::string& name);
 
 // Reads either format, told apart by the content. Throws
 // CountryRulesError. A prefix or call given twice

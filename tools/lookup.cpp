@@ -22,6 +22,7 @@
 #include "tools/country_file.h"
 #include "tools/country_rules.h"
 #include "tools/geo_options.h"
+#include "tools/prefix_tool.h"
 
 namespace tools {
 
@@ -32,6 +33,7 @@ namespace {
 const char* const kUsage =
     "usage: mrdn-prefix lookup [--prefix-file FILE] [--country-file FILE]\n"
     "                          [--file CALLS]... [--format text|tsv|json] [--summary] [--dxcc]\n"
+    "                          [--own FILE]\n"
     "                          [CALL|-]...\n"
     "  For each call sign: what the prefix-list editor's search finds in FILE\n"
     "  (default meridan.prf, searched through meridan.pri beside it), and the\n"
@@ -40,7 +42,9 @@ const char* const kUsage =
     "  rule that decided: an exact call or the longest prefix, with the rules of\n"
     "  portable calls (see the manual page); the two agree when they give the\n"
     "  same entity in the same zones. --dxcc: a WAE-only entity counts as its\n"
-    "  DXCC entity (IT9 as Italy).\n"
+    "  DXCC entity (IT9 as Italy). Your own corrections (--own FILE, default\n"
+    "  FILE.own beside the prefix list), exact calls and prefixes in cty.dat or\n"
+    "  cty.csv syntax, are laid over the country file's.\n"
     "  Calls are the arguments, then the lines of each --file CALLS; - (or no\n"
     "  call, when standard input is no terminal) reads standard input. One call\n"
     "  a line, any case; blank lines and lines starting with # are skipped.\n"
@@ -504,7 +508,30 @@ void OpenSearch(const std::string& prefixFile, EditorSearch& search, std::string
   }
 }
 
-constexpr int kFormatOption = 1000, kSummaryOption = 1001, kDxccOption = 1002;
+constexpr int kFormatOption = 1000, kSummaryOption = 1001, kDxccOption = 1002, kOwnOption = 1003;
+
+// The user's own corrections over the rules: the file asked for, or the
+// one beside the prefix list where there is one. false with a message.
+bool AddOwn(CountryRules& rules, const std::string& asked, const std::string& prefixFile, std::string& problem) {
+  std::error_code ec;
+  const std::string name = asked.empty() ? OwnCorrectionsOf(prefixFile) : asked;
+  if (asked.empty() && !fs::is_regular_file(name, ec)) return true;
+  std::ifstream in(name, std::ios::binary);
+  if (fs::is_directory(name, ec) || !in) {
+    problem = "cannot open your own corrections " + name + ": " +
+              (fs::is_directory(name, ec) ? std::string("it is a folder") : std::strerror(errno));
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    AddOwnCorrections(rules, text.str(), fs::path(name).filename().string());
+  } catch (const CountryRulesError& e) {
+    problem = Visible(e.message) + " (your own corrections)";
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -517,7 +544,8 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
                             {"file", required_argument, nullptr, 'f'},
                             {"format", required_argument, nullptr, kFormatOption},
                             {"summary", no_argument, nullptr, kSummaryOption},
-                            {"dxcc", no_argument, nullptr, kDxccOption}},
+                            {"dxcc", no_argument, nullptr, kDxccOption},
+                            {"own", required_argument, nullptr, kOwnOption}},
                            "p:c:f:", kUsage, parsed, err))
     return 2;
   if (parsed.Help) {
@@ -526,6 +554,7 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
   }
   std::string prefixFile = "meridan.prf", countryFile = kDefaultCountryFile;
   std::vector<std::string> callFiles;
+  std::string ownFile;
   Format format = Format::Text;
   bool summary = false, dxcc = false;
   for (const auto& [option, value] : parsed.Options) {
@@ -535,6 +564,7 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
       case 'f': callFiles.push_back(value); break;
       case kSummaryOption: summary = true; break;
       case kDxccOption: dxcc = true; break;
+      case kOwnOption: ownFile = value; break;
       case kFormatOption:
         if (value == "text") {
           format = Format::Text;
@@ -599,7 +629,14 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
   }
 
   std::string countryProblem, searchProblem;
-  const std::optional<CountryRules> rules = ReadRules(countryFile, countryProblem);
+  std::optional<CountryRules> rules = ReadRules(countryFile, countryProblem);
+  if (rules) {
+    std::string problem;
+    if (!AddOwn(*rules, ownFile, prefixFile, problem)) {
+      err << "mrdn-prefix: lookup: " << problem << "\n";
+      return 1;
+    }
+  }
   EditorSearch search;
   OpenSearch(prefixFile, search, searchProblem);
   if (!searchProblem.empty()) err << "mrdn-prefix: lookup: " << searchProblem << "\n";

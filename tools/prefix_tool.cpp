@@ -367,6 +367,43 @@ bool ReadCountryFile(const std::string& input, std::vector<CountryPrefix>& recor
   return true;
 }
 
+// The prefixes of the user's own corrections beside prefixFile, where
+// there are any, in place of the country file's records of the same
+// prefix, or after them. false with a message when the file is damaged.
+bool ApplyOwnCorrections(const std::string& prefixFile, std::vector<CountryPrefix>& records, std::ostream& info,
+                         std::ostream& err) {
+  if (prefixFile == "-") return true;
+  const std::string own = OwnCorrectionsOf(prefixFile);
+  if (!IsFile(own)) return true;
+  std::string text;
+  if (!ReadInput(own, kCountryFileLimits, text, err)) return false;
+  std::vector<CountryPrefix> mine;
+  ImportSummary ignored;
+  try {
+    mine = ParseCountryFile(text, own, ignored);
+  } catch (const CountryFileError& e) {
+    Error(err) << e.message << " (your own corrections)\n";
+    return false;
+  }
+  std::unordered_map<std::string, std::vector<size_t>> byPrefix;
+  for (size_t i = 0; i < records.size(); ++i) byPrefix[records[i].Prefix].push_back(i);
+  int replaced = 0, added = 0;
+  for (const CountryPrefix& m : mine) {
+    const auto it = byPrefix.find(m.Prefix);
+    if (it == byPrefix.end()) {
+      byPrefix[m.Prefix].push_back(records.size());
+      records.push_back(m);
+      ++added;
+      continue;
+    }
+    for (size_t i : it->second) records[i] = m;
+    ++replaced;
+  }
+  info << Visible(own) << ": your own corrections, " << replaced << " prefixes in place of the country file's, "
+       << added << " added\n";
+  return true;
+}
+
 int BuildIndexOf(const std::string& prefixFile, std::ostream& out, std::ostream& err) {
   fs::path dir;
   if (!SplitPrefixPath(prefixFile, dir, err)) return 1;
@@ -409,6 +446,8 @@ const char* const kImportHelp =
     "  --out FILE  the prefix file to write (default meridan.prf)\n"
     "  --force     replace an existing prefix file; the old one is kept as FILE.bak\n"
     "  --literal   only the country file's own prefixes, no records for the search\n"
+    "Your own corrections, in cty.dat or cty.csv syntax in FILE.own beside the\n"
+    "list, take the place of the country file's records of their prefixes.\n"
     "What was imported is kept beside the list as FILE.imported, so that update\n"
     "can tell the country file's changes from your own. The search file meridan.pri\n"
     "is built beside a list named meridan.prf, so that the editor's Edit finds it.\n";
@@ -427,6 +466,7 @@ const char* const kUpdateHelp =
     "  - prefixes the country file dropped are kept and listed (--drop removes them);\n"
     "  - Azimuth and Distance stay where the Locator is unchanged and are blanked\n"
     "    where it changed (run the editor's distance pass again).\n"
+    "Your own corrections in PREFIX-FILE.own are laid over the country file again.\n"
     "The old list is kept as PREFIX-FILE.bak and the search file is built again.\n"
     "Without a PREFIX-FILE.imported every record that differs from the country file\n"
     "counts as your edit.\n"
@@ -487,6 +527,8 @@ void SetStandardInput(std::istream* in) { standardInput = in ? in : &std::cin; }
 
 std::string ImportedStateOf(const std::string& prefixFile) { return prefixFile + ".imported"; }
 
+std::string OwnCorrectionsOf(const std::string& prefixFile) { return prefixFile + ".own"; }
+
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Parsed p;
   if (int s = ParseCommand("import", args, {{"out", true, 'o'}, {"force", false, 'f'}, {"literal", false, 'l'}}, 1,
@@ -499,6 +541,10 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   ImportSummary summary;
   if (!ReadCountryFile(input, records, summary, err)) {
     if (output != "-") Error(err) << Visible(output) << " is left as it was\n";
+    return 1;
+  }
+  if (!ApplyOwnCorrections(output, records, info, err)) {
+    Error(err) << Visible(output) << " is left as it was\n";
     return 1;
   }
   if (!p.Has('l')) summary.searchRecords = AddSearchRecords(records);
@@ -664,6 +710,10 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::vector<CountryPrefix> records;
   ImportSummary summary;
   if (!ReadCountryFile(input, records, summary, err)) {
+    Error(err) << Visible(prefixFile) << " is left as it was\n";
+    return 1;
+  }
+  if (!ApplyOwnCorrections(prefixFile, records, out, err)) {
     Error(err) << Visible(prefixFile) << " is left as it was\n";
     return 1;
   }
@@ -966,7 +1016,7 @@ const char* const kUsage =
     "  index [PREFIX-FILE]                          build the search file meridan.pri\n"
     "  check [PREFIX-FILE]                          check the prefix and search files\n"
     "  lookup [--prefix-file FILE] [--country-file FILE] [--file CALLS]...\n"
-    "         [--format text|tsv|json] [--summary] [--dxcc] [CALL|-]...\n"
+    "         [--format text|tsv|json] [--summary] [--dxcc] [--own FILE] [CALL|-]...\n"
     "                                               the records and country of call signs\n"
     "  diff OLD NEW [--calls FILE]                  what a new country file changes\n"
     "  distance [--exact] FROM TO                   distance and azimuth between locators\n"

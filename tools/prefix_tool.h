@@ -28,4 +28,9 @@ void SetStandardInput(std::istream* in);
 // The last imported state of a prefix file, kept beside it.
 std::string ImportedStateOf(const std::string& prefixFile);
 
+// The user's own corrections beside a prefix file, in cty.dat or cty.csv
+// syntax (=3Y0K for a DXpedition the country file gets wrong): laid over
+// the country file by lookup, and by import and update over its records.
+std::string OwnCorrectionsOf(const std::string& prefixFile);
+
 }  // namespace tools

@@ -387,6 +387,50 @@ TEST_F(Lookup, DxccAndAmbiguousKeysInTheLineOfACall) {
       << out_.str();
 }
 
+TEST_F(Lookup, YourOwnCorrectionsBesideTheListComeBeforeTheCountryFile) {
+  MakeLists();
+  // A DXpedition the country file does not know, and a zone you know
+  // better; the rest stays the country file's.
+  testsupport::WriteFile("lists/meridan.prf.own",
+                         "Bouvet:                   38:  67:  AF:  -54.42:    -3.38:    -1.0:  3Y/b:\n"
+                         "    =3Y0K;\n"
+                         "Netherlands:              14:  27:  EU:   52.28:    -5.47:    -1.0:  PA:\n"
+                         "    PA(15);\n");
+  const std::vector<std::string> args = {"--prefix-file", "lists/meridan.prf", "--country-file", kRules,
+                                         "--format", "tsv", "3Y0K", "PA3XYZ", "PB1ABC"};
+  ASSERT_EQ(Run(args), 0) << err_.str();
+  EXPECT_EQ(out_.str(),
+            "3Y0K\tBouvet\t38\t67\tAF\tJD15QN\t\t-1\texact =3Y0K\t\t\tno\n"
+            "PA3XYZ\tNetherlands\t15\t27\tEU\tJO22RG\t\t-1\tprefix PA(15)\tPA\tNetherlands\tno\n"
+            "PB1ABC\tNetherlands\t14\t27\tEU\tJO22RG\t\t-1\tprefix PB\tPB\tNetherlands\tyes\n");
+  std::vector<std::string> text = args;
+  text.erase(text.begin() + 4, text.begin() + 6);
+  ASSERT_EQ(Run(text), 0) << err_.str();
+  EXPECT_NE(Block("3Y0K").find("by exact call =3Y0K (meridan.prf.own line 2)\n"), std::string::npos) << out_.str();
+  // No ambiguity between your PA and the country file's.
+  EXPECT_EQ(out_.str().find("ambiguous"), std::string::npos) << out_.str();
+
+  // Another file asked for; one that is not there or not readable stops the
+  // look-up before its first answer.
+  testsupport::WriteFile("mine.dat", "Bouvet: 38: 67: AF: -54.42: -3.38: -1.0: 3Y/b:\n    =PA3XYZ;\n");
+  ASSERT_EQ(Run({"--country-file", kRules, "--own", "mine.dat", "--format", "tsv", "PA3XYZ"}), 0) << err_.str();
+  EXPECT_EQ(out_.str().substr(0, out_.str().find('\t', 7)), "PA3XYZ\tBouvet");
+  testsupport::WriteFile("bad.own", "Bouvet: 38: 67: XX: 0: 0: 0: 3Y:\n    3Y;\n");
+  const struct {
+    const char* own;
+    const char* err;
+  } refused[] = {
+      {"missing.own", "mrdn-prefix: lookup: cannot open your own corrections missing.own: "},
+      {"bad.own", "mrdn-prefix: lookup: bad.own:1: bad continent \"XX\" (your own corrections)\n"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.own);
+    EXPECT_EQ(Run({"--country-file", kRules, "--own", c.own, "PA3XYZ"}), 1);
+    EXPECT_EQ(err_.str().rfind(c.err, 0), 0u) << err_.str();
+    EXPECT_EQ(out_.str(), "");
+  }
+}
+
 TEST_F(Lookup, EachAnswerIsWrittenBeforeTheNextLineIsRead) {
   MakeLists();
   for (const char* format : {"text", "tsv", "json"}) {

@@ -322,6 +322,35 @@ TEST_F(Update, MergesFieldByFieldYoursWhereYouChangedItTheirsWhereOnlyTheyDid) {
   EXPECT_EQ(ReadFile("meridan.prf").substr(0, 46), Rec("PA", "Holland", "EU-15", "28", "", "", "JO22RG"));
 }
 
+TEST_F(Update, YourOwnCorrectionsTakeThePlaceOfTheCountryFilesRecordsAndStay) {
+  WriteFile("meridan.prf.own",
+            "Netherlands:  14:  27:  EU:   52.28:    -5.47:    -1.0:  PA:\n    PA(16),PZ;\n");
+  ASSERT_EQ(Run({"import", before_, "--force", "--literal"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("meridan.prf.own: your own corrections, 1 prefixes in place of the country file's, 1 "
+                            "added\n"),
+            std::string::npos)
+      << out_.str();
+  const std::string pa = Rec("PA", "Netherlands", "EU-16", "27", "", "", "JO22RG");
+  const std::string pz = Rec("PZ", "Netherlands", "EU-14", "27", "", "", "JO22RG");
+  EXPECT_EQ(ReadFile("meridan.prf").substr(0, 46), pa);
+  EXPECT_EQ(ReadFile("meridan.prf").substr(ReadFile("meridan.prf").size() - 46), pz);
+  // The newer country file renames the Netherlands: your PA and PZ stay
+  // yours, as they are, and are no edits of yours to report.
+  ASSERT_EQ(Run({"update", after_, "--literal"}), 0) << err_.str();
+  const std::string list = ReadFile("meridan.prf");
+  EXPECT_EQ(list.substr(0, 46), pa);
+  EXPECT_NE(list.find(pz), std::string::npos);
+  EXPECT_EQ(out_.str().find("kept your edit"), std::string::npos) << out_.str();
+  // A damaged corrections file leaves the list as it was.
+  WriteFile("meridan.prf.own", "Netherlands: 14: 27: EU: 52.28: -5.47: -1.0: PA:\n    PA(16\n");
+  EXPECT_EQ(Run({"update", after_}), 1);
+  EXPECT_EQ(err_.str().rfind("mrdn-prefix: meridan.prf.own:2: ", 0), 0u) << err_.str();
+  EXPECT_NE(err_.str().find("(your own corrections)\nmrdn-prefix: meridan.prf is left as it was\n"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_EQ(ReadFile("meridan.prf"), list);
+}
+
 TEST_F(Update, DropRemovesWhatTheCountryFileNoLongerHas) {
   ASSERT_EQ(Run({"update", "--drop", after_, "meridan.prf"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("meridan.prf").substr(2 * 46, 46), Rec("JA", "Japan", "AS-25", "45", "", "", "PM95EA"));
