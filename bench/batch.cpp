@@ -255,7 +255,7 @@ void Pass(const std::string& dir, long records) {
   {
     std::ifstream in(path, std::ios::binary);
     std::string rec(kRec, ' ');
-    while (in.read(rec.data(), kRec)) locators.push_back(rec.substr(40, 6));
+    while (in.read(rec.data(), kRec)) locators.emplace_back(prefixdb::FieldIn(rec, prefixdb::kLocatorField));
   }
   auto t = std::chrono::steady_clock::now();
   long sum = 0;

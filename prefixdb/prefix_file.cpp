@@ -16,21 +16,16 @@ const char* const kPrefixFileName = "meridan.prf";
 
 namespace {
 
-struct FieldPlace {
-  std::string PrefixRecord::*field;
-  int offset;
-  int width;
-  bool right;
-};
-constexpr FieldPlace kPlaces[] = {
-    {&PrefixRecord::Prefix, 0, kPrefixWidth, false},
-    {&PrefixRecord::Country, 5, kCountryWidth, false},
-    {&PrefixRecord::CqZone, 25, kCqZoneWidth, false},
-    {&PrefixRecord::ItuZone, 30, kItuZoneWidth, true},
-    {&PrefixRecord::Azimuth, 32, kAzimuthWidth, true},
-    {&PrefixRecord::Distance, 35, kDistanceWidth, true},
-    {&PrefixRecord::Locator, 40, kLocatorWidth, false},
-};
+// The fields lie back to back and fill the record.
+constexpr bool FieldsFillTheRecord() {
+  int at = 0;
+  for (const RecordField& f : kRecordFields) {
+    if (f.Offset != at) return false;
+    at += f.Width;
+  }
+  return at == kRecordLength;
+}
+static_assert(FieldsFillTheRecord());
 
 // A value in a field of its width: padded with blanks on the side the
 // field's justification leaves free; a longer value keeps its first width
@@ -45,12 +40,12 @@ void Justify(char* out, const std::string& value, int width, bool right) {
 }
 
 void ToImage(const PrefixRecord& record, char* image) {
-  for (const FieldPlace& p : kPlaces) Justify(image + p.offset, record.*(p.field), p.width, p.right);
+  for (const RecordField& f : kRecordFields) Justify(image + f.Offset, record.*(f.Member), f.Width, f.Right);
 }
 
 PrefixRecord FromImage(const char* image) {
   PrefixRecord record;
-  for (const FieldPlace& p : kPlaces) (record.*(p.field)).assign(image + p.offset, size_t(p.width));
+  for (const RecordField& f : kRecordFields) (record.*(f.Member)).assign(image + f.Offset, size_t(f.Width));
   return record;
 }
 

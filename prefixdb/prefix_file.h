@@ -34,6 +34,38 @@ struct PrefixRecord {
   std::string Prefix, Country, CqZone, ItuZone, Azimuth, Distance, Locator;
 };
 
+// The record layout, the one every reader and writer of the file follows:
+// each field's name, its place in the 46-byte image and its justification
+// (a right-justified field is padded with blanks on the left), in file
+// order.
+struct RecordField {
+  const char* Name;
+  std::string PrefixRecord::*Member;
+  int Offset;
+  int Width;
+  bool Right;
+};
+inline constexpr RecordField kRecordFields[] = {
+    {"Prefix", &PrefixRecord::Prefix, 0, kPrefixWidth, false},
+    {"Country", &PrefixRecord::Country, 5, kCountryWidth, false},
+    {"CqZone", &PrefixRecord::CqZone, 25, kCqZoneWidth, false},
+    {"ItuZone", &PrefixRecord::ItuZone, 30, kItuZoneWidth, true},
+    {"Azimuth", &PrefixRecord::Azimuth, 32, kAzimuthWidth, true},
+    {"Distance", &PrefixRecord::Distance, 35, kDistanceWidth, true},
+    {"Locator", &PrefixRecord::Locator, 40, kLocatorWidth, false},
+};
+inline constexpr const RecordField& kPrefixField = kRecordFields[0];
+inline constexpr const RecordField& kAzimuthField = kRecordFields[4];
+inline constexpr const RecordField& kLocatorField = kRecordFields[6];
+// Azimuth and Distance side by side: the figures the distance pass works
+// out from the Locator.
+inline constexpr int kFiguresOffset = kAzimuthField.Offset, kFiguresWidth = kAzimuthWidth + kDistanceWidth;
+
+// A field's bytes in a whole record image.
+inline std::string_view FieldIn(std::string_view image, const RecordField& field) {
+  return image.substr(size_t(field.Offset), size_t(field.Width));
+}
+
 constexpr int kPrefixFileNumber = 1;
 extern const char* const kPrefixFileName;  // "meridan.prf"
 

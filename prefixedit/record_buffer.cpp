@@ -27,7 +27,7 @@ void AppendPrefixRecord() {
 
 int32_t CountPrefixRecords() { return Editor().RecordCount = prefixdb::PrefixRecordCount(); }
 
-std::string RecordImage() { return prefixdb::EncodeRecord(Editor().Record); }
+std::string BufferImage() { return prefixdb::EncodeRecord(Editor().Record); }
 
 void SetRecordFromImage(const std::string& image) { Editor().Record = prefixdb::DecodeRecord(image); }
 

@@ -20,7 +20,7 @@ int32_t CountPrefixRecords();
 
 // The record buffer as one 46-byte image, exactly as after GetPrefixRecord;
 // and back.
-std::string RecordImage();
+std::string BufferImage();
 void SetRecordFromImage(const std::string& image);
 
 // Replaces the match list (MatchCount, MatchList) by the records the

@@ -248,16 +248,14 @@ fs::path SearchFileIn(const fs::path& dir) {
 
 // ---- record images -----------------------------------------------------------
 
-struct Field {
-  const char* name;
-  size_t offset, width;
-  bool left;  // left-justified: blanks on the right are padding
-};
-constexpr Field kFields[] = {
-    {"Prefix", 0, 5, true},    {"Country", 5, 20, true}, {"CqZone", 25, 5, true}, {"ItuZone", 30, 2, false},
-    {"Azimuth", 32, 3, false}, {"Distance", 35, 5, false}, {"Locator", 40, 6, true},
-};
-constexpr size_t kComputed = 32, kComputedWidth = 8;  // Azimuth and Distance
+// The prefix file's own layout.
+using prefixdb::RecordField;
+constexpr auto& kFields = prefixdb::kRecordFields;
+constexpr size_t kComputed = prefixdb::kFiguresOffset, kComputedWidth = prefixdb::kFiguresWidth;
+// Azimuth and Distance, which the distance pass works out.
+bool Computed(const RecordField& f) {
+  return f.Offset >= prefixdb::kFiguresOffset && f.Offset < prefixdb::kFiguresOffset + prefixdb::kFiguresWidth;
+}
 
 std::vector<std::string> SplitRecords(const std::string& bytes) {
   std::vector<std::string> records;
@@ -269,12 +267,15 @@ std::vector<std::string> SplitRecords(const std::string& bytes) {
   return records;
 }
 
-std::string Justified(const std::string& value, const Field& f) {
-  const std::string pad(f.width - std::min(f.width, value.size()), ' ');
-  return f.left ? value + pad : pad + value;
+std::string Justified(const std::string& value, const RecordField& f) {
+  const size_t width = size_t(f.Width);
+  const std::string pad(width - std::min(width, value.size()), ' ');
+  return f.Right ? pad + value : value + pad;
 }
 
-std::string FieldOf(const std::string& image, const Field& f) { return image.substr(f.offset, f.width); }
+std::string FieldOf(const std::string& image, const RecordField& f) {
+  return std::string(prefixdb::FieldIn(image, f));
+}
 
 // The field without its padding.
 std::string Unpadded(const std::string& value, bool left) {
@@ -288,7 +289,8 @@ std::string Unpadded(const std::string& value, bool left) {
 
 std::string RecordOf(const CountryPrefix& r) {
   return Justified(r.Prefix, kFields[0]) + Justified(r.Country, kFields[1]) + Justified(r.CqZone, kFields[2]) +
-         Justified(r.ItuZone, kFields[3]) + std::string(kComputedWidth, ' ') + Justified(r.Locator, kFields[6]);
+         Justified(r.ItuZone, kFields[3]) + std::string(kComputedWidth, ' ') +
+         Justified(r.Locator, prefixdb::kLocatorField);
 }
 
 // ---- commands ----------------------------------------------------------------
@@ -568,7 +570,8 @@ std::vector<std::string> Records(const std::string& bytes) { return SplitRecords
 using Key = uint64_t;
 uint64_t PrefixBits(const std::string& record) {
   uint64_t bits = 0;
-  for (size_t i = 0; i < 5; ++i) bits = bits << 8 | static_cast<unsigned char>(record[i]);
+  for (const char c : prefixdb::FieldIn(record, prefixdb::kPrefixField))
+    bits = bits << 8 | static_cast<unsigned char>(c);
   return bits;
 }
 Key KeyOf(const std::string& record, std::unordered_map<uint64_t, uint32_t>& seen) {
@@ -592,17 +595,19 @@ bool SameImported(const std::string& a, const std::string& b) {
 
 std::string Differences(const std::string& yours, const std::string& theirs) {
   std::string d;
-  for (const Field& f : kFields) {
-    if (f.offset == kComputed || f.offset == kComputed + 3) continue;
+  for (const RecordField& f : kFields) {
+    if (Computed(f)) continue;
     const std::string a = FieldOf(yours, f), b = FieldOf(theirs, f);
     if (a == b) continue;
-    d += (d.empty() ? "" : "; ") + std::string(f.name) + " \"" + platform::Cp437ToUtf8(Unpadded(a, f.left)) +
-         "\" (country file: \"" + platform::Cp437ToUtf8(Unpadded(b, f.left)) + "\")";
+    d += (d.empty() ? "" : "; ") + std::string(f.Name) + " \"" + platform::Cp437ToUtf8(Unpadded(a, !f.Right)) +
+         "\" (country file: \"" + platform::Cp437ToUtf8(Unpadded(b, !f.Right)) + "\")";
   }
   return Visible(d);
 }
 
-std::string Trimmed(const std::string& image) { return Visible(Unpadded(image.substr(0, 5), true)); }
+std::string Trimmed(const std::string& image) {
+  return Visible(Unpadded(FieldOf(image, prefixdb::kPrefixField), true));
+}
 
 struct UpdateResult {
   std::string bytes;
@@ -641,16 +646,17 @@ UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vec
       // only the country file changed takes the new one, and a field both
       // changed keeps yours and is reported.
       std::string next = cur, taken;
-      for (const Field& field : kFields) {
-        if (field.offset == 0 || field.offset == kComputed || field.offset == kComputed + 3) continue;
+      for (const RecordField& field : kFields) {
+        if (&field == &prefixdb::kPrefixField || Computed(field)) continue;
         const std::string mine = FieldOf(cur, field), before = FieldOf(*was, field), theirs = FieldOf(now, field);
         if (mine != before || theirs == before) continue;
-        next.replace(field.offset, field.width, theirs);
-        taken += (taken.empty() ? "" : "; ") + std::string(field.name) + " \"" +
-                 platform::Cp437ToUtf8(Unpadded(theirs, field.left)) + "\"";
+        next.replace(size_t(field.Offset), size_t(field.Width), theirs);
+        taken += (taken.empty() ? "" : "; ") + std::string(field.Name) + " \"" +
+                 platform::Cp437ToUtf8(Unpadded(theirs, !field.Right)) + "\"";
       }
       // A moved locator leaves the distance pass's figures behind.
-      if (FieldOf(next, kFields[6]) != FieldOf(cur, kFields[6])) next.replace(kComputed, kComputedWidth, kComputedWidth, ' ');
+      if (FieldOf(next, prefixdb::kLocatorField) != FieldOf(cur, prefixdb::kLocatorField))
+        next.replace(kComputed, kComputedWidth, kComputedWidth, ' ');
       if (SameImported(next, now)) {
         ++r.updated;  // your edits were the country file's own
         r.bytes += next;
@@ -668,7 +674,7 @@ UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vec
     } else {
       ++r.updated;
       std::string next = now;
-      if (FieldOf(cur, kFields[6]) == FieldOf(now, kFields[6]))
+      if (FieldOf(cur, prefixdb::kLocatorField) == FieldOf(now, prefixdb::kLocatorField))
         next.replace(kComputed, kComputedWidth, cur, kComputed, kComputedWidth);
       r.bytes += next;
     }
@@ -868,9 +874,9 @@ bool RecordsFromCsv(const std::string& text, const std::string& name, std::strin
       std::string value = FieldFromCsv(row.fields[k], row.quoted[k]);
       if (k == 0)
         for (char& c : value) c = char(std::toupper(static_cast<unsigned char>(c)));
-      if (value.size() > kFields[k].width) {
-        Error(err) << Shown(name) << ":" << row.line << ": " << kFields[k].name << " \""
-                   << Visible(platform::Cp437ToUtf8(value)) << "\" is longer than " << kFields[k].width
+      if (value.size() > size_t(kFields[k].Width)) {
+        Error(err) << Shown(name) << ":" << row.line << ": " << kFields[k].Name << " \""
+                   << Visible(platform::Cp437ToUtf8(value)) << "\" is longer than " << size_t(kFields[k].Width)
                    << " characters\n";
         return false;
       }
@@ -894,7 +900,7 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
   if (!ReadInput(prefixFile, kPrefixFileLimits, bytes, err)) return 1;
   std::string csv = std::string(kCsvHeader) + "\n";
   for (const std::string& image : SplitRecords(bytes)) {
-    for (const Field& f : kFields) csv += (f.offset ? "," : "") + CsvField(FieldOf(image, f), f.left);
+    for (const RecordField& f : kFields) csv += (f.Offset != 0 ? "," : "") + CsvField(FieldOf(image, f), !f.Right);
     csv += '\n';
   }
   if (bytes.size() % kRecord != 0)

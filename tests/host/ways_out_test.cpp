@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "tests/support/record_image.h"
 #include "tests/support/scratch_dir.h"
 
 using testsupport::ReadFile;
@@ -28,11 +29,8 @@ namespace {
 
 const std::string kEditor = std::string(MRDN_BIN_DIR) + "/MRDN_E02";
 
-std::string Rec(std::string prefix, std::string country, std::string locator) {
-  prefix.resize(5, ' ');
-  country.resize(20, ' ');
-  locator.resize(6, ' ');
-  return prefix + country + "EU-14" + "28" + "   " + "     " + locator;
+std::string Rec(const std::string& prefix, const std::string& country, const std::string& locator) {
+  return testsupport::RecordImage(prefix, country, "EU-14", "28", "", "", locator);
 }
 
 const std::string kDL = Rec("DL", "Fed. Rep. of Germany", "JO31");

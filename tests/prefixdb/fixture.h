@@ -17,6 +17,7 @@
 #include "platform/runerror.h"
 #include "prefixdb/progress.h"
 #include "prefixdb/sort.h"
+#include "tests/support/record_image.h"
 #include "tests/support/scratch_dir.h"
 
 namespace prefixdb_test {
@@ -58,22 +59,13 @@ inline std::vector<std::string> EveryStep(int32_t steps) {
   return told;
 }
 
-// A 46-byte record image from its seven fields, each given at full width.
-inline std::string Image(const std::string& prefix, const std::string& country = "",
-                         const std::string& cq = "", const std::string& itu = "",
-                         const std::string& az = "", const std::string& dist = "",
-                         const std::string& loc = "") {
-  auto left = [](std::string s, size_t w) { s.resize(w, ' '); return s; };
-  auto right = [](const std::string& s, size_t w) { return std::string(w - s.size(), ' ') + s; };
-  return left(prefix, 5) + left(country, 20) + left(cq, 5) + right(itu, 2) + right(az, 3) +
-         right(dist, 5) + left(loc, 6);
-}
+using testsupport::RecordImage;
 
 // A prefix file of records with the given prefixes (country "C<n>").
 inline void WritePrefixFile(const std::vector<std::string>& prefixes) {
   std::string bytes;
   for (size_t i = 0; i < prefixes.size(); ++i)
-    bytes += Image(prefixes[i], "C" + std::to_string(i + 1), "EU-14", "27", "", "", "JO22");
+    bytes += RecordImage(prefixes[i], "C" + std::to_string(i + 1), "EU-14", "27", "", "", "JO22");
   WriteFile("meridan.prf", bytes);
 }
 

@@ -41,7 +41,7 @@ TEST_F(PrefixFile, WriteJustifiesEachFieldAndReadReturnsThePaddedFields) {
 }
 
 TEST(RecordImages, DecodeReadsAShortImageAsIfBlankPaddedAndCutsALongOne) {
-  const std::string whole = Image("DL", "Germany", "EU-14", "5", "7", "612", "JO31");
+  const std::string whole = RecordImage("DL", "Germany", "EU-14", "5", "7", "612", "JO31");
   const struct {
     std::string image;
     std::string encoded;
@@ -86,14 +86,14 @@ TEST_F(PrefixFile, WritingPastTheEndExtendsTheFileByOneRecord) {
     WritePrefixRecord(PrefixRecordCount() + 1, Fields(p, "X", "EU-14", "27", "", "", "JO22"));
   EXPECT_EQ(PrefixRecordCount(), 3);
   ClosePrefixFile();
-  EXPECT_EQ(ReadFile("meridan.prf"), Image("PA", "X", "EU-14", "27", "", "", "JO22") +
-                                         Image("ON", "X", "EU-14", "27", "", "", "JO22") +
-                                         Image("DL", "X", "EU-14", "27", "", "", "JO22"));
+  EXPECT_EQ(ReadFile("meridan.prf"), RecordImage("PA", "X", "EU-14", "27", "", "", "JO22") +
+                                         RecordImage("ON", "X", "EU-14", "27", "", "", "JO22") +
+                                         RecordImage("DL", "X", "EU-14", "27", "", "", "JO22"));
 }
 
 TEST_F(PrefixFile, PartialLastRecordReadsAsItsBytesAndSurvivesAWritePastIt) {
-  const std::string whole = Image("PA", "Netherlands", "EU-14", "27", "", "", "JO22");
-  const std::string part = Image("ON", "Belgium", "EU-14", "27").substr(0, 30);
+  const std::string whole = RecordImage("PA", "Netherlands", "EU-14", "27", "", "", "JO22");
+  const std::string part = RecordImage("ON", "Belgium", "EU-14", "27").substr(0, 30);
   WriteFile("meridan.prf", whole + part);
   OpenPrefixFile();
   ASSERT_EQ(PrefixRecordCount(), 2);
@@ -104,7 +104,7 @@ TEST_F(PrefixFile, PartialLastRecordReadsAsItsBytesAndSurvivesAWritePastIt) {
   ClosePrefixFile();
   // The partial record stays in place, completed with blanks, not zeros.
   EXPECT_EQ(ReadFile("meridan.prf"),
-            whole + part + std::string(16, ' ') + Image("DL", "Germany", "EU-14", "28", "", "", "JO31"));
+            whole + part + std::string(16, ' ') + RecordImage("DL", "Germany", "EU-14", "28", "", "", "JO31"));
 }
 
 TEST_F(PrefixFile, RecordNumbersBeyondSixteenBits) {
@@ -130,12 +130,12 @@ TEST_F(PrefixFile, FailedWriteIsRetriedByTheErrorHandler) {
   ClosePrefixFile();
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(reported, 61);  // disk full
-  EXPECT_EQ(ReadFile("meridan.prf"), Image("PA", "Netherlands", "EU-14", "27", "", "", "JO22"));
+  EXPECT_EQ(ReadFile("meridan.prf"), RecordImage("PA", "Netherlands", "EU-14", "27", "", "", "JO22"));
 }
 
 TEST_F(PrefixFile, LoadAndRewriteDropTheMarkedRecordsAndKeepTheOthersByteForByte) {
   std::vector<std::string> images;
-  for (const char* p : {"PA", "ON", "DL", "F", "G"}) images.push_back(Image(p, p, "EU-14", "27"));
+  for (const char* p : {"PA", "ON", "DL", "F", "G"}) images.push_back(RecordImage(p, p, "EU-14", "27"));
   std::string bytes;
   for (auto& i : images) bytes += i;
   WriteFile("meridan.prf", bytes);
@@ -177,8 +177,8 @@ TEST_F(PrefixFile, RewriteEndsItsProgressBeforeTheNewFileIsPutInPlace) {
   } catch (const platform::ProgramEnd&) {
   }
   EXPECT_EQ(saving.told, EveryStep(1));
-  EXPECT_EQ(ReadFile("meridan.prf"), Image("PA", "C1", "EU-14", "27", "", "", "JO22") +
-                                         Image("ON", "C2", "EU-14", "27", "", "", "JO22"));
+  EXPECT_EQ(ReadFile("meridan.prf"), RecordImage("PA", "C1", "EU-14", "27", "", "", "JO22") +
+                                         RecordImage("ON", "C2", "EU-14", "27", "", "", "JO22"));
 }
 
 TEST_F(PrefixFile, RewriteOfEveryRecordMarkedLeavesAnEmptyFile) {

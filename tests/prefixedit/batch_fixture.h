@@ -17,20 +17,19 @@
 #include "prefixdb/search_file.h"
 #include "prefixedit/editor_state.h"
 #include "tests/prefixedit/fixture.h"
+#include "tests/support/record_image.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
 
 namespace batch_test {
 
-// One 46-byte record from its seven fields, each justified to its width.
+// One 46-byte record from its seven fields, with the zones most tests
+// want.
 inline std::string Rec(const std::string& prefix, const std::string& country,
                        const std::string& cq = "EU-14", const std::string& itu = "27",
                        const std::string& azimuth = "", const std::string& distance = "",
                        const std::string& locator = "") {
-  auto left = [](std::string s, size_t w) { s.resize(w, ' '); return s; };
-  auto right = [](std::string s, size_t w) { return std::string(w - std::min(w, s.size()), ' ') + s.substr(0, w); };
-  return left(prefix, 5) + left(country, 20) + left(cq, 5) + right(itu, 2) + right(azimuth, 3) +
-         right(distance, 5) + left(locator, 6);
+  return testsupport::RecordImage(prefix, country, cq, itu, azimuth, distance, locator);
 }
 
 inline std::string Join(const std::vector<std::string>& records) {

@@ -27,14 +27,14 @@ namespace {
 namespace key = platform::key;
 using namespace prefixedit;
 using namespace prefixdb;
-using prefixedit_test::Image;
+using prefixedit_test::RecordImage;
 using prefixedit_test::ReadFile;
 using prefixedit_test::WriteFile;
 
-const std::string kDL = Image("DL", "Fed. Rep. of Germany", "EU-14", "28", "", "", "JO40");
-const std::string kPA = Image("PA", "NETHERLANDS", "EU-14", "27", "", "", "JO22");
-const std::string kPA0 = Image("PA0", "NETHERLANDS ZERO", "EU-14", "27", "", "", "JO21");
-const std::string kG = Image("G", "ENGLAND", "EU-14", "27", "", "", "IO91");
+const std::string kDL = RecordImage("DL", "Fed. Rep. of Germany", "EU-14", "28", "", "", "JO40");
+const std::string kPA = RecordImage("PA", "NETHERLANDS", "EU-14", "27", "", "", "JO22");
+const std::string kPA0 = RecordImage("PA0", "NETHERLANDS ZERO", "EU-14", "27", "", "", "JO21");
+const std::string kG = RecordImage("G", "ENGLAND", "EU-14", "27", "", "", "IO91");
 
 // The help line as shown: carets gone, padded to the row.
 std::string Shown(const std::string& text) {
@@ -194,7 +194,7 @@ TEST_F(RecordEditorFlow, EditEscWithAChangeAsksAndOnlyEnterOrYSaves) {
     fe.Add(SavePromptShown());
     fe.Add(c.answer);
     ASSERT_EQ(Run(fe, EditPrefixData), 0) << std::hex << c.answer;
-    EXPECT_EQ(Record(1), c.saved ? Image("DL", "GERMANY", "EU-14", "28", "", "", "JO40") : kDL)
+    EXPECT_EQ(Record(1), c.saved ? RecordImage("DL", "GERMANY", "EU-14", "28", "", "", "JO40") : kDL)
         << std::hex << c.answer;
     EXPECT_EQ(Record(2), kPA);
     EXPECT_EQ(toolkit::WindowCount(), 0);
@@ -234,7 +234,7 @@ TEST_F(RecordEditorFlow, EditF1AfterAChangeAsksThenClearsTheForm) {
   fe.Add(HelpIs(kEditPrefixHelp));
   fe.Add(key::Esc);
   ASSERT_EQ(Run(fe, EditPrefixData), 0);
-  EXPECT_EQ(Record(4), Image("G", "ENGLAND", "NA-15", "27", "", "", "IO91"));
+  EXPECT_EQ(Record(4), RecordImage("G", "ENGLAND", "NA-15", "27", "", "", "IO91"));
 }
 
 TEST_F(RecordEditorFlow, EditF2SavesInPlaceAndKeepsEditing) {
@@ -251,7 +251,7 @@ TEST_F(RecordEditorFlow, EditF2SavesInPlaceAndKeepsEditing) {
   fe.Add(CursorAt(21, 19));  // the same field, where the cursor was
   fe.Add(key::Esc);          // saved: no prompt
   ASSERT_EQ(Run(fe, EditPrefixData), 0);
-  EXPECT_EQ(Record(1), Image("DL", "Fed. Rep. of Germany", "EU-14", "28", "", "", "JO33AA"));
+  EXPECT_EQ(Record(1), RecordImage("DL", "Fed. Rep. of Germany", "EU-14", "28", "", "", "JO33AA"));
   EXPECT_EQ(ReadFile("meridan.prf").size(), 4u * 46u);
 }
 
@@ -367,7 +367,7 @@ TEST_F(RecordEditorFlow, AFailedWriteIsReportedAndRetryWritesIt) {
   ASSERT_EQ(Run(fe, EditPrefixData), 0);
   EXPECT_EQ(reports, 1);
   EXPECT_EQ(reported, 61);
-  EXPECT_EQ(Record(4), Image("G", "SCOTLAND", "EU-14", "27", "", "", "IO91"));
+  EXPECT_EQ(Record(4), RecordImage("G", "SCOTLAND", "EU-14", "27", "", "", "IO91"));
 }
 
 // An append that fails on either file is reported and written again on
@@ -389,7 +389,7 @@ TEST_F(RecordEditorFlow, AFailedAppendIsRetriedOnBothFiles) {
     fe.Add(key::Esc);
     ASSERT_EQ(Run(fe, AddPrefixData), 0) << file;
     EXPECT_EQ(reports, 1) << file;
-    EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + Image("OH", "", "  -  ")) << file;
+    EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + RecordImage("OH", "", "  -  ")) << file;
     EXPECT_EQ(Find("OH"), std::vector<int32_t>({5})) << file;
     EXPECT_EQ(std::filesystem::file_size("meridan.pri"), (677u + 5u) * 14u) << file;
     platform::DisarmErrorHandler();
@@ -429,7 +429,7 @@ TEST_F(RecordEditorFlow, AddTypesANewRecordAppendsItAndEntersItInTheSearchFile) 
   fe.Add(CursorAt(15, 14));  // ready for the next new record
   fe.Add(key::Esc);
   ASSERT_EQ(Run(fe, AddPrefixData), 0);
-  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + Image("9A", "CROATIA", "EU-15", "15", "", "", "JN75"));
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + RecordImage("9A", "CROATIA", "EU-15", "15", "", "", "JN75"));
   EXPECT_EQ(Find("9A"), std::vector<int32_t>({5}));
   EXPECT_EQ(Find("DL"), std::vector<int32_t>({1}));
   EXPECT_EQ(std::filesystem::file_size("meridan.pri"), (677u + 5u) * 14u);
@@ -452,7 +452,7 @@ TEST_F(RecordEditorFlow, AddEnterInLocatorAsksEvenForBlankFieldsAndNoKeepsEditin
   fe.Add(key::Esc);          // only a prefix typed: no prompt
   ASSERT_EQ(Run(fe, AddPrefixData), 0);
   // The literal of CQ-ZONE came in when the field was passed through.
-  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + Image("K", "", "  -  "));
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + RecordImage("K", "", "  -  "));
   EXPECT_EQ(Find("K"), std::vector<int32_t>({5}));
 }
 
@@ -466,7 +466,7 @@ TEST_F(RecordEditorFlow, AddEscWithTypedFieldsAsksAndSaves) {
   fe.Add(SavePromptShown());
   fe.Add(key::Char('y'));
   ASSERT_EQ(Run(fe, AddPrefixData), 0);
-  EXPECT_EQ(Record(5), Image("OH", "FINLAND"));
+  EXPECT_EQ(Record(5), RecordImage("OH", "FINLAND"));
   EXPECT_EQ(Find("OH2ABC"), std::vector<int32_t>({5}));
 }
 
@@ -587,7 +587,7 @@ TEST_F(BrowsedRecord, EnterF1AndF2MoveOnAndEscReturns) {
   ASSERT_EQ(Run(fe, Edit), 0);
   EXPECT_EQ(toolkit::WindowCount(), 0);
   EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG);
-  EXPECT_EQ(RecordImage(), kPA);
+  EXPECT_EQ(BufferImage(), kPA);
 }
 
 TEST_F(BrowsedRecord, EscWithAChangeAsksAndTheBufferHoldsWhatTheFileHolds) {
@@ -602,9 +602,9 @@ TEST_F(BrowsedRecord, EscWithAChangeAsksAndTheBufferHoldsWhatTheFileHolds) {
     fe.Add(SavePromptShown());
     fe.Add(key::Char(save ? 'y' : 'n'));
     ASSERT_EQ(Run(fe, Edit), 0);
-    const std::string changed = Image("PA", "HOLLAND", "AS-25", "27", "", "", "JO22");
+    const std::string changed = RecordImage("PA", "HOLLAND", "AS-25", "27", "", "", "JO22");
     EXPECT_EQ(Record(2), save ? changed : kPA);
-    EXPECT_EQ(RecordImage(), save ? changed : kPA);
+    EXPECT_EQ(BufferImage(), save ? changed : kPA);
     EXPECT_EQ(ReadFile("meridan.prf").size(), 4u * 46u);
     EXPECT_EQ(toolkit::WindowCount(), 0);
   }
@@ -644,7 +644,7 @@ TEST_F(BrowsedRecord, TheBrowserShowsTheNewValuesAfterSaving) {
                   fe),
               0);
     EXPECT_EQ(fe.Remaining(), 0u);
-    EXPECT_EQ(Record(2), save ? Image("PA", "HOLLAND", "EU-14", "27", "", "", "JO22") : kPA);
+    EXPECT_EQ(Record(2), save ? RecordImage("PA", "HOLLAND", "EU-14", "27", "", "", "JO22") : kPA);
     EXPECT_EQ(toolkit::WindowCount(), 0);
   }
 }
@@ -742,7 +742,7 @@ TEST_F(RecordEditorFlow, AddTwiceInOneRunAndThePreviewFindsTheNewRecord) {
   fe.Add(key::Esc);
   ASSERT_EQ(Run(fe, AddPrefixData), 0);
   EXPECT_EQ(ReadFile("meridan.prf"),
-            kDL + kPA + kPA0 + kG + Image("9A", "CROATIA", "  -  ") + Image("OH", "FINLAND", "  -  "));
+            kDL + kPA + kPA0 + kG + RecordImage("9A", "CROATIA", "  -  ") + RecordImage("OH", "FINLAND", "  -  "));
   EXPECT_EQ(Find("9A"), std::vector<int32_t>({5}));
   EXPECT_EQ(Find("OH"), std::vector<int32_t>({6}));
 }
@@ -779,7 +779,7 @@ TEST_F(RecordEditorFlow, AddRefusedSaveKeepsAskingAndF1Asks) {
   f1.Add(HelpIs(kAddPrefixHelp));
   f1.Add(key::Esc);
   ASSERT_EQ(Run(f1, AddPrefixData), 0);
-  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + Image("OH", "FINLAND"));
+  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + RecordImage("OH", "FINLAND"));
 }
 
 // Once the form has been cleared, or a new editor run begins, the cursor

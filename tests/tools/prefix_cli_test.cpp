@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/dos.h"
+#include "tests/support/record_image.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/prefix_tool.h"
 
@@ -35,14 +36,7 @@ class Cli : public ::testing::Test {
   std::ostringstream out_, err_;
 };
 
-// A 46-byte record from its seven fields.
-std::string Rec(std::string prefix, std::string country, std::string cq, std::string itu, std::string az,
-                std::string dist, std::string loc) {
-  auto left = [](std::string s, size_t w) { return s + std::string(w - s.size(), ' '); };
-  auto right = [](std::string s, size_t w) { return std::string(w - s.size(), ' ') + s; };
-  return left(prefix, 5) + left(country, 20) + left(cq, 5) + right(itu, 2) + right(az, 3) + right(dist, 5) +
-         left(loc, 6);
-}
+using testsupport::RecordImage;
 
 TEST_F(Cli, HelpAtEveryLevelGoesToStandardOutputWithStatusZero) {
   for (const char* word : {"import", "update", "export-csv", "import-csv", "index", "check"}) {
@@ -96,8 +90,8 @@ TEST_F(Cli, TheFormatIsToldByTheContentNotTheName) {
   ASSERT_EQ(Run({"import", "small.csv", "--out", "a.prf", "--literal"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("a.prf").size(), 21u * 46);
   ASSERT_EQ(Run({"import", "small.dat", "--out", "b.prf", "--literal"}), 0) << err_.str();
-  EXPECT_EQ(ReadFile("b.prf"), Rec("PA", "Netherlands", "EU-14", "27", "", "", "JO22RG") +
-                                   Rec("PB", "Netherlands", "EU-14", "27", "", "", "JO22RG"));
+  EXPECT_EQ(ReadFile("b.prf"), RecordImage("PA", "Netherlands", "EU-14", "27", "", "", "JO22RG") +
+                                   RecordImage("PB", "Netherlands", "EU-14", "27", "", "", "JO22RG"));
 }
 
 TEST_F(Cli, StandardInputAndOutputStandForFiles) {
@@ -222,7 +216,7 @@ TEST_F(Cli, ControlBytesInACountryFileAreShownVisibly) {
 
 // Issue 10, hole 13, and the messages of issue 12.
 TEST_F(Cli, IndexAndCheckNameTheFileThatIsWrong) {
-  WriteFile("my.prf", Rec("PA", "Netherlands", "EU-14", "27", "", "", "JO22RG"));
+  WriteFile("my.prf", RecordImage("PA", "Netherlands", "EU-14", "27", "", "", "JO22RG"));
   const struct {
     const char* command;
     const char* file;
@@ -251,11 +245,11 @@ class Update : public Cli {
     ASSERT_EQ(Run({"import", kFixtures + "cty_before.dat"}), 0) << err_.str();
     // The user's work since: PA renamed, the distance pass run, 7J deleted,
     // a prefix of the user's own added.
-    WriteFile("meridan.prf", Rec("PA", "Holland", "EU-14", "27", "12", "345", "JO22RG") +
-                                 Rec("PB", "Netherlands", "EU-14", "27", "12", "345", "JO22RG") +
-                                 Rec("PC", "Netherlands", "EU-14", "27", "12", "345", "JO22RG") +
-                                 Rec("JA", "Japan", "AS-25", "45", "40", "9000", "PM96EJ") +
-                                 Rec("XX", "My own", "EU-01", "1", "", "", "JO00AA"));
+    WriteFile("meridan.prf", RecordImage("PA", "Holland", "EU-14", "27", "12", "345", "JO22RG") +
+                                 RecordImage("PB", "Netherlands", "EU-14", "27", "12", "345", "JO22RG") +
+                                 RecordImage("PC", "Netherlands", "EU-14", "27", "12", "345", "JO22RG") +
+                                 RecordImage("JA", "Japan", "AS-25", "45", "40", "9000", "PM96EJ") +
+                                 RecordImage("XX", "My own", "EU-01", "1", "", "", "JO00AA"));
   }
   const std::string before_ = kFixtures + "cty_before.dat", after_ = kFixtures + "cty_after.dat";
 };
@@ -264,12 +258,12 @@ TEST_F(Update, ChangesWhatTheUserLeftAloneAndKeepsTheUsersEdits) {
   const std::string old = ReadFile("meridan.prf");
   ASSERT_EQ(Run({"update", after_}), 0) << err_.str();
   EXPECT_EQ(ReadFile("meridan.prf"),
-            Rec("PA", "Holland", "EU-14", "27", "12", "345", "JO22RG") +          // the user's edit
-                Rec("PB", "The Netherlands", "EU-14", "27", "12", "345", "JO22RG") +  // same locator
-                Rec("PC", "Netherlands", "EU-14", "27", "12", "345", "JO22RG") +      // dropped, kept
-                Rec("JA", "Japan", "AS-25", "45", "", "", "PM95EA") +                 // locator moved
-                Rec("XX", "My own", "EU-01", "1", "", "", "JO00AA") +
-                Rec("PD", "The Netherlands", "EU-14", "27", "", "", "JO22RG"));     // new
+            RecordImage("PA", "Holland", "EU-14", "27", "12", "345", "JO22RG") +          // the user's edit
+                RecordImage("PB", "The Netherlands", "EU-14", "27", "12", "345", "JO22RG") +  // same locator
+                RecordImage("PC", "Netherlands", "EU-14", "27", "12", "345", "JO22RG") +      // dropped, kept
+                RecordImage("JA", "Japan", "AS-25", "45", "", "", "PM95EA") +                 // locator moved
+                RecordImage("XX", "My own", "EU-01", "1", "", "", "JO00AA") +
+                RecordImage("PD", "The Netherlands", "EU-14", "27", "", "", "JO22RG"));     // new
   EXPECT_EQ(out_.str(),
             "kept your edit of PA: Country \"Holland\" (country file: \"The Netherlands\")\n"
             "no longer in the country file, kept (--drop removes them): PC\n"
@@ -281,7 +275,7 @@ TEST_F(Update, ChangesWhatTheUserLeftAloneAndKeepsTheUsersEdits) {
   // What was imported, and the dropped prefix the list still holds, so
   // that it is listed again and --drop can still remove it.
   EXPECT_EQ(ReadFile("meridan.prf.imported"),
-            ReadFile("fresh.prf") + Rec("PC", "Netherlands", "EU-14", "27", "", "", "JO22RG"));
+            ReadFile("fresh.prf") + RecordImage("PC", "Netherlands", "EU-14", "27", "", "", "JO22RG"));
   EXPECT_EQ(Run({"check"}), 0) << out_.str();
 
   // Again with the same file: nothing left to do.
@@ -298,17 +292,17 @@ TEST_F(Update, MergesFieldByFieldYoursWhereYouChangedItTheirsWhereOnlyTheyDid) {
   ASSERT_EQ(Run({"import", "old.dat", "--force"}), 0) << err_.str();
   // Your edits since, each beside what the new country file changes: CQ
   // zone 15 and ITU zone 28 everywhere, but PC stays in CQ zone 14.
-  WriteFile("meridan.prf", Rec("PA", "Holland", "EU-14", "27", "", "", "JO22RG") +   // the name only
-                               Rec("PB", "Netherlands", "EU-15", "27", "", "", "JO22RG") +  // as they did
-                               Rec("PC", "Netherlands", "EU-16", "27", "", "", "JO22RG") +  // a zone they kept
-                               Rec("PD", "Netherlands", "EU-14", "27", "12", "345", "JO22SH") +  // the locator
-                               Rec("PE", "Netherlands", "EU-14", "27", "", "", "JO22RG"));      // nothing
+  WriteFile("meridan.prf", RecordImage("PA", "Holland", "EU-14", "27", "", "", "JO22RG") +   // the name only
+                               RecordImage("PB", "Netherlands", "EU-15", "27", "", "", "JO22RG") +  // as they did
+                               RecordImage("PC", "Netherlands", "EU-16", "27", "", "", "JO22RG") +  // a zone they kept
+                               RecordImage("PD", "Netherlands", "EU-14", "27", "12", "345", "JO22SH") +  // the locator
+                               RecordImage("PE", "Netherlands", "EU-14", "27", "", "", "JO22RG"));      // nothing
   ASSERT_EQ(Run({"update", "new.dat"}), 0) << err_.str();
-  EXPECT_EQ(ReadFile("meridan.prf"), Rec("PA", "Holland", "EU-15", "28", "", "", "JO22RG") +
-                                         Rec("PB", "Netherlands", "EU-15", "28", "", "", "JO22RG") +
-                                         Rec("PC", "Netherlands", "EU-16", "28", "", "", "JO22RG") +
-                                         Rec("PD", "Netherlands", "EU-15", "28", "12", "345", "JO22SH") +
-                                         Rec("PE", "Netherlands", "EU-15", "28", "", "", "JO22RG"));
+  EXPECT_EQ(ReadFile("meridan.prf"), RecordImage("PA", "Holland", "EU-15", "28", "", "", "JO22RG") +
+                                         RecordImage("PB", "Netherlands", "EU-15", "28", "", "", "JO22RG") +
+                                         RecordImage("PC", "Netherlands", "EU-16", "28", "", "", "JO22RG") +
+                                         RecordImage("PD", "Netherlands", "EU-15", "28", "12", "345", "JO22SH") +
+                                         RecordImage("PE", "Netherlands", "EU-15", "28", "", "", "JO22RG"));
   EXPECT_EQ(out_.str().substr(0, out_.str().find("meridan.pri")),
             "kept your edit of PA: Country \"Holland\" (country file: \"Netherlands\"); taken from the country "
             "file: CqZone \"EU-15\"; ItuZone \"28\"\n"
@@ -319,7 +313,7 @@ TEST_F(Update, MergesFieldByFieldYoursWhereYouChangedItTheirsWhereOnlyTheyDid) {
             "meridan.prf: 2 updated, 3 with your edits kept, 0 added, 0 dropped by the country file, 0 unchanged\n");
   // Your edits stay yours at the next update as well.
   ASSERT_EQ(Run({"update", "new.dat"}), 0) << err_.str();
-  EXPECT_EQ(ReadFile("meridan.prf").substr(0, 46), Rec("PA", "Holland", "EU-15", "28", "", "", "JO22RG"));
+  EXPECT_EQ(ReadFile("meridan.prf").substr(0, 46), RecordImage("PA", "Holland", "EU-15", "28", "", "", "JO22RG"));
 }
 
 TEST_F(Update, YourOwnCorrectionsTakeThePlaceOfTheCountryFilesRecordsAndStay) {
@@ -353,7 +347,7 @@ TEST_F(Update, YourOwnCorrectionsTakeThePlaceOfTheCountryFilesRecordsAndStay) {
 
 TEST_F(Update, DropRemovesWhatTheCountryFileNoLongerHas) {
   ASSERT_EQ(Run({"update", "--drop", after_, "meridan.prf"}), 0) << err_.str();
-  EXPECT_EQ(ReadFile("meridan.prf").substr(2 * 46, 46), Rec("JA", "Japan", "AS-25", "45", "", "", "PM95EA"));
+  EXPECT_EQ(ReadFile("meridan.prf").substr(2 * 46, 46), RecordImage("JA", "Japan", "AS-25", "45", "", "", "PM95EA"));
   EXPECT_EQ(ReadFile("meridan.prf").size(), 5u * 46);
   EXPECT_NE(out_.str().find("removed, no longer in the country file: PC\n"), std::string::npos) << out_.str();
   EXPECT_NE(out_.str().find(", 1 removed, "), std::string::npos) << out_.str();
@@ -382,10 +376,10 @@ TEST_F(Update, ABadCountryFileOrAMissingListChangesNothing) {
 
 // Issue 12: import-csv.
 TEST_F(Cli, ExportThenImportCsvGivesTheSameBytes) {
-  const std::string odd = Rec("PA", " lead, \"quoted\"", "EU-14", "27", "", "", "JO22RG") +
+  const std::string odd = RecordImage("PA", " lead, \"quoted\"", "EU-14", "27", "", "", "JO22RG") +
                           std::string("P\0\x01\x7F\xFF", 5) + "\xC9\xCD\xBB box \x82t\xE9" +
                           std::string(9, ' ') + "A\x1A-00" + "7 " + " 1 " + " 12  " + "\t\r\nabc" +
-                          Rec("", "", "", "", "", "", "") + Rec("K", "x", "NA-05", "8", "123", "12345", "EM47BO");
+                          RecordImage("", "", "", "", "", "", "") + RecordImage("K", "x", "NA-05", "8", "123", "12345", "EM47BO");
   ASSERT_EQ(odd.size(), 4u * 46);
   WriteFile("meridan.prf", odd);
   ASSERT_EQ(Run({"export-csv", "--out", "odd.csv"}), 0) << err_.str();
@@ -405,8 +399,8 @@ TEST_F(Cli, ImportCsvTakesASpreadsheetsFileAndRefusesWhatDoesNotFit) {
                          "pa,S\xC3\xA3o Tom\xC3\xA9,EU-14,27,,,JO22RG\r\n"
                          "\"K\",\"Multi\nline\",NA-05,8,,,EM47BO\r\n");
   ASSERT_EQ(Run({"import-csv", "sheet.csv"}), 0) << err_.str();
-  EXPECT_EQ(ReadFile("meridan.prf"), Rec("PA", "Sao Tom\x82", "EU-14", "27", "", "", "JO22RG") +
-                                         Rec("K", "Multi\nline", "NA-05", "8", "", "", "EM47BO"));
+  EXPECT_EQ(ReadFile("meridan.prf"), RecordImage("PA", "Sao Tom\x82", "EU-14", "27", "", "", "JO22RG") +
+                                         RecordImage("K", "Multi\nline", "NA-05", "8", "", "", "EM47BO"));
   const struct {
     const char* text;
     const char* says;
@@ -432,10 +426,10 @@ TEST_F(Cli, ImportCsvTakesASpreadsheetsFileAndRefusesWhatDoesNotFit) {
 TEST_F(Cli, CountryNamesFromUtf8AreCutByCharactersInCodePage437) {
   ASSERT_EQ(Run({"import", kFixtures + "cty_utf8.dat"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("meridan.prf"),
-            Rec("TU", "C\x93te d'Ivoire", "AF-35", "46", "", "", "IJ77FN") +
-                Rec("S9", "Sao Tom\x82 & Pr\xA1ncipe", "AF-36", "47", "", "", "JJ30HF") +
-                Rec("PJ2", "Cura\x87" "ao", "SA-09", "11", "", "", "FK52ME") +
-                Rec("EA", "Espa\xA4" "a y L\xA2" "dz \x81\x81\x81\x81\x81\x81", "EU-14", "37", "", "", "IN80GH"));
+            RecordImage("TU", "C\x93te d'Ivoire", "AF-35", "46", "", "", "IJ77FN") +
+                RecordImage("S9", "Sao Tom\x82 & Pr\xA1ncipe", "AF-36", "47", "", "", "JJ30HF") +
+                RecordImage("PJ2", "Cura\x87" "ao", "SA-09", "11", "", "", "FK52ME") +
+                RecordImage("EA", "Espa\xA4" "a y L\xA2" "dz \x81\x81\x81\x81\x81\x81", "EU-14", "37", "", "", "IN80GH"));
 }
 
 }  // namespace
