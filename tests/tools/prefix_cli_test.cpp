@@ -324,8 +324,8 @@ TEST_F(Update, YourOwnCorrectionsTakeThePlaceOfTheCountryFilesRecordsAndStay) {
                             "added\n"),
             std::string::npos)
       << out_.str();
-  const std::string pa = Rec("PA", "Netherlands", "EU-16", "27", "", "", "JO22RG");
-  const std::string pz = Rec("PZ", "Netherlands", "EU-14", "27", "", "", "JO22RG");
+  const std::string pa = RecordImage("PA", "Netherlands", "EU-16", "27", "", "", "JO22RG");
+  const std::string pz = RecordImage("PZ", "Netherlands", "EU-14", "27", "", "", "JO22RG");
   EXPECT_EQ(ReadFile("meridan.prf").substr(0, 46), pa);
   EXPECT_EQ(ReadFile("meridan.prf").substr(ReadFile("meridan.prf").size() - 46), pz);
   // The newer country file renames the Netherlands: your PA and PZ stay
