@@ -267,7 +267,7 @@ void Pass(const std::string& dir, long records) {
   const double bare = Seconds(t);
   g_sink = double(sum);
   t = std::chrono::steady_clock::now();
-  Headless([] { prefixedit::DistanceAnglePass(1); },
+  Headless([] { prefixedit::DistanceAnglePass(prefixedit::PassMode::Calculate); },
            {platform::key::Char('y'), platform::key::Char(' ')});
   const double pass = Seconds(t);
   std::printf("distance/angle pass, %ld records\n", records);
@@ -424,7 +424,7 @@ int Child(const std::string& what, const std::string& dir, long records) {
   ::setenv("MERIDAN_FREEMEM", "100000000000", 1);
   Fresh();
   if (what == "sort") {
-    Headless([] { prefixedit::SortPrefixFile(2); }, {platform::key::Char('y'), platform::key::Char(' ')});
+    Headless([] { prefixedit::SortPrefixFile(prefixedit::SortKey::Country); }, {platform::key::Char('y'), platform::key::Char(' ')});
   } else if (what == "delete") {
     DeleteRun(records);
   } else if (what == "idle") {
@@ -608,12 +608,12 @@ int RunMode(const std::string& mode, long records) {
   Fresh();
   const std::vector<platform::ScriptStep> yes = {platform::key::Char('y'), platform::key::Char(' ')};
   if (mode == "sort") {
-    Headless([] { prefixedit::SortPrefixFile(2); }, yes);
+    Headless([] { prefixedit::SortPrefixFile(prefixedit::SortKey::Country); }, yes);
   } else if (mode == "sort-peer") {
     SortPeer();
   } else if (mode == "pass") {
     prefixedit::Editor().Station[10] = "JO22MM";
-    Headless([] { prefixedit::DistanceAnglePass(1); }, yes);
+    Headless([] { prefixedit::DistanceAnglePass(prefixedit::PassMode::Calculate); }, yes);
   } else if (mode == "pass-peer") {
     PassPeer();
   } else if (mode == "delete") {

@@ -140,8 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int code = platform::RunHeadless([&] {
     try {
       switch (op) {
-        case 0: SortPrefixFile(1); break;
-        case 1: SortPrefixFile(2); break;
+        case 0: SortPrefixFile(prefixedit::SortKey::Prefix); break;
+        case 1: SortPrefixFile(prefixedit::SortKey::Country); break;
         case 2:
           toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
           toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
@@ -149,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           CountPrefixRecords();
           DeleteMarked(mark);
           break;
-        case 3: DistanceAnglePass(1); break;
-        case 4: DistanceAnglePass(2); break;
+        case 3: DistanceAnglePass(prefixedit::PassMode::Calculate); break;
+        case 4: DistanceAnglePass(prefixedit::PassMode::Clear); break;
         case 5: CreateSearchFileCommand(); break;
       }
     } catch (const platform::ProgramEnd&) {

@@ -12,12 +12,12 @@ void RunAction(int16_t action) {
   switch (action) {
     case kEditPrefixData: EditPrefixData(); break;
     case kAddPrefixData: AddPrefixData(); break;
-    case kAllPrefixData:
-    case kDeleteRecords: PrefixBrowser(action); break;
-    case kSortOnPrefix: SortPrefixFile(kSortOnPrefixKey); break;
-    case kSortOnCountry: SortPrefixFile(kSortOnCountryKey); break;
-    case kCalculateDistance: DistanceAnglePass(kPassCalculate); break;
-    case kClearDistance: DistanceAnglePass(kPassClear); break;
+    case kAllPrefixData: PrefixBrowser(BrowseMode::AllPrefixData); break;
+    case kDeleteRecords: PrefixBrowser(BrowseMode::DeleteRecords); break;
+    case kSortOnPrefix: SortPrefixFile(SortKey::Prefix); break;
+    case kSortOnCountry: SortPrefixFile(SortKey::Country); break;
+    case kCalculateDistance: DistanceAnglePass(PassMode::Calculate); break;
+    case kClearDistance: DistanceAnglePass(PassMode::Clear); break;
     case kCreateSearchFile: CreateSearchFileCommand(); break;
     default: break;
   }

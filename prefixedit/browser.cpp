@@ -4,7 +4,6 @@
 
 #include "platform/cp437.h"
 #include "prefixdb/prefix_file.h"
-#include "prefixedit/actions.h"
 #include "prefixedit/delete_marked.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/record_buffer.h"
@@ -46,7 +45,7 @@ void HelpLine(const std::string& text) {
 
 }  // namespace
 
-void PrefixBrowser(int16_t action) {
+void PrefixBrowser(BrowseMode mode) {
   EditorState& e = Editor();
   OpenPrefixFile();
   CountPrefixRecords();
@@ -56,7 +55,7 @@ void PrefixBrowser(int16_t action) {
   }
   toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
   MarkTable mark;
-  if (action == kDeleteRecords) {
+  if (mode == BrowseMode::DeleteRecords) {
     toolkit::WindowTitle(2, " Delete Prefix records,  [+] = mark  [-] = DO NOT mark ", 0x1F);
     HelpLine(kDeleteHelp);
     if (!DeletionMayStart(e.RecordCount)) {
@@ -73,7 +72,7 @@ void PrefixBrowser(int16_t action) {
 
   List list{&BrowserLayout(), e.RecordCount, 0};
   list.rowText = &BrowserRow;
-  if (action == kDeleteRecords) list.mark = &mark;
+  if (mode == BrowseMode::DeleteRecords) list.mark = &mark;
   list.Open();
   bool read = true;
   for (;;) {
@@ -81,12 +80,12 @@ void PrefixBrowser(int16_t action) {
     read = false;
     const uint16_t key = list.Wait();
     const int32_t entry = list.top + list.cursor;
-    if (action == kDeleteRecords && (key == '+' || key == '-')) {
+    if (mode == BrowseMode::DeleteRecords && (key == '+' || key == '-')) {
       mark[size_t(entry)] = key == '+' ? 1 : 0;
       continue;
     }
     if (IsKey(key, toolkit::key::Esc)) {
-      if (action == kDeleteRecords) {
+      if (mode == BrowseMode::DeleteRecords) {
         DeleteMarked(mark);
         return;
       }
@@ -96,7 +95,7 @@ void PrefixBrowser(int16_t action) {
       HelpLine(toolkit::kPreviousMenuHelp);
       return;
     }
-    if (IsKey(key, toolkit::key::Enter) && action == kAllPrefixData) {
+    if (IsKey(key, toolkit::key::Enter) && mode == BrowseMode::AllPrefixData) {
       HelpLine(" ^ESC^-Quit editing prefix (prompted for saving if changed)");
       e.CurrentRecord = entry;
       e.CurrentField = 2;

@@ -1,12 +1,12 @@
-// The browser over the whole prefix file (actions 3 and 5): ENTER edits the
-// highlighted record; in action 5, + and - mark records and ESC hands the
-// marks to the deletion run.
+// The browser over the whole prefix file, for All prefix data and Delete
+// records: ENTER edits the highlighted record; in Delete records, + and -
+// mark records and ESC hands the marks to the deletion run.
 #pragma once
-
-#include <cstdint>
 
 namespace prefixedit {
 
-void PrefixBrowser(int16_t action);
+enum class BrowseMode { AllPrefixData, DeleteRecords };
+
+void PrefixBrowser(BrowseMode mode);
 
 }  // namespace prefixedit

@@ -95,9 +95,9 @@ void PassCache::Fields(const FromLocator& own, const char* locator, char* fields
   std::memcpy(fields, slot.fields, kFieldsWidth);
 }
 
-void DistanceAnglePass(int16_t mode) {
+void DistanceAnglePass(PassMode mode) {
   EditorState& e = Editor();
-  const bool calculate = mode == kPassCalculate;
+  const bool calculate = mode == PassMode::Calculate;
   OpenPrefixFile();
   const int32_t n = CountPrefixRecords();
   const float p = float(RT(dos::Length(kPrefixFileNumber))) / 46.0f / 100.0f;

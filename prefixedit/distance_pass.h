@@ -11,7 +11,9 @@
 namespace prefixedit {
 
 // Modes of the pass.
-constexpr int16_t kPassCalculate = 1, kPassClear = 2;
+// Calculate works Azimuth and Distance out from each Locator; Clear blanks
+// them.
+enum class PassMode { Calculate, Clear };
 
 // The pass's memory of what it has worked out, by the record's 6 locator
 // bytes: direct-mapped, so a real list (a few hundred distinct locators)
@@ -41,6 +43,6 @@ uint32_t PassCacheSlot(const char* locator);
 
 // The whole command: question, progress window, the pass, the ending. An
 // empty prefix file returns at once.
-void DistanceAnglePass(int16_t mode);
+void DistanceAnglePass(PassMode mode);
 
 }  // namespace prefixedit

@@ -7,7 +7,6 @@
 #include "platform/runerror.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
-#include "prefixedit/actions.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/match_picker.h"
 #include "prefixedit/record_buffer.h"
@@ -23,15 +22,16 @@ using namespace prefixdb;
 
 namespace {
 
-constexpr int16_t kActionEdit = kEditPrefixData, kActionAdd = kAddPrefixData,
-                  kActionAll = kAllPrefixData;
+// What the form is for: Edit looks a record up and overwrites it, Add
+// appends one, All edits the record the browser highlights.
+enum class FormMode { Edit, Add, All };
 
 // Shown in Country when the typed prefix has no record (20 characters).
 const char* const kUnknownCountry = "***** UNKNOWN ******";
 
 // Working items of one editor run.
 struct RecordRun {
-  int16_t Action = kActionEdit;
+  FormMode Mode = FormMode::Edit;
   std::string Before;      // text of the current field when its edit began
   std::string KeptPrefix;  // typed prefix kept across the F2 preview
   std::string Answer;      // key answered to "Save    Y/n"
@@ -192,26 +192,26 @@ void EnterInAdd(RecordRun& run) {
 
 // Acts on the key that ended the form editor; true when the run ends.
 bool ActOnKey(RecordRun& run, int key) {
-  const int16_t action = run.Action;
+  const FormMode mode = run.Mode;
   if (key == lastkey::Esc) {
     if (Editor().Changed) AskSave(run);
     return true;
   }
-  if (key == lastkey::F1 && action != kActionAll) {
+  if (key == lastkey::F1 && mode != FormMode::All) {
     ToPrefixAgain(run);
-  } else if (key == lastkey::F2 && action == kActionEdit) {
+  } else if (key == lastkey::F2 && mode == FormMode::Edit) {
     SaveInPlace(run);
-  } else if (key == lastkey::F2 && action == kActionAdd && Editor().CurrentField == 1) {
+  } else if (key == lastkey::F2 && mode == FormMode::Add && Editor().CurrentField == 1) {
     PreviewPrefix(run);
   } else if (key == lastkey::Up || key == lastkey::PgUp) {
     MoveBetweenFields(-1);
   } else if (key == lastkey::Down || key == lastkey::PgDn) {
     MoveBetweenFields(+1);
-  } else if (key == lastkey::Enter && action == kActionEdit) {
+  } else if (key == lastkey::Enter && mode == FormMode::Edit) {
     return EnterInEdit(run);
-  } else if (key == lastkey::Enter && action == kActionAdd) {
+  } else if (key == lastkey::Enter && mode == FormMode::Add) {
     EnterInAdd(run);
-  } else if (action == kActionAll) {
+  } else if (mode == FormMode::All) {
     Editor().CurrentField = int16_t(NextField(Editor().CurrentField));
   }
   return false;
@@ -256,7 +256,7 @@ void ShowRecordInForm() {
 
 void StoreForm(RecordRun& run) {
   EditorState& e = Editor();
-  if (run.Action == kActionAdd) MendSearchFile();
+  if (run.Mode == FormMode::Add) MendSearchFile();
   e.Record.Prefix = FieldText(1);
   e.Record.Country = FieldText(2);
   e.Record.CqZone = FieldText(3);
@@ -264,7 +264,7 @@ void StoreForm(RecordRun& run) {
   e.Record.Azimuth = FieldText(5);
   e.Record.Distance = FieldText(6);
   e.Record.Locator = FieldText(7);
-  if (run.Action != kActionAdd) {
+  if (run.Mode != FormMode::Add) {
     PutPrefixRecord();
     return;
   }
@@ -295,11 +295,11 @@ void AskSave(RecordRun& run) {
   toolkit::WaitKey(run.Answer);
   toolkit::CloseWindow();
   if (SaidYes(run)) {
-    if (run.Action != kActionEdit || e.CurrentRecord != 0) StoreForm(run);
+    if (run.Mode != FormMode::Edit || e.CurrentRecord != 0) StoreForm(run);
     e.Changed = 0;
   }
   // Edit drops a change that was not saved.
-  if (run.Action == kActionEdit) e.Changed = 0;
+  if (run.Mode == FormMode::Edit) e.Changed = 0;
 }
 
 void LookUpPrefix(RecordRun& run) {
@@ -307,7 +307,7 @@ void LookUpPrefix(RecordRun& run) {
   e.MatchCount = 0;
   run.PickResult = -1;
   if (BlankPrefix()) {
-    if (run.Action == kActionAdd) {
+    if (run.Mode == FormMode::Add) {
       FieldText(2) = kUnknownCountry;
     } else {
       e.CurrentRecord = 0;
@@ -316,7 +316,7 @@ void LookUpPrefix(RecordRun& run) {
     }
     return;
   }
-  if (run.Action == kActionAdd) MendSearchFile();
+  if (run.Mode == FormMode::Add) MendSearchFile();
   FindPrefix(FieldText(1));
   if (e.MatchCount == 0) {
     e.CurrentRecord = 0;
@@ -355,9 +355,9 @@ void OpenRecordForm() {
 void RunRecordForm(RecordRun& run) {
   EditorState& e = Editor();
   for (;;) {
-    const int16_t action = run.Action;
-    if (action == kActionEdit) HelpLine(e.CurrentField == 1 ? kEditPrefixHelp : kEditFieldHelp);
-    if (action == kActionAdd) HelpLine(e.CurrentField == 1 ? kAddPrefixHelp : kAddFieldHelp);
+    const FormMode mode = run.Mode;
+    if (mode == FormMode::Edit) HelpLine(e.CurrentField == 1 ? kEditPrefixHelp : kEditFieldHelp);
+    if (mode == FormMode::Add) HelpLine(e.CurrentField == 1 ? kAddPrefixHelp : kAddFieldHelp);
     if (e.CurrentField != 1) run.Before = FieldText(e.CurrentField);
     int current = e.CurrentField;
     EditFields(current);
@@ -368,18 +368,18 @@ void RunRecordForm(RecordRun& run) {
   }
 }
 
-// Actions 1 and 2: the whole editor run.
-void RecordEditor(int16_t action) {
+// Edit and Add: the whole editor run.
+void RecordEditor(FormMode mode) {
   EditorState& e = Editor();
   RecordRun run;
-  run.Action = action;
+  run.Mode = mode;
   toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
-  toolkit::WindowTitle(2, action == kActionEdit ? " Edit prefix data " : " Add prefix data ", 0x1F);
+  toolkit::WindowTitle(2, mode == FormMode::Edit ? " Edit prefix data " : " Add prefix data ", 0x1F);
   OpenPrefixFile();
   OpenSearchFile();
   CountPrefixRecords();
   e.NodeCount = SearchNodeCount();
-  if (action == kActionEdit && (e.RecordCount == 0 || e.NodeCount == 0)) {
+  if (mode == FormMode::Edit && (e.RecordCount == 0 || e.NodeCount == 0)) {
     e.CurrentRecord = 0;
     EndRecordEditor(false);
     return;
@@ -395,13 +395,13 @@ void RecordEditor(int16_t action) {
 
 }  // namespace
 
-void EditPrefixData() { RecordEditor(kActionEdit); }
-void AddPrefixData() { RecordEditor(kActionAdd); }
+void EditPrefixData() { RecordEditor(FormMode::Edit); }
+void AddPrefixData() { RecordEditor(FormMode::Add); }
 
 void EditBrowsedRecord() {
   EditorState& e = Editor();
   RecordRun run;
-  run.Action = kActionAll;
+  run.Mode = FormMode::All;
   OpenRecordForm();
   ShowRecordInForm();
   e.Changed = 0;

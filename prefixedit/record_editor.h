@@ -8,8 +8,8 @@
 
 namespace prefixedit {
 
-// Actions 1 and 2: the whole editor run, from the background window to the
-// closing of both files.
+// Edit and Add prefix data: the whole editor run, from the background
+// window to the closing of both files.
 void EditPrefixData();
 void AddPrefixData();
 // Record form of "All prefix data" for Editor().CurrentRecord, called from

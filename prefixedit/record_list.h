@@ -57,7 +57,7 @@ struct List {
   int cursor = 0;
   std::string (*rowText)();
   const std::vector<int32_t>* matches = nullptr;  // picker: entry -> record
-  const prefixdb::MarkTable* mark = nullptr;  // browser, action 5
+  const prefixdb::MarkTable* mark = nullptr;  // browser, Delete records
 
   int32_t RecordOf(int32_t entry) const {
     return matches ? (*matches)[size_t(entry)] : entry;

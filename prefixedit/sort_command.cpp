@@ -14,8 +14,8 @@ namespace prefixedit {
 
 using namespace prefixdb;
 
-void SortPrefixFile(int16_t key) {
-  const bool onCountry = key == kSortOnCountryKey;
+void SortPrefixFile(SortKey key) {
+  const bool onCountry = key == SortKey::Country;
   OpenPrefixFile();
   OpenSearchFile();
   const int32_t n = CountPrefixRecords();

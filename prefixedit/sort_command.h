@@ -1,14 +1,12 @@
-// The menu command that sorts the prefix file (actions 4 and 6) and builds
-// the search file again for the new order.
+// The menu command that sorts the prefix file, on Prefix or on Country, and
+// builds the search file again for the new order.
 #pragma once
-
-#include <cstdint>
 
 namespace prefixedit {
 
-// The keys to sort on.
-constexpr int16_t kSortOnPrefixKey = 1, kSortOnCountryKey = 2;
+// The field to sort on.
+enum class SortKey { Prefix, Country };
 
-void SortPrefixFile(int16_t key);
+void SortPrefixFile(SortKey key);
 
 }  // namespace prefixedit

@@ -42,7 +42,7 @@ pid_t StartChild(const std::function<void()>& operation) {
   });
 }
 
-void SortOnCountry() { prefixedit::SortPrefixFile(2); }
+void SortOnCountry() { prefixedit::SortPrefixFile(prefixedit::SortKey::Country); }
 
 std::vector<size_t> Marked() {
   std::vector<size_t> marked;

@@ -146,8 +146,8 @@ class Faults : public Batch {
     return platform::RunHeadless(
         [&] {
           switch (op) {
-            case Operation::SortOnCountry: prefixedit::SortPrefixFile(2); break;
-            case Operation::Pass: prefixedit::DistanceAnglePass(1); break;
+            case Operation::SortOnCountry: prefixedit::SortPrefixFile(prefixedit::SortKey::Country); break;
+            case Operation::Pass: prefixedit::DistanceAnglePass(prefixedit::PassMode::Calculate); break;
             case Operation::Delete: {
               prefixdb::OpenPrefixFile();
               prefixedit::CountPrefixRecords();
@@ -175,8 +175,8 @@ class Faults : public Batch {
     platform::RunHeadless(
         [&] {
           switch (op) {
-            case Operation::SortOnCountry: prefixedit::SortPrefixFile(2); break;
-            case Operation::Pass: prefixedit::DistanceAnglePass(1); break;
+            case Operation::SortOnCountry: prefixedit::SortPrefixFile(prefixedit::SortKey::Country); break;
+            case Operation::Pass: prefixedit::DistanceAnglePass(prefixedit::PassMode::Calculate); break;
             case Operation::Delete: {
               prefixdb::OpenPrefixFile();
               prefixedit::CountPrefixRecords();

@@ -42,10 +42,10 @@ int HighlightedRow() {
 
 class Browser : public InDirectory {
  protected:
-  void Run(int16_t action, std::vector<platform::ScriptStep> script) {
+  void Run(BrowseMode mode, std::vector<platform::ScriptStep> script) {
     platform::HeadlessFrontEnd fe(std::move(script));
     platform::RunHeadless([&] {
-      PrefixBrowser(action);
+      PrefixBrowser(mode);
       return 0;
     }, fe);
     EXPECT_EQ(fe.Remaining(), 0u) << "the browser returned before the script ended";
@@ -56,7 +56,7 @@ class Browser : public InDirectory {
 
 TEST_F(Browser, SevenRecordsFitAWindowOfNineLines) {
   NumberedPrefixFile(7);
-  Run(3, {[] {
+  Run(BrowseMode::AllPrefixData, {[] {
             // The header, with the count over it.
             std::string header =
                 platform::Utf8ToCp437("Prefix─Country──────────────CQZONE─ITU─ANGL─DISTANC─QTHLOC");
@@ -121,7 +121,7 @@ TEST_F(Browser, HundredRecordsPageDownMovesTheCursorThenScrollsNineteenLines) {
   platform::HeadlessFrontEnd fe(std::move(script));
   fep = &fe;
   platform::RunHeadless([] {
-    PrefixBrowser(3);
+    PrefixBrowser(BrowseMode::AllPrefixData);
     return 0;
   }, fe);
   EXPECT_EQ(fe.Remaining(), 0u);
@@ -145,7 +145,7 @@ TEST_F(Browser, TheLastPageEndsOnTheLastRecord) {
     EXPECT_EQ(HighlightedRow(), 23);
   });
   script.push_back(key::Esc);
-  Run(3, std::move(script));
+  Run(BrowseMode::AllPrefixData, std::move(script));
   EXPECT_EQ(scrolls_, 80u);
 }
 
@@ -179,7 +179,7 @@ TEST_F(Browser, MarksOfDeleteRecordsStayWithTheirRecord) {
   script.push_back(key::Char('-'));
   script.push_back([] { EXPECT_EQ(platform::TextAt(5, 70, 1), " "); });
   script.push_back(key::Esc);
-  Run(5, std::move(script));
+  Run(BrowseMode::DeleteRecords, std::move(script));
   EXPECT_EQ(ReadFile("meridan.prf"), before);
   EXPECT_FALSE(dos::IsOpen(kPrefixFileNumber));
   EXPECT_EQ(toolkit::WindowCount(), 0);
@@ -190,7 +190,7 @@ TEST_F(Browser, EmptyPrefixFileShowsNothing) {
   const std::string page = platform::ScreenText();
   platform::HeadlessFrontEnd fe;
   platform::RunHeadless([] {
-    PrefixBrowser(3);
+    PrefixBrowser(BrowseMode::AllPrefixData);
     return 0;
   }, fe);
   EXPECT_EQ(platform::ScreenText(), page);
@@ -276,7 +276,7 @@ namespace {
 TEST_F(Browser, EditingFromTheListShowsTheSavedRecordOnItsLine) {
   NumberedPrefixFile(3);
   ReadFieldTable();  // as the program's start does
-  Run(3, {key::Down, key::Enter,
+  Run(BrowseMode::AllPrefixData, {key::Down, key::Enter,
           [] { EXPECT_GT(platform::ScreenText().find("Quit editing prefix"), 0u); },
           key::Char('Z'), key::Esc,
           [] { EXPECT_NE(platform::ScreenText().find("Save    Y/n"), std::string::npos) << platform::ScreenText(); },
@@ -324,18 +324,19 @@ void ExpectHelpLine(const std::string& markup) {
 TEST_F(Browser, EachModeShowsItsTitleAndKeyHelpAndLeavesWithTheMenuLine) {
   const std::string arrows = "\x18+\x19";
   const struct {
-    int16_t action;
+    BrowseMode mode;
+    const char* name;
     std::string title, help;
   } cases[] = {
-      {3, " All Prefix data ",
+      {BrowseMode::AllPrefixData, "All prefix data", " All Prefix data ",
        " ^ESC^-Menu    ^ENTER^-Edit    ^PgUp/PgDn^-Previous/Next page    ^" + arrows + "^-Menuline "},
-      {5, " Delete Prefix records,  [+] = mark  [-] = DO NOT mark ",
+      {BrowseMode::DeleteRecords, "Delete records", " Delete Prefix records,  [+] = mark  [-] = DO NOT mark ",
        " ^ESC^-Quit  ^[+] [-]^ Do / Do not Mark  ^PgUp/PgDn^-Pages  ^" + arrows + "^-Menuline"},
   };
   NumberedPrefixFile(3);
   for (const auto& c : cases) {
-    SCOPED_TRACE("action " + std::to_string(c.action));
-    Run(c.action, {[&] {
+    SCOPED_TRACE(c.name);
+    Run(c.mode, {[&] {
                      // Centred on the background window's top frame line.
                      const int col = 1 + 80 / 2 - int(c.title.size()) / 2;
                      EXPECT_EQ(platform::TextAt(2, col, int(c.title.size())), c.title);
@@ -346,7 +347,7 @@ TEST_F(Browser, EachModeShowsItsTitleAndKeyHelpAndLeavesWithTheMenuLine) {
     ExpectHelpLine(" ^ESC^-Previous Menu ");
   }
   ReadFieldTable();
-  Run(3, {key::Enter, [] { ExpectHelpLine(" ^ESC^-Quit editing prefix (prompted for saving if changed)"); },
+  Run(BrowseMode::AllPrefixData, {key::Enter, [] { ExpectHelpLine(" ^ESC^-Quit editing prefix (prompted for saving if changed)"); },
           key::Esc, [&] { ExpectHelpLine(cases[0].help); }, key::Esc});
 }
 
@@ -425,7 +426,7 @@ std::string PickerEntry(int entry) { return "P" + std::to_string(3 * entry); }
 TEST_F(Browser, RandomWalksKeepEveryLineOnItsRecord) {
   for (int n : {1, 2, 7, 20, 21, 45}) {
     NumberedPrefixFile(n);
-    Run(3, RandomWalk(n, unsigned(n), 11, &PrefixOnRow, &BrowserEntry));
+    Run(BrowseMode::AllPrefixData, RandomWalk(n, unsigned(n), 11, &PrefixOnRow, &BrowserEntry));
   }
 }
 

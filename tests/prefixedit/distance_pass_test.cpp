@@ -14,6 +14,7 @@
 #include "toolkit/screen.h"
 
 using namespace batch_test;
+using prefixedit::PassMode;
 using platform::key::Char;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -22,13 +23,13 @@ namespace {
 
 class DistancePass : public Batch {
  protected:
-  int Run(int16_t mode, platform::HeadlessFrontEnd& fe) {
+  int Run(PassMode mode, platform::HeadlessFrontEnd& fe) {
     return platform::RunHeadless([&] { prefixedit::DistanceAnglePass(mode); return 0; }, fe);
   }
 };
 
 TEST_F(DistancePass, EmptyFileReturnsAtOnce) {
-  for (int16_t mode : {1, 2}) {
+  for (PassMode mode : {PassMode::Calculate, PassMode::Clear}) {
     WriteFile("meridan.prf", "");
     const std::string before = platform::ScreenText();
     platform::HeadlessFrontEnd fe;  // no keys: any wait would end the run with -1
@@ -57,7 +58,7 @@ TEST_F(DistancePass, CalculateFillsEveryRecordAndKeepsOtherFields) {
   };
   WriteFile("meridan.prf", Join(before));
   platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
-  EXPECT_EQ(Run(1, fe), 0);
+  EXPECT_EQ(Run(PassMode::Calculate, fe), 0);
   const auto after = ReadRecords();
   ASSERT_EQ(after.size(), before.size());
   const struct {
@@ -79,7 +80,7 @@ TEST_F(DistancePass, AntipodeFillsTheDistanceField) {
   prefixedit::Editor().Station[10] = "JJ";
   WriteFile("meridan.prf", Rec("AI", "Antipode", "SA-01", "1", "", "", "AI"));
   platform::HeadlessFrontEnd fe({Char('Y'), Char(' ')});
-  Run(1, fe);
+  Run(PassMode::Calculate, fe);
   EXPECT_EQ(ReadRecords()[0].substr(32, 8), "  020004");
 }
 
@@ -90,7 +91,7 @@ TEST_F(DistancePass, InvalidOwnLocatorBlanksEverything) {
     WriteFile("meridan.prf", Join({Rec("PA", "N", "EU-14", "27", "45", "136", "JO22"),
                                    Rec("ON", "B", "EU-14", "27", "90", "99", "JO32")}));
     platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
-    Run(1, fe);
+    Run(PassMode::Calculate, fe);
     for (const std::string& r : ReadRecords()) EXPECT_EQ(r.substr(32, 8), "        ") << own;
   }
 }
@@ -102,7 +103,7 @@ TEST_F(DistancePass, DeleteModeBlanksAllWhateverTheLocators) {
                                            Rec("X", "x", "EU-14", "27", "1", "2", "")};
   WriteFile("meridan.prf", Join(before));
   platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
-  Run(2, fe);
+  Run(PassMode::Clear, fe);
   const auto after = ReadRecords();
   ASSERT_EQ(after.size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
@@ -117,7 +118,7 @@ TEST_F(DistancePass, AnyOtherAnswerChangesNothing) {
   const std::string bytes = Join({Rec("PA", "N", "EU-14", "27", "45", "136", "JO22")});
   for (uint16_t answer : {Char('n'), Char('N'), platform::key::Enter, platform::key::Esc,
                           platform::key::F1, Char('x')}) {
-    for (int16_t mode : {1, 2}) {
+    for (PassMode mode : {PassMode::Calculate, PassMode::Clear}) {
       WriteFile("meridan.prf", bytes);
       std::vector<std::string> screen;
       for (int row = 1; row <= 24; ++row) screen.push_back(platform::RowBytes(row));
@@ -136,15 +137,15 @@ TEST_F(DistancePass, AnyOtherAnswerChangesNothing) {
 // the end of the run.
 TEST_F(DistancePass, WindowsAndTexts) {
   struct Mode {
-    int16_t mode;
+    PassMode mode;
     const char* title;
     const char* question;
     const char* progressTitle;
     const char* line;
   } modes[] = {
-      {1, " Calculate distance and angle in prefixfile ", "Calc. will take a while, Cont.? (y/N)",
+      {PassMode::Calculate, " Calculate distance and angle in prefixfile ", "Calc. will take a while, Cont.? (y/N)",
        " Calc. Dist./Angle ", "Busy with calculating :      %"},
-      {2, " Delete distance and anglefields in prefixfile ", "Deleting'll take a while Cont.? (y/N)",
+      {PassMode::Clear, " Delete distance and anglefields in prefixfile ", "Deleting'll take a while Cont.? (y/N)",
        " Delete Dist./Angle ", "Busy with delet.fields:      %"},
   };
   for (const Mode& m : modes) {
@@ -249,7 +250,7 @@ TEST_F(DistancePass, LocatorsSharingACacheSlotGetTheirOwnValues) {
     }
     WriteFile("meridan.prf", Join(before));
     platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
-    EXPECT_EQ(Run(1, fe), 0);
+    EXPECT_EQ(Run(PassMode::Calculate, fe), 0);
     const auto after = ReadRecords();
     ASSERT_EQ(after.size(), want.size());
     for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i], want[i]) << i;
@@ -262,20 +263,20 @@ TEST_F(DistancePass, PartialLastRecord) {
   prefixedit::Editor().Station[10] = "JO22";
   const std::vector<std::string> whole = Mixed(9);
   const std::string full = Rec("PA", "Netherlands", "EU-14", "27", "1", "2", "JO32");
-  for (int16_t mode : {1, 2}) {
+  for (PassMode mode : {PassMode::Calculate, PassMode::Clear}) {
     for (size_t tail : {size_t(10), size_t(30), size_t(45)}) {
-      SCOPED_TRACE(std::to_string(mode) + " tail " + std::to_string(tail));
+      SCOPED_TRACE(std::string(mode == PassMode::Calculate ? "calculate" : "clear") + " tail " + std::to_string(tail));
       WriteFile("meridan.prf", Join(whole) + full.substr(0, tail));
       platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
       EXPECT_EQ(Run(mode, fe), 0);
       std::string want;
       for (const std::string& r : whole)
-        want += mode == 1 ? Transcribed("JO22", r) : r.substr(0, 32) + std::string(8, ' ') + r.substr(40);
+        want += mode == PassMode::Calculate ? Transcribed("JO22", r) : r.substr(0, 32) + std::string(8, ' ') + r.substr(40);
       if (tail < 23) {
         want += full.substr(0, tail);
       } else {
         std::string last = full.substr(0, tail) + std::string(46 - tail, ' ');
-        want += mode == 1 ? Transcribed("JO22", last) : last.substr(0, 32) + std::string(8, ' ') + last.substr(40);
+        want += mode == PassMode::Calculate ? Transcribed("JO22", last) : last.substr(0, 32) + std::string(8, ' ') + last.substr(40);
       }
       EXPECT_EQ(ReadFile("meridan.prf"), want);
       // The record buffer holds the last record the pass wrote.
@@ -296,7 +297,7 @@ TEST_F(DistancePass, ProgressFigures) {
   ProgressFrontEnd fe({19});
   fe.Add(Char('y'));
   fe.Add(Char(' '));
-  platform::RunHeadless([&] { prefixedit::DistanceAnglePass(1); return 0; }, fe);
+  platform::RunHeadless([&] { prefixedit::DistanceAnglePass(prefixedit::PassMode::Calculate); return 0; }, fe);
   std::vector<std::string> want;
   for (int r = 1; r <= 50; ++r) want.push_back(Figure(r * 2));
   EXPECT_EQ(fe.Seen(19), want);

@@ -31,7 +31,7 @@ constexpr size_t kRec = 46;
 
 void Pass(const testsupport::Report&) {
   platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
-  platform::RunHeadless([] { prefixedit::DistanceAnglePass(1); return 0; }, fe);
+  platform::RunHeadless([] { prefixedit::DistanceAnglePass(prefixedit::PassMode::Calculate); return 0; }, fe);
 }
 
 class PassCrash : public Batch {};

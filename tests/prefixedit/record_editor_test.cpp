@@ -638,7 +638,7 @@ TEST_F(BrowsedRecord, TheBrowserShowsTheNewValuesAfterSaving) {
     fe.Add(key::Esc);
     ASSERT_EQ(platform::RunHeadless(
                   [] {
-                    PrefixBrowser(3);
+                    PrefixBrowser(BrowseMode::AllPrefixData);
                     return 0;
                   },
                   fe),

@@ -15,6 +15,7 @@
 #include "toolkit/screen.h"
 
 using namespace batch_test;
+using prefixedit::SortKey;
 using platform::key::Char;
 using testsupport::Exists;
 using testsupport::ReadFile;
@@ -48,10 +49,10 @@ std::vector<std::string> Modelled(std::vector<std::string> r, bool onCountry) {
 
 class Sort : public Batch {
  protected:
-  int RunSort(int16_t key, platform::HeadlessFrontEnd& fe) {
+  int RunSort(SortKey key, platform::HeadlessFrontEnd& fe) {
     return platform::RunHeadless([&] { prefixedit::SortPrefixFile(key); return 0; }, fe);
   }
-  void SortYes(int16_t key) {
+  void SortYes(SortKey key) {
     platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
     EXPECT_EQ(RunSort(key, fe), 0);
   }
@@ -62,7 +63,7 @@ TEST_F(Sort, PrefixKeysInByteOrderWithoutFolding) {
                                        Rec("\x8eX", "i"), Rec("4X", "e"), Rec("K", "f"),  Rec("3A", "g"),
                                        Rec(" K", "h")};
   WriteFile("meridan.prf", Join(in));
-  SortYes(1);
+  SortYes(SortKey::Prefix);
   std::vector<std::string> prefixes;
   for (const std::string& r : ReadRecords()) prefixes.push_back(r.substr(0, 5));
   // Code page 437 letters above 127 come after every ASCII character.
@@ -85,7 +86,7 @@ TEST_F(Sort, CountryKeysCompareEveryBytePosition) {
   }
   in.push_back(Rec("B", base));
   WriteFile("meridan.prf", Join(in));
-  SortYes(2);
+  SortYes(SortKey::Country);
   const auto out = ReadRecords();
   ASSERT_EQ(out.size(), in.size());
   for (size_t i = 1; i < out.size(); ++i)
@@ -97,7 +98,7 @@ TEST_F(Sort, CountryKeysCompareEveryBytePosition) {
 // a stable sort would keep A1 first.
 TEST_F(Sort, EqualCountriesTogetherInTheOrderOfTheExchanges) {
   WriteFile("meridan.prf", Join({Rec("B1", "B"), Rec("A1", "A"), Rec("B2", "B"), Rec("A2", "A")}));
-  SortYes(2);
+  SortYes(SortKey::Country);
   std::vector<std::string> prefixes;
   for (const std::string& r : ReadRecords()) prefixes.push_back(r.substr(0, 2));
   EXPECT_EQ(prefixes, (std::vector<std::string>{"A2", "A1", "B1", "B2"}));
@@ -106,7 +107,7 @@ TEST_F(Sort, EqualCountriesTogetherInTheOrderOfTheExchanges) {
 TEST_F(Sort, OneRecordStaysAsItIs) {
   const std::string one = Rec("DL", "Germany", "EU-14", "28", " 45", "  123", "JO31");
   WriteFile("meridan.prf", one);
-  SortYes(2);
+  SortYes(SortKey::Country);
   EXPECT_EQ(ReadFile("meridan.prf"), one);
   ExpectIndexes({one});
 }
@@ -115,12 +116,13 @@ TEST_F(Sort, OneRecordStaysAsItIs) {
 // quicksort, the search file built in that order, no scratch file left.
 TEST_F(Sort, OrderIsThatOfTheInPlaceQuicksort) {
   for (int n : {2, 3, 17, 200, 1000}) {
-    for (int16_t key : {1, 2}) {
-      const auto in = Mixed(n, unsigned(n + key));
+    for (SortKey key : {SortKey::Prefix, SortKey::Country}) {
+      const auto in = Mixed(n, unsigned(n + (key == SortKey::Prefix ? 1 : 2)));
       WriteFile("meridan.prf", Join(in));
       SortYes(key);
       const auto out = ReadRecords();
-      EXPECT_EQ(out, Modelled(in, key == 2)) << n << " records, key " << key;
+      EXPECT_EQ(out, Modelled(in, key == SortKey::Country))
+          << n << " records, on " << (key == SortKey::Country ? "Country" : "Prefix");
       auto a = in, b = out;
       std::sort(a.begin(), a.end());
       std::sort(b.begin(), b.end());
@@ -140,7 +142,7 @@ TEST_F(Sort, WindowSizeChangesNothing) {
                          prefixdb::kSortWindowBytes}) {
     prefixdb::SetSortWindowBytes(window);
     WriteFile("meridan.prf", Join(in));
-    SortYes(2);
+    SortYes(SortKey::Country);
     EXPECT_EQ(ReadRecords(), want) << "window " << window;
     ExpectIndexes(want);
   }
@@ -162,7 +164,7 @@ TEST_F(Sort, StreamedPartitionSeesItsOwnExchanges) {
   for (int64_t window : {int64_t(2 * 64 * 46), int64_t(2 * 64 * 46 + 46), int64_t(0)}) {
     prefixdb::SetSortWindowBytes(window);
     WriteFile("meridan.prf", Join(in));
-    SortYes(2);
+    SortYes(SortKey::Country);
     EXPECT_EQ(ReadRecords(), want) << "window " << window;
     auto a = in, b = ReadRecords();
     std::sort(a.begin(), a.end());
@@ -190,7 +192,7 @@ TEST_F(Sort, LeftoverScratchFileIsEmptiedFirst) {
   WriteFile("meridan.$$$", std::string(46 * 50, 'Z'));
   const auto in = Mixed(7);
   WriteFile("meridan.prf", Join(in));
-  SortYes(1);
+  SortYes(SortKey::Prefix);
   EXPECT_EQ(ReadRecords(), Modelled(in, false));
   EXPECT_FALSE(Exists("meridan.$$$"));
 }
@@ -198,7 +200,7 @@ TEST_F(Sort, LeftoverScratchFileIsEmptiedFirst) {
 TEST_F(Sort, EmptyFileAndRefusalChangeNothing) {
   WriteFile("meridan.prf", "");
   platform::HeadlessFrontEnd none;
-  EXPECT_EQ(RunSort(1, none), 0);
+  EXPECT_EQ(RunSort(SortKey::Prefix, none), 0);
   EXPECT_EQ(toolkit::WindowCount(), 0);
   EXPECT_EQ(ReadFile("meridan.prf"), "");
 
@@ -207,7 +209,7 @@ TEST_F(Sort, EmptyFileAndRefusalChangeNothing) {
   WriteFile("meridan.pri", "old index");
   for (uint16_t answer : {Char('n'), platform::key::Enter, platform::key::Esc}) {
     platform::HeadlessFrontEnd fe({answer});
-    EXPECT_EQ(RunSort(2, fe), 0);
+    EXPECT_EQ(RunSort(SortKey::Country, fe), 0);
     EXPECT_EQ(ReadRecords(), in);
     EXPECT_EQ(ReadFile("meridan.pri"), "old index");
     EXPECT_EQ(toolkit::WindowCount(), 0);
@@ -220,8 +222,8 @@ TEST_F(Sort, EmptyFileAndRefusalChangeNothing) {
 // The three lines of the progress window: with 200 records the creating
 // figure climbs by halves to 100 and the line ends on " 100".
 TEST_F(Sort, WindowsAndProgressLines) {
-  for (int16_t key : {1, 2}) {
-    prefixdb::SetSortWindowBytes(key == 1 ? 0 : prefixdb::kSortWindowBytes);
+  for (SortKey key : {SortKey::Prefix, SortKey::Country}) {
+    prefixdb::SetSortWindowBytes(key == SortKey::Prefix ? 0 : prefixdb::kSortWindowBytes);
     WriteFile("meridan.prf", Join(Mixed(200)));
     ProgressFrontEnd fe({18, 19, 20});
     fe.Add(std::function<void()>([] {
@@ -231,7 +233,7 @@ TEST_F(Sort, WindowsAndProgressLines) {
     }));
     fe.Add(Char('Y'));
     fe.Add(std::function<void()>([key] {
-      const std::string title = key == 2 ? " Sort on Country " : " Sort on Prefix ";
+      const std::string title = key == SortKey::Country ? " Sort on Country " : " Sort on Prefix ";
       EXPECT_NE(platform::RowBytes(17).find(title), std::string::npos);
       EXPECT_EQ(platform::TextAt(18, 25, 30), "Clearing searchfile   :  100 %");
       EXPECT_EQ(platform::TextAt(19, 25, 30), "Sorting prefixfile    :  100 %");
