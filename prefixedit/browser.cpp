@@ -39,9 +39,7 @@ std::string BrowserRow() {
          e.Distance + "   " + e.Locator;
 }
 
-void HelpLine(const std::string& text) {
-  toolkit::HelpLine(toolkit::kHelpRow, text, toolkit::kHelpNormal, toolkit::kHelpHighlight);
-}
+using toolkit::HelpLine;
 
 }  // namespace
 

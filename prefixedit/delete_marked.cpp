@@ -34,7 +34,7 @@ void LeaveUnchanged(MarkTable& mark) {
   ClosePrefixFile();
   toolkit::CloseWindow();  // list window
   toolkit::CloseWindow();  // background window
-  toolkit::HelpLine(toolkit::kHelpRow, toolkit::kPreviousMenuHelp, toolkit::kHelpNormal, toolkit::kHelpHighlight);
+  toolkit::HelpLine(toolkit::kPreviousMenuHelp);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ bool DeletionMayStart(int32_t recordCount) {
   if (free - 46 * int64_t(recordCount) >= kMemoryReserve) return true;
   toolkit::OpenWindow(20, 16, 3, 48, 0x4F, 1, 2);
   toolkit::WindowTitle(5, " Press any key... ", 0x47);
-  toolkit::HelpLine(toolkit::kHelpRow, toolkit::kBlankHelp, toolkit::kHelpNormal, toolkit::kHelpHighlight);
+  toolkit::HelpLine(toolkit::kBlankHelp);
   toolkit::PrintAt(21, 18, "No memory to delete records", 0x4F);
   toolkit::WaitKey();
   toolkit::CloseWindow();

@@ -10,14 +10,6 @@
 
 namespace prefixedit {
 
-namespace {
-
-void Help(const char* text) {
-  toolkit::HelpLine(toolkit::kHelpRow, text, toolkit::kHelpNormal, toolkit::kHelpHighlight);
-}
-
-}  // namespace
-
 bool AnswerIsYes(const std::string& key) {
   return key.size() == 1 && std::toupper(static_cast<unsigned char>(key[0])) == 'Y';
 }
@@ -29,19 +21,19 @@ bool AskToGoOn(const LongOperation& op) {
   }
   toolkit::OpenWindow(20, op.questionLeft, 3, op.questionWidth, op.attr, 1, 2);
   toolkit::PrintAt(21, op.questionLeft + 2, op.question, op.attr);
-  Help(toolkit::kContinueHelp);
+  toolkit::HelpLine(toolkit::kContinueHelp);
   const std::string key = toolkit::WaitKey();
   toolkit::CloseWindow();
   if (AnswerIsYes(key)) return true;
   if (op.background) {
-    Help(toolkit::kPreviousMenuHelp);
+    toolkit::HelpLine(toolkit::kPreviousMenuHelp);
     toolkit::CloseWindow();
   }
   return false;
 }
 
 void OpenProgressWindow(const LongOperation& op, std::initializer_list<PhaseLine> lines) {
-  Help(toolkit::kBlankHelp);
+  toolkit::HelpLine(toolkit::kBlankHelp);
   toolkit::OpenWindow(op.top, 23, op.height, 34, op.attr, 1, 2);
   toolkit::WindowTitle(2, op.title, op.titleAttr);
   for (const PhaseLine& line : lines) toolkit::PrintAt(line.row, 25, line.text, op.attr);
@@ -53,7 +45,7 @@ void EndLongOperation(const LongOperation& op) {
   toolkit::WaitKey();
   const int windows = 1 + op.windowsBeneath + (op.background ? 1 : 0);
   for (int i = 0; i < windows; ++i) toolkit::CloseWindow();
-  Help(toolkit::kPreviousMenuHelp);
+  toolkit::HelpLine(toolkit::kPreviousMenuHelp);
 }
 
 }  // namespace prefixedit

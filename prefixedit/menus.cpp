@@ -105,7 +105,7 @@ void MainMenuLoop() {
   EditorState& e = Editor();
   MenuItems& m = Menus();
   for (;;) {
-    toolkit::HelpLine(toolkit::kHelpRow, toolkit::kPreviousMenuHelp, toolkit::kHelpNormal, toolkit::kHelpHighlight);
+    toolkit::HelpLine(toolkit::kPreviousMenuHelp);
     int col = e.MainLeft;
     toolkit::PullDownMenu(e.MainTop, col, "", m.Main);
     if (toolkit::LastKey() == toolkit::lastkey::Esc) {

@@ -77,9 +77,7 @@ std::string& FieldText(int i) { return Editor().Field[size_t(i)].Text; }
 
 bool BlankPrefix() { return FieldText(1) == std::string(kPrefixWidth, ' '); }
 
-void HelpLine(const char* text) {
-  toolkit::HelpLine(toolkit::kHelpRow, text, toolkit::kHelpNormal, toolkit::kHelpHighlight);
-}
+using toolkit::HelpLine;
 
 // A search file without its 677 bucket heads (never built, or cut short)
 // would take new entries at wrong places and lose the records it lacks:
