@@ -11,19 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/file_run.h"
 #include "fuzz/scratch.h"
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "prefixdb/prefix_file.h"
 
 namespace {
-
-void EnterScratch() {
-  static bool done = false;
-  if (done) return;
-  fuzzsupport::EnterScratch();
-  done = true;
-}
 
 std::string Contents() {
   std::ifstream in("meridan.prf", std::ios::binary);
@@ -42,15 +36,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace prefixdb;
   if (size > 46 * 4096) return 0;
-  EnterScratch();
+  fuzzsupport::EnterScratch();
   const std::string input(reinterpret_cast<const char*>(data), size);
   {
     std::ofstream prf("meridan.prf", std::ios::binary | std::ios::trunc);
     prf << input;
   }
-  dos::CloseAll();
-  platform::ArmErrorHandler([](int, int) { return false; });
-  try {
+  fuzzsupport::RunOnFiles([&] {
     OpenPrefixFile();
     const int32_t count = PrefixRecordCount();
     if (int64_t(count) * 46 > int64_t(size) + 23 || int64_t(count) * 46 < int64_t(size) - 23) __builtin_trap();
@@ -76,9 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (after.compare(0, kept, input, 0, kept) != 0) __builtin_trap();
     if (after.size() != size_t(count + 1) * 46) __builtin_trap();
     if (size > size_t(count) * 46 + 46) __builtin_trap();
-  } catch (const platform::ProgramEnd&) {
-  }
-  platform::DisarmErrorHandler();
-  dos::CloseAll();
+  });
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/file_run.h"
 #include "fuzz/scratch.h"
 #include "platform/dos.h"
 #include "platform/runerror.h"
@@ -60,9 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 && ::write(fd, data + 1, size - 1) != ssize_t(size - 1)) std::abort();
     ::close(fd);
   }
-  dos::CloseAll();
-  platform::ArmErrorHandler([](int, int) { return false; });
-  try {
+  fuzzsupport::RunOnFiles([&] {
     OpenPrefixFile();
     const int32_t records = PrefixRecordCount();
     OpenSearchFile();
@@ -79,9 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!found && again.size() < size_t(kMaxMatches)) __builtin_trap();
     CloseSearchFile();
     ClosePrefixFile();
-  } catch (const platform::ProgramEnd&) {
-  }
-  platform::DisarmErrorHandler();
-  dos::CloseAll();
+  });
   return 0;
 }
