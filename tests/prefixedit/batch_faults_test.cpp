@@ -120,29 +120,14 @@ class Faults : public Batch {
     Batch::TearDown();
   }
 
-  // Runs the operation with its confirmation answered and the error
-  // report answered with answer; returns the run's exit code.
-  int Run(Operation op, char answer, const std::string& message, bool early, bool* reported) {
-    // A search file with a node in it, which the operations delete first.
-    WriteFile("meridan.pri", std::string(14, 'N'));
-    platform::HeadlessFrontEnd fe;
+  // The operation as its menu command runs it, on fe; the deletion under
+  // the background and list windows, as the list leaves them. Returns the
+  // run's exit code.
+  static int RunOperation(Operation op, platform::HeadlessFrontEnd& fe) {
     if (op == Operation::Delete) {
-      // Background and list windows, as the list leaves them.
       toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
       toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
     }
-    if (!early) fe.Add(Char('y'));
-    fe.Add(std::function<void()>([&, message] {
-      const std::string row = platform::RowBytes(12);
-      *reported = row.find(message + " (S)top or (R)etry") != std::string::npos ||
-                  (row.find(message) != std::string::npos &&
-                   platform::RowBytes(13).find("(R)etry") != std::string::npos);
-      EXPECT_TRUE(*reported) << "row 12: " << row;
-      EXPECT_NE(platform::RowBytes(11).find(" Error report "), std::string::npos);
-    }));
-    fe.Add(Char(answer));
-    if (early) fe.Add(Char('y'));
-    fe.Add(Char(' '));  // the closing "Press any key... "
     return platform::RunHeadless(
         [&] {
           switch (op) {
@@ -162,33 +147,34 @@ class Faults : public Batch {
         fe);
   }
 
+  // Runs the operation with its confirmation answered and the error
+  // report answered with answer; returns the run's exit code.
+  int Run(Operation op, char answer, const std::string& message, bool early, bool* reported) {
+    // A search file with a node in it, which the operations delete first.
+    WriteFile("meridan.pri", std::string(14, 'N'));
+    platform::HeadlessFrontEnd fe;
+    if (!early) fe.Add(Char('y'));
+    fe.Add(std::function<void()>([&, message] {
+      const std::string row = platform::RowBytes(12);
+      *reported = row.find(message + " (S)top or (R)etry") != std::string::npos ||
+                  (row.find(message) != std::string::npos &&
+                   platform::RowBytes(13).find("(R)etry") != std::string::npos);
+      EXPECT_TRUE(*reported) << "row 12: " << row;
+      EXPECT_NE(platform::RowBytes(11).find(" Error report "), std::string::npos);
+    }));
+    fe.Add(Char(answer));
+    if (early) fe.Add(Char('y'));
+    fe.Add(Char(' '));  // the closing "Press any key... "
+    return RunOperation(op, fe);
+  }
+
   // The prefix file an undisturbed run gives.
   std::string Undisturbed(Operation op, const std::string& before) {
     WriteFile("meridan.prf", before);
     platform::HeadlessFrontEnd fe;
-    if (op == Operation::Delete) {
-      toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
-      toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
-    }
     fe.Add(Char('y'));
     fe.Add(Char(' '));
-    platform::RunHeadless(
-        [&] {
-          switch (op) {
-            case Operation::SortOnCountry: prefixedit::SortPrefixFile(prefixedit::SortKey::Country); break;
-            case Operation::Pass: prefixedit::DistanceAnglePass(prefixedit::PassMode::Calculate); break;
-            case Operation::Delete: {
-              prefixdb::OpenPrefixFile();
-              prefixedit::CountPrefixRecords();
-              prefixdb::MarkTable mark(kRecords + 1, 0);
-              for (size_t n : kMarked) mark[n] = 1;
-              prefixedit::DeleteMarked(mark);
-              break;
-            }
-          }
-          return 0;
-        },
-        fe);
+    RunOperation(op, fe);
     const std::string after = ReadFile("meridan.prf");
     WriteFile("meridan.prf", before);
     std::remove("meridan.pri");
