@@ -87,23 +87,21 @@ class Crash : public Batch {
       runUs = t == 0 ? us : std::min(runUs, us);
     }
 
-    std::mt19937 rng(4711);
+    testsupport::KillDelays delays(runUs, 4711);
     int killedBefore = 0, killedAfter = 0, finished = 0;
     for (int k = 0; k < kKills; ++k) {
       reset();
-      const long delayUs = long(rng() % unsigned(runUs + 1));
-      const testsupport::ChildEnd end =
-          testsupport::KillChildAfter(StartChild(operation), std::chrono::microseconds(delayUs));
+      const std::chrono::microseconds delay = delays.Next();
+      const testsupport::ChildEnd end = testsupport::KillChildAfter(StartChild(operation), delay);
       const std::string now = ReadFile("meridan.prf");
       const bool old = now == before, complete = now == after;
-      EXPECT_TRUE(old || complete) << "kill " << k << " after " << delayUs << " us: "
+      EXPECT_TRUE(old || complete) << "kill " << k << " after " << delay.count() << " us: "
                                    << now.size() / 46 << " records";
       if (end.killed) {
         (old ? killedBefore : killedAfter) += 1;
       } else {
-        // The run beat the kill: aim the following kills earlier.
         ++finished;
-        runUs = std::max(1L, runUs * 3 / 4);
+        delays.RunFinished();
       }
     }
     // The kills must have hit the work itself, not only its ends.

@@ -42,22 +42,20 @@ TEST_F(PassCrash, EveryRecordIsOldOrNewAfterAKill) {
   WriteFile("meridan.prf", before);
   const auto t0 = std::chrono::steady_clock::now();
   testsupport::RunAndKill(Pass, std::chrono::seconds(60));
-  long runUs = long(std::chrono::duration_cast<std::chrono::microseconds>(
+  const long runUs = long(std::chrono::duration_cast<std::chrono::microseconds>(
                         std::chrono::steady_clock::now() - t0).count());
   const std::string after = ReadFile("meridan.prf");
   ASSERT_EQ(after.size(), before.size());
   ASSERT_NE(after, before);
 
-  std::mt19937 rng(2024);
+  testsupport::KillDelays delays(runUs, 2024);
   int killed = 0, mixedAt4K = 0, recordsChecked = 0;
   for (int k = 0; k < kKills; ++k) {
     WriteFile("meridan.prf", before);
-    const long delay = long(rng() % uint64_t(runUs + 1));
-    const auto end = testsupport::RunAndKill(Pass, std::chrono::microseconds(delay));
+    const std::chrono::microseconds delay = delays.Next();
+    const auto end = testsupport::RunAndKill(Pass, delay);
     killed += end.killed;
-    // The run beat the kill (a loaded machine timed the first run slow):
-    // aim the following kills earlier.
-    if (!end.killed) runUs = std::max(1L, runUs * 3 / 4);
+    if (!end.killed) delays.RunFinished();
     const std::string now = ReadFile("meridan.prf");
     ASSERT_EQ(now.size(), before.size()) << "kill " << k;
     int mixed = 0;
@@ -73,7 +71,7 @@ TEST_F(PassCrash, EveryRecordIsOldOrNewAfterAKill) {
       const size_t cut = boundary - at;
       const bool at4K = boundary < at + kRec && rec.substr(0, cut) == will.substr(0, cut) &&
                         rec.substr(cut) == was.substr(cut);
-      EXPECT_TRUE(at4K) << "kill " << k << " after " << delay << " us: record " << at / kRec + 1
+      EXPECT_TRUE(at4K) << "kill " << k << " after " << delay.count() << " us: record " << at / kRec + 1
                         << " is \"" << rec << "\"";
       ++mixed;
     }

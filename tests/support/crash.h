@@ -22,10 +22,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace testsupport {
@@ -127,5 +129,21 @@ inline ChildEnd RunAndKill(const std::function<void(const Report&)>& work,
   }
   return end;
 }
+
+// The delays of a series of kills aimed at a run that took about runUs
+// undisturbed: each drawn at random from 0 to the estimate. A run that
+// beat its kill (a loaded machine timed the first run slow) makes the
+// estimate smaller, so the following kills are aimed earlier and keep
+// hitting the work itself.
+class KillDelays {
+ public:
+  KillDelays(long runUs, unsigned seed) : runUs_(std::max(1L, runUs)), rng_(seed) {}
+  std::chrono::microseconds Next() { return std::chrono::microseconds(long(rng_() % uint64_t(runUs_ + 1))); }
+  void RunFinished() { runUs_ = std::max(1L, runUs_ * 3 / 4); }
+
+ private:
+  long runUs_;
+  std::mt19937 rng_;
+};
 
 }  // namespace testsupport
