@@ -296,6 +296,18 @@ bool SameFiles(const std::string& a, const std::string& b) {
 
 constexpr int kRounds = 7;
 
+// A child forked from this process starts with this process's pages
+// counted as its own, so its rusage peak is this process's size at the
+// fork; each side of a pair writes the peak of its own image (VmHWM, taken
+// after the exec) into peak.kb instead.
+long OwnPeakKb();
+paired::Run WithOwnPeak(paired::Run r, const std::string& folder) {
+  std::ifstream in(folder + "/peak.kb");
+  long kb = 0;
+  r.peakKb = in >> kb ? kb : 0;
+  return r;
+}
+
 // The product (run mode `mode` of this program, the editor's own code)
 // against the peer (mode `peerMode`), each a whole process in its own
 // folder on a fresh copy of source, in turn; the files of both compared
@@ -307,11 +319,11 @@ paired::Figures Pair(const char* self, const std::string& dir, const std::string
       kRounds,
       [&] {
         Prepare(source, mine);
-        return paired::Process({self, "--run", mode, n}, mine);
+        return WithOwnPeak(paired::Process({self, "--run", mode, n}, mine), mine);
       },
       [&] {
         Prepare(source, theirs);
-        return paired::Process({self, "--run", peerMode, n}, theirs);
+        return WithOwnPeak(paired::Process({self, "--run", peerMode, n}, theirs), theirs);
       },
       [&] { return !compared || SameFiles(mine, theirs); });
 }
@@ -603,7 +615,14 @@ void Delete(const char* self, const std::string& dir, long records) {
 
 // One side of a pair, in the current folder: the editor's own code or
 // its peer.
+int RunWork(const std::string& mode, long records);
 int RunMode(const std::string& mode, long records) {
+  std::filesystem::remove("peak.kb");
+  const int rc = RunWork(mode, records);
+  std::ofstream("peak.kb") << OwnPeakKb() << "\n";
+  return rc;
+}
+int RunWork(const std::string& mode, long records) {
   ::setenv("MERIDAN_FREEMEM", "100000000000", 1);
   Fresh();
   const std::vector<platform::ScriptStep> yes = {platform::key::Char('y'), platform::key::Char(' ')};
