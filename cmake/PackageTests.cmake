@@ -24,3 +24,12 @@ endforeach()
 # committed ones (refresh: bash scripts/screenshots.sh docs/screens).
 add_test(NAME screenshots_match_docs
          COMMAND bash ${_pkg}/screenshots_test.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/bin ${CMAKE_BINARY_DIR}/screens)
+
+# The Debian package builds from the tree with dpkg-buildpackage, lintian
+# shows no tag, hardening-check passes every program and the installed-package
+# test runs on the unpacked package (about a minute of a few cores, while the
+# other tests run). Once, from the normal build.
+if(NOT MRDN_SANITIZE)
+  add_test(NAME debian_package_builds_clean
+           COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/package.sh ${_scratch}/deb)
+endif()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# setup.sh [run|test]: installs what a fresh Debian 12 machine lacks.
-#   run   to build, run and package the programs (scripts/run.sh)
-#   test  that, and what the tests, benchmarks and packaging need
-#         (scripts/test.sh); the default
+# setup.sh [run|package|test]: installs what a fresh Debian 12 machine lacks.
+#   run      to build and run the programs (scripts/run.sh)
+#   package  that, and what building and checking the Debian package
+#            needs (scripts/package.sh)
+#   test     all that, and what the tests and benchmarks need
+#            (scripts/test.sh); the default
 # One package a line: add new ones to the list that needs them.
 set -euo pipefail
 what=${1:-test}
@@ -12,14 +14,17 @@ run_pkgs=(
   cmake
   ninja-build
   pkg-config
-  dpkg-dev
   libncurses-dev
   libgeographiclib-dev
   hamradio-files
-  file
+)
+package_pkgs=(
+  git
+  debhelper
+  lintian
+  devscripts
 )
 test_pkgs=(
-  git
   groff
   libgtest-dev
   libgmock-dev
@@ -34,8 +39,9 @@ test_pkgs=(
 
 case $what in
   run) pkgs=("${run_pkgs[@]}") ;;
-  test) pkgs=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
-  *) echo "usage: setup.sh [run|test]" >&2; exit 2 ;;
+  package) pkgs=("${run_pkgs[@]}" "${package_pkgs[@]}") ;;
+  test) pkgs=("${run_pkgs[@]}" "${package_pkgs[@]}" "${test_pkgs[@]}") ;;
+  *) echo "usage: setup.sh [run|package|test]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${pkgs[@]}"; do
