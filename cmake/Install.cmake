@@ -2,7 +2,11 @@
 #   P/bin/meridan, P/bin/mrdn-prefix       the commands a user types
 #   P/lib/meridan/MRDN_E01, MRDN_E02       the options, started by the launcher only
 #   P/share/man/man1/*.1                   the manual pages
-#   P/share/doc/meridan/README.md          the user's guide
+#   P/share/doc/meridan/README.md          the user's guide, with the pages
+#   P/share/doc/meridan/docs/              and pictures it links to
+#   P/share/doc/meridan/LICENSE            the licence
+# `cmake --install BUILD --strip` installs the programs without their
+# debugging information.
 include(GNUInstallDirs)
 
 foreach(_program meridan mrdn-prefix)
@@ -18,4 +22,11 @@ endforeach()
 
 file(GLOB MRDN_MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/man/*.1)
 install(FILES ${MRDN_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/meridan)
+set(MRDN_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/meridan)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${MRDN_DOC_DIR})
+# The README links to these by their place in the tree.
+file(GLOB MRDN_DOC_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
+file(GLOB MRDN_DOC_PICTURES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.svg ${CMAKE_SOURCE_DIR}/docs/*.png)
+file(GLOB MRDN_DOC_SCREENS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/screens/*.svg ${CMAKE_SOURCE_DIR}/docs/screens/*.png)
+install(FILES ${MRDN_DOC_PAGES} ${MRDN_DOC_PICTURES} DESTINATION ${MRDN_DOC_DIR}/docs)
+install(FILES ${MRDN_DOC_SCREENS} DESTINATION ${MRDN_DOC_DIR}/docs/screens)

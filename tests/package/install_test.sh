@@ -11,7 +11,7 @@ trap 'rm -rf "$scratch"' EXIT
 P=$scratch/prefix
 fail() { echo "install_test: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$P" >"$scratch/install.log" || { cat "$scratch/install.log"; fail "install failed"; }
+cmake --install "$build" --prefix "$P" --strip >"$scratch/install.log" || { cat "$scratch/install.log"; fail "install failed"; }
 
 for f in bin/meridan bin/mrdn-prefix lib/meridan/MRDN_E01 lib/meridan/MRDN_E02 \
          share/man/man1/meridan.1 share/man/man1/mrdn-prefix.1 \
@@ -21,6 +21,19 @@ done
 for f in bin/meridan bin/mrdn-prefix lib/meridan/MRDN_E01 lib/meridan/MRDN_E02; do
   [ -x "$P/$f" ] || fail "not executable: $f"
 done
+# --strip leaves no debugging information in the programs.
+for f in bin/meridan bin/mrdn-prefix lib/meridan/MRDN_E01 lib/meridan/MRDN_E02; do
+  ! readelf -S "$P/$f" | grep -q -e '\.debug_' -e '\.symtab' || fail "not stripped: $f"
+done
+# Every link of the installed README leads to an installed file.
+doc=$P/share/doc/meridan
+[ -f "$doc/LICENSE" ] || fail "the licence was not installed"
+links=$(grep -o '](\([^)#]*\))' "$doc/README.md" | sed 's/^](\(.*\))$/\1/' | grep -v '://' | sort -u)
+[ -n "$links" ] || fail "no links found in the installed README"
+for l in $links; do
+  [ -f "$doc/$l" ] || fail "the installed README links to $l, which is not installed"
+done
+
 # The options are started by the launcher only: they stay off the PATH.
 extra=$(cd "$P/bin" && ls | grep -v -x -e meridan -e mrdn-prefix || true)
 [ -z "$extra" ] || fail "unexpected in bin/: $extra"
