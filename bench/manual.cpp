@@ -6,7 +6,9 @@
 // the same run. Goals: a step at most twice the bytes of one 76-character
 // line with its colours, start-up under 20 ms.
 //
-//   build/bin/bench_manual [runs]
+//   build/bin/bench_manual [runs] [viewer]
+// The viewer is the MRDN_E01 beside the benchmark unless given: an
+// installed one, such as the package's /usr/lib/meridan/MRDN_E01.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -60,9 +62,9 @@ void WriteHandOver(const std::string& dir) {
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::atoi(argv[1]) : 20;
   fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-  std::string viewer = (bin / "MRDN_E01").string();
+  std::string viewer = argc > 2 ? fs::absolute(argv[2]).string() : (bin / "MRDN_E01").string();
   if (!fs::exists(viewer)) {
-    std::fprintf(stderr, "MRDN_E01 not found beside %s\n", argv[0]);
+    std::fprintf(stderr, "%s not found\n", viewer.c_str());
     return 1;
   }
   std::string dir = fs::temp_directory_path() / ("bench_manual_" + std::to_string(getpid()));
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
   End(l);
   fs::remove_all(dir);
 
-  std::printf("manual lines: %d\n", manual::LineCount());
+  std::printf("viewer: %s\nmanual lines: %d\n", viewer.c_str(), manual::LineCount());
   const double ours = Median(startMs), less = Median(lessStartMs), floor = Median(floorMs);
   std::printf("start-up to first menu, median of %d: MRDN_E01 %.2f ms, less %.2f ms, %.2fx (goal < 20 ms, "
               "within 1.2x)\n",
