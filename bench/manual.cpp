@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,11 +93,22 @@ int main(int argc, char** argv) {
   // harness: /bin/echo writing the words waited for, which pays the fork,
   // the exec and the C library's start and nothing else.
   std::vector<double> startMs, lessStartMs, floorMs;
-  auto timed = [](const std::string& where, const std::vector<std::string>& command, const std::string& until) {
+  // Beside each start the processor time the program took up to its first
+  // screen, which the load of the machine changes far less than the clock
+  // on the wall.
+  std::vector<double> cpuMs, lessCpuMs;
+  double lastCpu = 0;
+  auto timed = [&lastCpu](const std::string& where, const std::vector<std::string>& command,
+                          const std::string& until) {
     auto t0 = Clock::now();
     Child c = Spawn(where, command);
     std::string out = Drain(c.fd, 2000, until);
     auto t1 = Clock::now();
+    clockid_t cpuClock;
+    timespec cpu{};
+    lastCpu = clock_getcpuclockid(c.pid, &cpuClock) == 0 && clock_gettime(cpuClock, &cpu) == 0
+                  ? cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6
+                  : -1.0;
     const bool seen = out.find(until) != std::string::npos;
     if (!seen) std::fprintf(stderr, "%s did not show \"%s\":\n%s\n", command[0].c_str(), until.c_str(), out.c_str());
     if (command[0] == "/usr/bin/less") Send(c.fd, "q");
@@ -112,9 +124,11 @@ int main(int argc, char** argv) {
         WriteHandOver(dir);
         startMs.push_back(timed(dir, {viewer}, "rint u. manual"));
         if (startMs.back() < 0) return 1;
+        cpuMs.push_back(lastCpu);
       } else if (which == 1) {
         lessStartMs.push_back(timed(dir, {"/usr/bin/less", "manual.txt"}, "Preface"));
         if (lessStartMs.back() < 0) return 1;
+        lessCpuMs.push_back(lastCpu);
       } else {
         floorMs.push_back(timed(dir, {"/bin/echo", "rint u. manual"}, "rint u. manual"));
         if (floorMs.back() < 0) return 1;
@@ -163,6 +177,9 @@ int main(int argc, char** argv) {
   std::printf("  of which the harness floor (/bin/echo of the same words): %.2f ms; beyond it MRDN_E01 %.2f ms, "
               "less %.2f ms\n",
               floor, ours - floor, less - floor);
+  const double cpu = Median(cpuMs), lessCpu = Median(lessCpuMs);
+  std::printf("  processor time to the first screen, median: MRDN_E01 %.2f ms, less %.2f ms, %.2fx\n", cpu, lessCpu,
+              cpu / lessCpu);
   std::printf("bytes to open the chapter: %zu\n", opened.size());
   std::printf("one Down step, median of 10: MRDN_E01 %.0f bytes, less (j) %.0f bytes; "
               "one line with its colours %zu bytes, goal <= %zu\n",
