@@ -32,4 +32,6 @@ add_test(NAME screenshots_match_docs
 if(NOT MRDN_SANITIZE)
   add_test(NAME debian_package_builds_clean
            COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/package.sh ${_scratch}/deb)
+  # The longest test by far: started first, so that the others run beside it.
+  set_tests_properties(debian_package_builds_clean PROPERTIES COST 1000)
 endif()
