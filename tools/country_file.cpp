@@ -66,45 +66,71 @@ std::string TwoDigits(int n) {
   return s.size() < 2 ? "0" + s : s;
 }
 
-// The records of what the reader read: one per prefix, exact calls and
-// prefixes too long for the field counted.
+// The records of what the reader reads, made as each item comes: one per
+// prefix, exact calls and prefixes too long for the field counted.
+struct Making {
+  std::vector<CountryPrefix> out;
+  ImportSummary* summary;
+  size_t entity = size_t(-1);             // the entity of the name below
+  std::string country;                    // the entity's name as a record holds it
+};
+
+void MakeRecord(const CountryRule& item, const CountryEntity& entity, void* context) {
+  Making& m = *static_cast<Making*>(context);
+  if (item.Exact) {
+    ++m.summary->exactCalls;
+    return;
+  }
+  if (item.Text.size() > 5) {
+    ++m.summary->tooLong;
+    if (m.summary->tooLongExamples.size() < kExamples) m.summary->tooLongExamples.push_back(item.Text);
+    return;
+  }
+  if (m.entity != item.Entity) {
+    m.entity = item.Entity;
+    m.country = Cp437Text(entity.Name, 20);
+  }
+  CountryPrefix r;
+  r.Prefix = item.Text;
+  r.Country = m.country;
+  r.CqZone = item.Continent + "-" + TwoDigits(item.CqZone);
+  r.ItuZone = std::to_string(item.ItuZone);
+  r.Locator = LocatorOf(item.Latitude, item.EastLongitude);
+  m.out.push_back(std::move(r));
+  ++m.summary->prefixes;
+}
+
 std::vector<CountryPrefix> Records(std::string_view text, const std::string& name, CountryForm form,
                                    ImportSummary& summary) {
-  CountryText file;
+  Making m;
+  m.summary = &summary;
+  // Room for every item at once (the separators' count): a list of a
+  // million prefixes is not copied as it grows.
+  const char separator = form == CountryForm::Csv || (form == CountryForm::ByContent && text.find(':') == std::string_view::npos) ? ' ' : ',';
+  m.out.reserve(size_t(std::count(text.begin(), text.end(), separator) + std::count(text.begin(), text.end(), ';')));
   try {
-    file = ReadCountryText(text, name, CountryReading::Records, form);
+    summary.entities += int32_t(ReadCountryItems(text, name, CountryReading::Records, form, MakeRecord, &m).size());
   } catch (const CountryReadError& e) {
     throw CountryFileError{Visible(e.message)};
   }
-  summary.entities += int32_t(file.Entities.size());
-  std::vector<CountryPrefix> out;
-  for (const CountryRule& item : file.Items) {
-    if (item.Exact) {
-      ++summary.exactCalls;
-      continue;
-    }
-    if (item.Text.size() > 5) {
-      ++summary.tooLong;
-      if (summary.tooLongExamples.size() < kExamples) summary.tooLongExamples.push_back(item.Text);
-      continue;
-    }
-    CountryPrefix r;
-    r.Prefix = item.Text;
-    r.Country = Cp437Text(file.Entities[item.Entity].Name, 20);
-    r.CqZone = item.Continent + "-" + TwoDigits(item.CqZone);
-    r.ItuZone = std::to_string(item.ItuZone);
-    r.Locator = LocatorOf(item.Latitude, item.EastLongitude);
-    out.push_back(r);
-    ++summary.prefixes;
-  }
-  return out;
+  return std::move(m.out);
 }
 
 }  // namespace
 
 int32_t AddSearchRecords(std::vector<CountryPrefix>& records) {
+  // Only the buckets of one-letter prefixes matter: the records of the
+  // others are not looked at, however long the list.
+  bool oneLetter[26] = {};
+  bool any = false;
+  for (const CountryPrefix& r : records)
+    if (r.Prefix.size() == 1 && r.Prefix[0] >= 'A' && r.Prefix[0] <= 'Z') any = oneLetter[r.Prefix[0] - 'A'] = true;
+  if (!any) return 0;
   std::map<std::string, size_t> first;  // prefix -> its first record
-  for (size_t i = 0; i < records.size(); ++i) first.emplace(records[i].Prefix, i);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const char c = records[i].Prefix.empty() ? 0 : records[i].Prefix[0];
+    if (c >= 'A' && c <= 'Z' && oneLetter[c - 'A']) first.emplace(records[i].Prefix, i);
+  }
   auto begunBy = [&](const std::string& t) {
     const auto it = first.lower_bound(t);
     return it != first.end() && it->first.compare(0, t.size(), t) == 0;

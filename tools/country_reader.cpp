@@ -46,14 +46,16 @@ bool ValidContinent(const std::string& c) {
 
 class Reader {
  public:
-  Reader(const std::string& name, CountryReading reading) : name_(name), records_(reading == CountryReading::Records) {}
+  Reader(const std::string& name, CountryReading reading, CountryItemSink sink = nullptr, void* context = nullptr)
+      : name_(name), records_(reading == CountryReading::Records), sink_(sink), context_(context) {}
 
   CountryText Read(const std::string& text, CountryForm form) {
     if (form == CountryForm::ByContent) form = FormOf(text);
     // Room for every item at once: the items are the separators' count.
     const char separator = form == CountryForm::Csv ? ' ' : ',';
-    out_.Items.reserve(size_t(std::count(text.begin(), text.end(), separator) +
-                              std::count(text.begin(), text.end(), ';')));
+    if (!sink_)
+      out_.Items.reserve(size_t(std::count(text.begin(), text.end(), separator) +
+                                std::count(text.begin(), text.end(), ';')));
     std::istringstream in(text);
     if (form == CountryForm::Csv)
       ReadCsv(in);
@@ -145,7 +147,7 @@ class Reader {
     if (item[0] == '=') {
       r.Exact = true;
       if (records_) {
-        out_.Items.push_back(std::move(r));
+        Keep(std::move(r));
         return;
       }
       p = 1;
@@ -192,7 +194,14 @@ class Reader {
       if (!ok) Fail(line, "bad override in \"" + item + "\"");
       p = end + 1;
     }
-    out_.Items.push_back(std::move(r));
+    Keep(std::move(r));
+  }
+
+  void Keep(CountryRule&& r) {
+    if (sink_)
+      sink_(r, out_.Entities[r.Entity], context_);
+    else
+      out_.Items.push_back(std::move(r));
   }
 
   bool NextLine(std::istream& in, std::string& raw) {
@@ -258,6 +267,8 @@ class Reader {
 
   const std::string& name_;
   const bool records_;
+  const CountryItemSink sink_;
+  void* const context_;
   int line_ = 0;
   CountryText out_;
 };
@@ -268,6 +279,12 @@ CountryText ReadCountryText(std::string_view text, const std::string& name, Coun
                             CountryForm form) {
   if (form == CountryForm::ByContent && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   return Reader(name, reading).Read(std::string(text), form);
+}
+
+std::vector<CountryEntity> ReadCountryItems(std::string_view text, const std::string& name, CountryReading reading,
+                                            CountryForm form, CountryItemSink sink, void* context) {
+  if (form == CountryForm::ByContent && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return Reader(name, reading, sink, context).Read(std::string(text), form).Entities;
 }
 
 }  // namespace tools

@@ -66,6 +66,13 @@ struct CountryReadError {
 CountryText ReadCountryText(std::string_view text, const std::string& name, CountryReading reading,
                             CountryForm form = CountryForm::ByContent);
 
+// The same reading with each item handed to sink as it is read, with its
+// entity, instead of being kept: a file of a million prefixes is read in
+// the memory of what the sink keeps. Returns the entities.
+using CountryItemSink = void (*)(const CountryRule& item, const CountryEntity& entity, void* context);
+std::vector<CountryEntity> ReadCountryItems(std::string_view text, const std::string& name, CountryReading reading,
+                                            CountryForm form, CountryItemSink sink, void* context);
+
 // The small text helpers of the formats, for the look-up's calls as well.
 std::string TrimSpace(const std::string& s);
 std::vector<std::string> SplitAt(const std::string& s, char sep);

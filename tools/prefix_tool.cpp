@@ -552,7 +552,9 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!p.Has('l')) summary.searchRecords = AddSearchRecords(records);
   if (!TargetAllowed(output, p.Has('f'), err)) return 1;
   std::string bytes;
+  bytes.reserve(records.size() * kRecord);
   for (const CountryPrefix& r : records) bytes += RecordOf(r);
+  std::vector<CountryPrefix>().swap(records);  // not held while the files are written
   if (!WriteOutput(output, bytes, true, out, err)) return 1;
   if (output != "-" && !WriteImportedState(output, bytes, err)) return 1;
   PrintImportSummary(input, output, summary, info);
@@ -737,7 +739,9 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << "no " << Visible(state) << " from an earlier import: every record that differs from the country "
         << "file counts as your edit\n";
   }
+  freshBytes.reserve(records.size() * kRecord);
   for (const CountryPrefix& r : records) freshBytes += RecordOf(r);
+  std::vector<CountryPrefix>().swap(records);  // the merge works on the bytes
   const UpdateResult r =
       MergeUpdate(Records(currentBytes), Records(baseBytes), haveBase, Records(freshBytes), p.Has('d'));
   if (!WriteOutput(prefixFile, r.bytes, true, out, err)) return 1;
