@@ -55,6 +55,10 @@ void OpenPrefixFile() {
   RT(dos::Open(kPrefixFileName, dos::Mode::Random, kPrefixFileNumber, kRecordLength));
 }
 
+void OpenPrefixFileToRead() {
+  RT(dos::Open(kPrefixFileName, dos::Mode::BinaryRead, kPrefixFileNumber, kRecordLength));
+}
+
 PrefixRecord ReadPrefixRecord(int32_t number) {
   char image[kRecordLength];
   RT(dos::GetRecord(kPrefixFileNumber, number, image));

@@ -72,6 +72,9 @@ extern const char* const kPrefixFileName;  // "meridan.prf"
 // Opens "meridan.prf" as random file 1 with record length 46, read/write,
 // created when missing. Does not compute the record count.
 void OpenPrefixFile();
+// The same, read only: for work that only reads, so that it runs on
+// read-only media too. Missing file: error 53.
+void OpenPrefixFileToRead();
 // Reads record number. A partial last record reads as its bytes followed
 // by blanks.
 PrefixRecord ReadPrefixRecord(int32_t number);

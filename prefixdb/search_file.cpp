@@ -99,6 +99,12 @@ int32_t OpenSearchFile() {
   return SearchNodeCount();
 }
 
+int32_t OpenSearchFileToRead() {
+  ForgetChains();
+  RT(dos::Open(kSearchFileName, dos::Mode::BinaryRead, kSearchFileNumber, kNodeLength));
+  return SearchNodeCount();
+}
+
 void CloseSearchFile() {
   FlushRebuildWrites();
   ForgetChains();
