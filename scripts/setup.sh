@@ -16,6 +16,7 @@ run_pkgs=(
   pkg-config
   libncurses-dev
   libgeographiclib-dev
+  zlib1g-dev
   hamradio-files
 )
 package_pkgs=(

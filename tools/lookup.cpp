@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -22,6 +23,7 @@
 #include "tools/country_file.h"
 #include "tools/country_rules.h"
 #include "tools/geo_options.h"
+#include "tools/input_file.h"
 #include "tools/prefix_tool.h"
 
 namespace tools {
@@ -469,20 +471,11 @@ class Reporter {
 
 // Reads the country file's rules; nullopt with a message when it cannot.
 std::optional<CountryRules> ReadRules(const std::string& countryFile, std::string& problem) {
-  std::error_code ec;
-  if (fs::is_directory(countryFile, ec)) {
-    problem = countryFile + " is a folder, not a country file";
-    return std::nullopt;
-  }
-  std::ifstream in(countryFile, std::ios::binary);
-  if (!in) {
-    problem = "cannot open the country file " + countryFile + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::stringstream s;
-  s << in.rdbuf();
+  std::string text;
+  problem = ReadBoundedInput(countryFile, kCountryFileLimits, text, std::cin);
+  if (!problem.empty()) return std::nullopt;
   try {
-    return ParseCountryRules(s.str(), fs::path(countryFile).filename().string());
+    return ParseCountryRules(text, fs::path(countryFile).filename().string());
   } catch (const CountryRulesError& e) {
     problem = e.message;
   }

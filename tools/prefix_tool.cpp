@@ -25,6 +25,7 @@
 #include "tools/country_diff.h"
 #include "tools/country_file.h"
 #include "tools/distance.h"
+#include "tools/input_file.h"
 #include "tools/lookup.h"
 #include "tools/map.h"
 
@@ -47,88 +48,15 @@ std::ostream& Error(std::ostream& err) { return err << "mrdn-prefix: "; }
 
 // ---- reading and writing whole files -------------------------------------
 
-// How much a file may hold before it is taken for something else.
-struct Limits {
-  size_t bytes;
-  size_t line;       // longest line; 0: no lines
-  const char* what;  // "a country file"
-};
-constexpr Limits kCountryFileLimits{16u << 20, 1u << 20, "a country file"};
-constexpr Limits kCsvLimits{16u << 20, 1u << 20, "a prefix list CSV"};
-// 32767 records are 1.5 MB; a file far beyond that is no prefix file.
-constexpr Limits kPrefixFileLimits{64u << 20, 0, "a prefix file"};
+std::string Shown(const std::string& name) { return ShownInput(name); }
 
-std::string Shown(const std::string& name) { return Visible(name == "-" ? "standard input" : name); }
-
-bool Append(std::string& text, const char* data, size_t n, size_t& lineLength, int& lines,
-            const std::string& name, const Limits& limits, std::ostream& err) {
-  if (text.size() + n > limits.bytes) {
-    Error(err) << Shown(name) << " is larger than " << (limits.bytes >> 20) << " MiB: not " << limits.what
-               << "\n";
-    return false;
-  }
-  for (size_t i = 0; limits.line && i < n; ++i) {
-    if (data[i] == '\n') {
-      lineLength = 0;
-      ++lines;
-    } else if (++lineLength > limits.line) {
-      Error(err) << Shown(name) << ":" << lines + 1 << ": a line longer than " << limits.line
-                 << " bytes: not " << limits.what << "\n";
-      return false;
-    }
-  }
-  text.append(data, n);
-  return true;
-}
-
-// The whole of name ("-": standard input), within limits.
-bool ReadInput(const std::string& name, const Limits& limits, std::string& text, std::ostream& err) {
-  text.clear();
-  size_t lineLength = 0;
-  int lines = 0;
-  char buf[65536];
-  if (name == "-") {
-    while (*standardInput) {
-      standardInput->read(buf, sizeof buf);
-      if (!Append(text, buf, size_t(standardInput->gcount()), lineLength, lines, name, limits, err)) return false;
-    }
-    if (standardInput->bad()) {
-      Error(err) << "cannot read standard input\n";
-      return false;
-    }
-    return true;
-  }
-  struct stat st;
-  if (::stat(name.c_str(), &st) != 0) {
-    Error(err) << Shown(name) << ": " << (errno == ENOENT ? "no such file" : std::strerror(errno)) << "\n";
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    Error(err) << Shown(name) << " is a directory, not " << limits.what << "\n";
-    return false;
-  }
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    Error(err) << "cannot open " << Shown(name) << ": " << std::strerror(errno) << "\n";
-    return false;
-  }
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      Error(err) << "cannot read " << Shown(name) << ": " << std::strerror(errno) << "\n";
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    if (!Append(text, buf, size_t(n), lineLength, lines, name, limits, err)) {
-      ok = false;
-      break;
-    }
-  }
-  ::close(fd);
-  return ok;
+// The whole of name ("-": standard input), within limits; false after a
+// message.
+bool ReadInput(const std::string& name, const InputLimits& limits, std::string& text, std::ostream& err) {
+  const std::string problem = ReadBoundedInput(name, limits, text, *standardInput);
+  if (problem.empty()) return true;
+  Error(err) << problem << "\n";
+  return false;
 }
 
 bool IsFile(const std::string& name) {
@@ -183,6 +111,26 @@ struct FileLayerError {
   int number;
 };
 
+// What a run-time error number of the file layer means, for a shell user.
+std::string FileErrorWords(int number) {
+  switch (number) {
+    case 7: return "out of memory";
+    case 24: return "the device did not answer in time";
+    case 53: return "no such file";
+    case 57: return "a read or write error of the disk";
+    case 61: return "the disk is full";
+    case 62: return "a read past the end of the file";
+    case 67: return "too many files open";
+    case 68: return "the device is not available";
+    case 70: return "access denied (a read-only file or disk, or no permission)";
+    case 71: return "no disk in the drive";
+    case 72: return "the disk is damaged";
+    case 75: return "it cannot be opened as a file (a folder stands there?)";
+    case 76: return "its folder is not there";
+    default: return "the file layer failed";
+  }
+}
+
 // Runs body with the prefix-list editor's files in dir: the current
 // directory is dir for the time of the call. A run-time error names the
 // file body says it is working on.
@@ -200,7 +148,7 @@ int InDirectory(const fs::path& dir, std::string& working, std::ostream& err, F&
   try {
     status = body();
   } catch (const FileLayerError& e) {
-    Error(err) << Visible(working) << ": file error " << e.number << "\n";
+    Error(err) << Visible(working) << ": " << FileErrorWords(e.number) << " (file error " << e.number << ")\n";
     status = 1;
   }
   dos::CloseAll();
@@ -229,6 +177,13 @@ bool SplitPrefixPath(const std::string& prefixFile, fs::path& dir, std::ostream&
   if (!NamedPrefixFile(prefixFile)) {
     Error(err) << Visible(prefixFile) << ": the editor keeps its search file only beside a prefix file named "
                << "meridan.prf; name it so (or copy it into a folder of its own as meridan.prf)\n";
+    return false;
+  }
+  // The search file indexes every record: a file far beyond the largest
+  // list would take minutes and a search file of hundreds of megabytes.
+  if (std::string big = SizeProblem(prefixFile, kPrefixFileLimits, static_cast<unsigned long long>(st.st_size));
+      !big.empty()) {
+    Error(err) << big << "\n";
     return false;
   }
   dir = fs::path(prefixFile).parent_path();
@@ -452,7 +407,12 @@ const char* const kImportHelp =
     "list, take the place of the country file's records of their prefixes.\n"
     "What was imported is kept beside the list as FILE.imported, so that update\n"
     "can tell the country file's changes from your own. The search file meridan.pri\n"
-    "is built beside a list named meridan.prf, so that the editor's Edit finds it.\n";
+    "is built beside a list named meridan.prf, so that the editor's Edit finds it.\n"
+    "A gzipped country file (cty.dat.gz, cty.csv.gz, as downloaded) is read as the\n"
+    "plain one; import and update take at most 16 MiB of text.\n"
+    "Newer country files: the country file's author publishes them on the web every\n"
+    "few weeks to months; Debian's hamradio-files package (in\n"
+    "/usr/share/hamradio-files) follows only now and then.\n";
 
 const char* const kUpdateSynopsis = "update COUNTRY-FILE [--drop] [--literal] [PREFIX-FILE]";
 const char* const kUpdateHelp =
@@ -984,10 +944,11 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   prefixdb::SearchFileCheck result;
   std::string working = pri.string();
   const int status = InDirectory(dir, working, err, [&] {
+    // Read only: a check changes nothing, and runs on read-only media.
     working = prefixFile;
-    prefixdb::OpenPrefixFile();
+    prefixdb::OpenPrefixFileToRead();
     working = pri.string();
-    prefixdb::OpenSearchFile();
+    prefixdb::OpenSearchFileToRead();
     result = prefixdb::CheckSearchFile();
     return 0;
   });

@@ -175,7 +175,7 @@ TEST_F(Lookup, AMissingSideIsNamedAndTheOtherStillAnswers) {
   // Neither side: a failure.
   MakeLists(true);
   EXPECT_EQ(Run({"--prefix-file", "lists/meridan.prf", "--country-file", "missing.dat", "PA3XYZ"}), 0);
-  EXPECT_NE(err_.str().find("mrdn-prefix: lookup: cannot open the country file missing.dat: "),
+  EXPECT_NE(err_.str().find("mrdn-prefix: lookup: missing.dat: no such file\n"),
             std::string::npos)
       << err_.str();
   EXPECT_NE(out_.str().find("longest prefix PA: Netherlands"), std::string::npos);
