@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/dos.h"
+#include "tests/support/built_program.h"
 #include "tests/support/fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/prefix_tool.h"
@@ -254,34 +255,15 @@ TEST_F(Bounds, CheckRunsOnFilesItMayOnlyRead) {
   EXPECT_EQ(ReadFile("meridan.pri"), pri);
 }
 
-// The program itself, under a limit on the size of the files it writes.
-int RunLimited(const std::vector<std::string>& args, rlim_t limit, std::string& errors) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int fd = ::open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 2);
-    const rlimit r{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &r);
-    ::signal(SIGXFSZ, SIG_DFL);
-    std::vector<char*> argv;
-    const std::string program = std::string(MRDN_BIN_DIR) + "/mrdn-prefix";
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  errors = ReadFile("errors.txt");
-  ::unlink("errors.txt");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST_F(Bounds, AFileSizeLimitIsAWriteErrorThatLeavesNoScratchFiles) {
   WriteFile("meridan.prf", std::string(46, 'x'));
   std::string errors;
-  EXPECT_EQ(RunLimited({"import", kFixtures + "cty_small.dat", "--force"}, 512, errors), 1);
+  testsupport::ChildSetting limited;
+  limited.fileLimit = 512;
+  limited.fileSizeSignalIgnored = false;  // the program ignores it itself
+  EXPECT_EQ(testsupport::RunBuiltProgram("mrdn-prefix", {"import", kFixtures + "cty_small.dat", "--force"}, errors,
+                                         limited),
+            1);
   EXPECT_EQ(errors.rfind("mrdn-prefix: cannot write meridan.prf", 0), 0u) << errors;
   EXPECT_NE(errors.find(std::strerror(EFBIG)), std::string::npos) << errors;
   EXPECT_EQ(ReadFile("meridan.prf"), std::string(46, 'x'));
