@@ -20,7 +20,7 @@ namespace {
 
 const char* const kUsage =
     "usage: meridan                      the host screen; its menus start the options\n"
-    "       meridan setup --call CALL --locator LOCATOR [--date-format N] [--language N]\n"
+    "       meridan setup [--call CALL] [--locator LOCATOR] [--date-format N] [--language N]\n"
     "                                    writes the station data file MERIDAN.DAT here\n"
     "       meridan start MRDN_E01|MRDN_E02 [--title N] [--row R]\n"
     "                                    starts one option as the menu would (title 1..7,\n"

@@ -25,6 +25,24 @@ struct StationSetup {
 // the message to show.
 std::string CheckSetup(StationSetup& setup);
 
+// "" when call (upper case) can be a call sign: letters and digits, at most
+// 13 characters, a prefix or a suffix set off by "/" (DL/PA3XYZ/P), and a
+// part with letters and a digit. Otherwise one line saying what is wrong.
+std::string CallSignProblem(const std::string& call);
+// The same for a Maidenhead locator of 2, 4 or 6 characters.
+std::string LocatorProblem(const std::string& locator);
+
+// What one run of setup was told; the rest of the file stays as it is.
+struct SetupChanges {
+  bool HasCall = false, HasLocator = false, HasDateFormat = false, HasLanguage = false;
+  StationSetup Values;
+};
+
+// The data file's new contents: old (the whole file, "" when there is
+// none) with the values given put in. The header, the other station
+// fields, the settings not given and every byte after the record are kept.
+std::string ChangedDataFile(const std::string& old, const SetupChanges& changes);
+
 // The file's whole contents for a checked setup.
 std::string MakeDataFile(const StationSetup& setup);
 

@@ -105,7 +105,7 @@ TEST_F(HostDir, SetupRefusesBadArgumentsWithAClearMessageAndWritesNothing) {
       {"setup --call PA3XYZ --locator JO22ZZ", "no Maidenhead locator"},
       {"setup --call PA3XYZ --locator JOAAFD", "no Maidenhead locator"},
       {"setup --call 'PA 3XYZ' --locator JO22FD", "only letters, digits and /"},
-      {"setup --call PA3XYZPA3XYZPA3XYZPA3XYZPA3XYZPA3 --locator JO22FD", "longer than 30"},
+      {"setup --call PA3XYZPA3XYZPA3XYZPA3XYZPA3XYZPA3 --locator JO22FD", "longer than 13"},
       {"setup --call PA3XYZ --locator JO22FD --date-format 4", "--date-format must be"},
       {"setup --call PA3XYZ --locator JO22FD --language 0", "--language must be"},
       {"setup --call PA3XYZ --locator JO22FD --language two", "needs a number"},
