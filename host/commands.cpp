@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/placement.h"
 #include "common/tables.h"
 #include "host/host_screen.h"
 #include "host/launch.h"
@@ -34,7 +35,7 @@ const char* const kStartUsage =
     "of title N (default: where the option sits in the menus) and row R in it, the\n"
     "hand-over file, the option; ends with the option's exit status.\n"
     "  --title N  1 Logbook, 2 Files, 3 Settings, 4 Calculate, 5 Various, 6 Info, 7 End\n"
-    "  --row R    the chosen item's row in that pull-down (1 = first)\n";
+    "  --row R    the chosen item's row in that pull-down (1 = first; 1 to 22)\n";
 
 bool ParseInt(const std::string& text, int& value) {
   if (text.empty() || text.size() > 6) return false;
@@ -54,6 +55,22 @@ std::string TitleList() {
     list += (t > 1 ? ", " : "") + std::to_string(t) + " " + name;
   }
   return list;
+}
+
+// The items of each option's main pull-down (the manual's six topic
+// groups, the editor's seven actions menu): the rows its menus fit under.
+int MainMenuItems(const std::string& program) { return program == "MRDN_E01" ? 6 : 7; }
+
+// The first and last hand-over row that puts the option's menus on the
+// screen, as the option itself checks it.
+void RowRange(const std::string& program, int& first, int& last) {
+  first = 0;
+  last = 0;
+  for (int row = 1; row <= 25; ++row) {
+    if (!common::PlacesMenusOnScreen(row, MainMenuItems(program))) continue;
+    if (first == 0) first = row;
+    last = row;
+  }
 }
 
 // The station data file must be a file the options can read, or absent.
@@ -115,8 +132,15 @@ int StartCommand(const std::vector<std::string>& args) {
   // Prefix list.
   if (title == 0) title = program == "MRDN_E01" ? 6 : 2;
   if (row == -1) row = program == "MRDN_E01" ? 1 : 3;
-  // A row outside the pull-down is passed on as it is: the option itself
-  // decides which rows it can place its menus under.
+  // A row the option cannot place its menus under would end it with a
+  // run-time error: it is refused here, as a title is.
+  int first = 0, last = 0;
+  RowRange(program, first, last);
+  if (row < first || row > last) {
+    std::fprintf(stderr, "meridan start: there is no row %d for the menus of %s; the rows are %d to %d\n", row,
+                 program.c_str(), first, last);
+    return 2;
+  }
   if (!StationFileUsable()) return 1;
 
   // The host's screen as it would stand when the option was chosen.
@@ -130,7 +154,7 @@ int StartCommand(const std::vector<std::string>& args) {
   LaunchResult r = LaunchOption(program, title, row, false);
   if (!r.Started) {
     std::fprintf(stderr, "meridan start: %s\n", r.Messages.c_str());
-    return 127;
+    return r.HandOverFailed ? 1 : 127;
   }
   if (r.HandOverLeft) std::fprintf(stderr, "meridan start: %s did not take the hand-over file\n", program.c_str());
   if (!r.Returned.empty()) std::printf("%s\n", r.Returned.c_str());

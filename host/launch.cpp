@@ -1,11 +1,14 @@
 #include "host/launch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -80,10 +83,29 @@ bool WriteHandOver(int title, int row, std::string& handOver, LaunchResult& resu
     return false;
   }
   handOver = common::FormatHandOver(items);
-  std::ofstream out(common::kHandOverName, std::ios::binary | std::ios::trunc);
-  out << handOver;
-  if (!out) {
-    result.Messages = "cannot write the hand-over file \"$\" in " + CurrentDirectory();
+  // Checked to the last byte: on a full disk "$" would be left short, and
+  // the option would end with a run-time error instead of a word why.
+  int err = 0;
+  const int fd = ::open(common::kHandOverName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    err = errno;
+  } else {
+    for (size_t done = 0; done < handOver.size();) {
+      const ssize_t n = ::write(fd, handOver.data() + done, handOver.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        err = n < 0 ? errno : ENOSPC;
+        break;
+      }
+      done += size_t(n);
+    }
+    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (err != 0) ::unlink(common::kHandOverName);
+  }
+  if (err != 0) {
+    result.HandOverFailed = true;
+    result.Messages =
+        "cannot write the hand-over file \"$\" in " + CurrentDirectory() + ": " + std::strerror(err);
     return false;
   }
   return true;

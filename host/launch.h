@@ -19,6 +19,7 @@ struct LaunchResult {
   int Status = 0;             // the option's exit status (128 + signal when killed)
   bool Started = false;       // false: the program could not be started
   bool HandOverLeft = false;  // the option never took "$"
+  bool HandOverFailed = false;  // "$" could not be written (a full disk): not started
   std::string Returned;       // the line the option wrote back into "$"
   std::string Messages;       // what the option wrote on its error output (captured only)
 };

@@ -155,20 +155,12 @@ TEST_F(HostDir, StartRunsTheOptionHereAndLeavesNoHandOverFile) {
 }
 
 TEST_F(HostDir, StartEndsWithTheOptionsStatusWhenTheOptionRefusesTheHandOver) {
-  // The launcher passes a row on as it is; the option decides.
-  {
-    std::string out;
-    EXPECT_NE(Meridan("start MRDN_E02 --row 99", &out), 0);
-    EXPECT_NE(out.find("error 9"), std::string::npos) << out;
-    EXPECT_NE(out.find("did not take the hand-over file"), std::string::npos) << out;
-    EXPECT_FALSE(std::filesystem::exists("$"));
-  }
-  // A title the host has not got never comes from the launcher, so the
+  // A title or a row the launcher refuses never comes from it, so the
   // option's own refusal is shown with a hand-over file written here.
-  for (int title : {8, 0}) {
+  for (const auto& [title, row] : {std::pair{8, 1}, std::pair{0, 1}, std::pair{2, 99}}) {
     for (const char* program : {"MRDN_E01", "MRDN_E02"}) {
-      SCOPED_TRACE(std::string(program) + " title " + std::to_string(title));
-      common::HandOver h = HandOverFor(2, 1);
+      SCOPED_TRACE(std::string(program) + " title " + std::to_string(title) + " row " + std::to_string(row));
+      common::HandOver h = HandOverFor(2, row);
       h.MenuTitle = title;
       std::ofstream("$", std::ios::binary) << common::FormatHandOver(h) << "\r\n";
       const std::string cmd = "'" + kBin + "/" + program + "' </dev/null 2>&1";
