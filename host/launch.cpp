@@ -1,6 +1,7 @@
 #include "host/launch.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,9 +112,57 @@ bool WriteHandOver(int title, int row, std::string& handOver, LaunchResult& resu
   return true;
 }
 
+// An end signal (SIGTERM, SIGHUP) that reaches the launcher while an
+// option runs is passed on to the option, as a shell passes it to its job;
+// the launcher ends by it once the option has ended and the scratch files
+// in $TMPDIR, which nobody else empties, are gone.
+volatile pid_t g_option = 0;
+volatile sig_atomic_t g_endSignal = 0;
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP};
+
+void PassEndSignalOn(int sig) {
+  const int saved = errno;
+  if (g_endSignal == 0) g_endSignal = sig;
+  const pid_t option = g_option;
+  if (option > 0) ::kill(option, sig);
+  errno = saved;
+}
+
+class EndSignalsPassedOn {
+ public:
+  EndSignalsPassedOn() {
+    g_endSignal = 0;
+    for (size_t i = 0; i < 2; ++i) {
+      struct sigaction sa{};
+      sa.sa_handler = PassEndSignalOn;
+      sigemptyset(&sa.sa_mask);
+      caught_[i] = ::sigaction(kEndSignals[i], &sa, &before_[i]) == 0;
+      // A signal the caller ignores stays ignored (nohup).
+      if (caught_[i] && before_[i].sa_handler == SIG_IGN) {
+        ::sigaction(kEndSignals[i], &before_[i], nullptr);
+        caught_[i] = false;
+      }
+    }
+  }
+  // The launcher's own way out for the signal that came, if one did: the
+  // terminal given back, the end.
+  ~EndSignalsPassedOn() {
+    for (size_t i = 0; i < 2; ++i)
+      if (caught_[i]) ::sigaction(kEndSignals[i], &before_[i], nullptr);
+    if (g_endSignal != 0) ::raise(g_endSignal);
+  }
+  EndSignalsPassedOn(const EndSignalsPassedOn&) = delete;
+  EndSignalsPassedOn& operator=(const EndSignalsPassedOn&) = delete;
+
+ private:
+  struct sigaction before_[2];
+  bool caught_[2] = {false, false};
+};
+
 // Runs the option in our terminal with the page handed over as a screen
 // image, and takes the page back afterwards.
 void RunInTerminal(const std::string& path, bool interactive, LaunchResult& result) {
+  EndSignalsPassedOn passOn;  // first made, last undone: after the unlinks below
   const std::string screen = TempFile("meridan-screen");
   const std::string errors = interactive ? TempFile("meridan-errors") : "";
   if (!screen.empty()) platform::SaveScreenImage(screen);
@@ -126,13 +175,17 @@ void RunInTerminal(const std::string& path, bool interactive, LaunchResult& resu
   spec.keyboardToChild = true;
   spec.errorFile = errors;
   spec.environment.push_back({"MERIDAN_SCREEN", screen, screen.empty()});
+  spec.runningPid = &g_option;
   platform::ChildEnd end = platform::RunChild(spec);
   result.Started = end.started;
   result.Status = end.status;
   if (!end.started) result.Messages = "cannot start " + path + ": " + end.error;
   if (interactive) {
     platform::ResumeTerminal();
-    if (!screen.empty()) platform::LoadScreenImage(screen);
+    // An option killed by a signal never closed its windows: its last page
+    // is not the host's screen. The page stays as it was before the start,
+    // and the terminal is drawn anew from it.
+    if (!screen.empty() && (!end.started || end.status < 128)) platform::LoadScreenImage(screen);
   }
   if (!screen.empty()) ::unlink(screen.c_str());
   if (!errors.empty()) {

@@ -130,6 +130,7 @@ ChildEnd RunChild(const ChildSpec& spec) {
     end.error = std::strerror(errno);
   } else {
     end.started = true;
+    if (spec.runningPid) *spec.runningPid = pid;
     if (fds[0] >= 0) {
       ::close(fds[0]);
       fds[0] = -1;
@@ -140,6 +141,7 @@ ChildEnd RunChild(const ChildSpec& spec) {
     int st = 0;
     while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
     }
+    if (spec.runningPid) *spec.runningPid = 0;
     end.status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 1;
   }
   if (spec.keyboardToChild) {

@@ -49,6 +49,9 @@ struct ChildSpec {
   // As a shell does while its child runs: the keyboard signals (SIGINT,
   // SIGQUIT) are the child's to handle, ignored by us until it ends.
   bool keyboardToChild = false;
+  // Set to the child's process id while it runs (0 before and after), for
+  // a signal handler of ours to pass an end signal on to it.
+  volatile pid_t* runningPid = nullptr;
 };
 
 struct ChildEnd {

@@ -46,13 +46,27 @@ class Tmux : public ::testing::Test {
   }
   std::string Tmux_() const { return "tmux -S '" + socket_ + "' -f /dev/null"; }
 
-  void Start() {
+  // args: what follows the launcher's name on its command line; env:
+  // variables put before it.
+  void Start(const std::string& args = "", const std::string& env = "") {
     int st = 0;
-    std::string out = Sh(Tmux_() + " new-session -d -x 80 -y 25 -s e2e \"cd '" + dir_ + "' && TERM=tmux-256color '" +
-                             kBin + "/meridan'; echo launcher-ended-$?; sleep 30\"",
+    std::string out = Sh(Tmux_() + " new-session -d -x 80 -y 25 -s e2e \"cd '" + dir_ + "' && TERM=tmux-256color " +
+                             env + " '" + kBin + "/meridan' " + args + "; echo launcher-ended-\\$?; sleep 30\"",
                          &st);
     ASSERT_EQ(st, 0) << out;
     Sh(Tmux_() + " set-option -g escape-time 0");
+  }
+  // The process id of the only child of pid ("" when there is none).
+  std::string ChildOf(const std::string& pid) {
+    std::string child = Sh("pgrep -P " + pid);
+    while (!child.empty() && child.back() == '\n') child.pop_back();
+    return child.find('\n') == std::string::npos ? child : "";
+  }
+  // The launcher in the pane, and the option it runs.
+  std::string Launcher() {
+    std::string shell = Sh(Tmux_() + " display-message -p -t e2e '#{pane_pid}'");
+    while (!shell.empty() && shell.back() == '\n') shell.pop_back();
+    return ChildOf(shell);
   }
   std::string Pane() { return Sh(Tmux_() + " capture-pane -p -t e2e"); }
   void Keys(const std::string& keys) { Sh(Tmux_() + " send-keys -t e2e " + keys); }
@@ -123,4 +137,66 @@ TEST_F(Tmux, OptionsRunFromTheHostMenusOnTopOfTheHostScreen) {
   ASSERT_TRUE(WaitFor([](const std::string& p) { return p.find("About MERIDAN") == std::string::npos; }, &pane)) << pane;
   Keys("End");
   ASSERT_TRUE(WaitFor(Shows("launcher-ended-0"), &pane)) << pane;
+}
+
+// Issue 17: an option ended by a signal never closed its windows; the
+// launcher's screen comes back as it was, without them.
+TEST_F(Tmux, AKilledOptionLeavesNothingOfItsScreenUnderTheMenus) {
+  for (const char* signal : {"TERM", "KILL"}) {
+    SCOPED_TRACE(signal);
+    Start();
+    std::string pane;
+    ASSERT_TRUE(WaitFor(Shows("radio amateur logbook"), &pane)) << pane;
+    Keys("f");
+    ASSERT_TRUE(WaitFor(Shows("Prefix list"), &pane)) << pane;
+    Keys("p");
+    ASSERT_TRUE(WaitFor(Shows("Edit Prefix data"), &pane)) << pane;
+    const std::string launcher = Launcher();
+    ASSERT_FALSE(launcher.empty());
+    std::string option;
+    for (int i = 0; i < 100 && option.empty(); ++i) option = ChildOf(launcher);
+    ASSERT_FALSE(option.empty());
+    Sh("kill -" + std::string(signal) + " " + option);
+    ASSERT_TRUE(WaitFor(Shows("MRDN_E02 ended ("), &pane)) << pane;
+    EXPECT_EQ(pane.find("Edit Prefix data"), std::string::npos) << pane;
+    EXPECT_NE(pane.find("Backup"), std::string::npos) << "the host's pull-down\n" << pane;
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/$"));
+    Keys("Escape");
+    ASSERT_TRUE(WaitFor([](const std::string& p) { return p.find("Backup") == std::string::npos; }, &pane)) << pane;
+    Keys("End");
+    ASSERT_TRUE(WaitFor(Shows("launcher-ended-0"), &pane)) << pane;
+    Sh(Tmux_() + " kill-session -t e2e");
+  }
+}
+
+// Issue 17: a launcher ended by SIGTERM while an option runs passes the
+// signal on and leaves no scratch file in $TMPDIR.
+TEST_F(Tmux, ALauncherEndedBySigtermLeavesNoScratchFiles) {
+  const std::string tmp = dir_ + "/tmp";
+  std::filesystem::create_directory(tmp);
+  const struct {
+    const char* args;
+    const char* keys;
+  } cases[] = {{"start MRDN_E02", ""}, {"", "f p"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("meridan ") + c.args);
+    Start(c.args, "TMPDIR='" + tmp + "'");
+    std::string pane;
+    if (*c.keys) {
+      ASSERT_TRUE(WaitFor(Shows("radio amateur logbook"), &pane)) << pane;
+      Keys("f");
+      ASSERT_TRUE(WaitFor(Shows("Prefix list"), &pane)) << pane;
+      Keys("p");
+    }
+    ASSERT_TRUE(WaitFor(Shows("Edit Prefix data"), &pane)) << pane;
+    const std::string launcher = Launcher();
+    ASSERT_FALSE(launcher.empty());
+    EXPECT_FALSE(std::filesystem::is_empty(tmp)) << "the screen image lies in $TMPDIR while the option runs";
+    Sh("kill -TERM " + launcher);
+    ASSERT_TRUE(WaitFor(Shows("launcher-ended-143"), &pane)) << pane;
+    // Neither the launcher nor the option is left.
+    ASSERT_TRUE(WaitFor([&](const std::string&) { return Launcher().empty(); }));
+    for (const auto& entry : std::filesystem::directory_iterator(tmp)) ADD_FAILURE() << "left: " << entry.path();
+    Sh(Tmux_() + " kill-session -t e2e");
+  }
 }
