@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -10,14 +11,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/dos_devices.h"
 #include "platform/machine.h"
+#include "platform/process.h"
 #include "platform/runerror.h"
 #include "platform/uncut.h"
 
@@ -58,6 +62,9 @@ struct OpenFile {
   int64_t uncachedPage = -1;  // the page of the last read that took none
   // Sequential output: bytes not yet written.
   std::string out;
+  // A FIFO or a device at the name: opening and each write wait for it at
+  // most the device time-out, as for a printer port.
+  bool timed = false;
 };
 
 bool Sequential(const OpenFile& f) { return f.mode == Mode::Output || f.mode == Mode::Append; }
@@ -274,12 +281,27 @@ bool WriteRun(OpenFile& f, Page& p, bool inSignal = false) {
 void WriteOut(OpenFile& f) {
   if (f.out.empty()) return;
   Check(Op::Flush, f.path);
+  // A FIFO whose reader went away is an I/O error, not the end of the program.
+  std::optional<platform::SigpipeHeld> held;
+  if (f.timed) held.emplace();
+  const auto deadline = std::chrono::steady_clock::now() + devices::TimeOut();
   size_t done = 0;
   while (done < f.out.size()) {
     ssize_t w = ::write(f.fd, f.out.data() + done, f.out.size() - done);
     if (w < 0 && errno == EINTR) continue;
+    int err = w < 0 ? errno : ENOSPC;
+    if (w < 0 && f.timed && errno == EAGAIN) {
+      // A device that takes nothing within the time-out is off line.
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() > 0) {
+        pollfd p{f.fd, POLLOUT, 0};
+        ::poll(&p, 1, int(std::min<long>(left.count(), 1000)));
+        continue;
+      }
+      err = ETIMEDOUT;
+    }
     if (w <= 0) {
-      int err = w < 0 ? errno : ENOSPC;
       // What reached the disk is not sent twice.
       f.out.erase(0, done);
       f.diskLength += int64_t(done);
@@ -625,6 +647,23 @@ std::string ResolveName(std::string_view name) {
   return out;
 }
 
+namespace {
+
+// A FIFO that nobody reads opens only when a reader comes: like a printer
+// port it is waited for at most the device time-out, then it is off line
+// (error 24), instead of the program hanging in the open.
+int OpenTimed(const std::string& path, int flags) {
+  const auto deadline = std::chrono::steady_clock::now() + devices::TimeOut();
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd >= 0 || (errno != ENXIO && errno != EINTR)) return fd;
+    if (std::chrono::steady_clock::now() >= deadline) platform::RaiseError(24);
+    ::usleep(20000);
+  }
+}
+
+}  // namespace
+
 void Open(std::string_view name, Mode mode, int n, int recordLength) {
   Uncut uncut;
   if (n < 1 || n > 255) platform::RaiseError(52);
@@ -653,11 +692,15 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
   struct stat st;
   if (::stat(f->path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) platform::RaiseError(75);
+    f->timed = !S_ISREG(st.st_mode) && (mode == Mode::Output || mode == Mode::Append);
     // Before an output open empties it, whatever another number still
     // caches of the file goes out (and then is emptied with it).
     FlushOthers(nullptr, st.st_dev, st.st_ino);
   }
-  f->fd = ::open(f->path.c_str(), flags | O_CLOEXEC, 0644);
+  if (f->timed)
+    f->fd = OpenTimed(f->path, flags);
+  else
+    f->fd = ::open(f->path.c_str(), flags | O_CLOEXEC, 0644);
   if (f->fd < 0) RaisePathErrno(errno, f->path);
   if (::fstat(f->fd, &st) != 0) {
     int err = errno;

@@ -2,6 +2,7 @@
 // printer ports in printer.cpp. Programs use dos.h.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -26,5 +27,10 @@ uint8_t DeviceWrite(int port, uint8_t ch);
 bool ClosePort(int port);
 // Drops the current job unprinted (the program ends without closing it).
 void AbandonPort(int port);
+
+// How long a device (a printer port, a FIFO or a device a file name
+// stands for) may take to accept data before it counts as off line:
+// MERIDAN_PRINTER_TIMEOUT seconds, default 10.
+std::chrono::milliseconds TimeOut();
 
 }  // namespace dos::devices

@@ -77,17 +77,6 @@ bool TakesUtf8(int port) {
   return platform::Setting((std::string(kPortNames[port - 1]) + "_UTF8").c_str()) == "1";
 }
 
-// MERIDAN_PRINTER_TIMEOUT: seconds a file or device port may take to
-// accept data before it counts as off line (default 10).
-std::chrono::milliseconds TimeOut() {
-  std::string set = platform::Setting("PRINTER_TIMEOUT");
-  char* end = nullptr;
-  double seconds = set.empty() ? 10.0 : std::strtod(set.c_str(), &end);
-  if (!set.empty() && (end == set.c_str() || *end != 0 || !(seconds >= 0))) seconds = 10.0;
-  if (seconds > 86400) seconds = 86400;
-  return std::chrono::milliseconds(long(seconds * 1000));
-}
-
 std::string Translated(int port, const std::string& bytes) {
   if (!TakesUtf8(port)) return bytes;
   std::string out;
@@ -227,6 +216,17 @@ uint8_t Fail(int port, Port& p, uint8_t status) {
 }  // namespace
 
 namespace devices {
+
+// MERIDAN_PRINTER_TIMEOUT: seconds a file or device port may take to
+// accept data before it counts as off line (default 10).
+std::chrono::milliseconds TimeOut() {
+  std::string set = platform::Setting("PRINTER_TIMEOUT");
+  char* end = nullptr;
+  double seconds = set.empty() ? 10.0 : std::strtod(set.c_str(), &end);
+  if (!set.empty() && (end == set.c_str() || *end != 0 || !(seconds >= 0))) seconds = 10.0;
+  if (seconds > 86400) seconds = 86400;
+  return std::chrono::milliseconds(long(seconds * 1000));
+}
 
 int PortOfDevice(std::string_view name) {
   std::string lower;

@@ -1,12 +1,16 @@
 #include "manual/output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "headless_run.h"
@@ -258,6 +262,38 @@ TEST_F(OutputTest, FileErrorsThenRetry) {
     EXPECT_EQ(ReadFile("USERSMAN.TXT"), ExpectedOutput()) << c.error;
     EXPECT_EQ(toolkit::WindowCount(), 0);
   }
+}
+
+// Issue 17: a USERSMAN.TXT that is no file (a FIFO nobody reads) is a
+// device that does not answer: the same time-out and error as a printer
+// port, and Retry once a reader is there writes the manual to it.
+TEST_F(OutputTest, AFifoNamedUsersmanTxtTimesOutAsAPrinterPortDoes) {
+  ASSERT_EQ(::mkfifo("USERSMAN.TXT", 0600), 0);
+  setenv("MERIDAN_PRINTER_TIMEOUT", "0.2", 1);
+  int number = 0;
+  std::string read, progress;
+  std::thread reader;
+  EXPECT_EQ(Write(manual::kTargetFile, {key::Char('y'),
+                                        [&] {
+                                          number = common::Common().ErrorNumber;
+                                          progress = Message();
+                                          setenv("MERIDAN_PRINTER_TIMEOUT", "30", 1);
+                                          reader = std::thread([&read] {
+                                            const int fd = ::open("USERSMAN.TXT", O_RDONLY);
+                                            char buf[4096];
+                                            for (ssize_t n; fd >= 0 && (n = ::read(fd, buf, sizeof buf)) > 0;)
+                                              read.append(buf, size_t(n));
+                                            if (fd >= 0) ::close(fd);
+                                          });
+                                        },
+                                        key::Char('r')}),
+            0);
+  reader.join();
+  unsetenv("MERIDAN_PRINTER_TIMEOUT");
+  EXPECT_EQ(number, 24);
+  EXPECT_EQ(progress, "Make:  USERSMAN.TXT ? (y/N)");
+  EXPECT_EQ(read, ExpectedOutput());
+  EXPECT_EQ(toolkit::WindowCount(), 0);
 }
 
 TEST_F(OutputTest, StopEndsTheProgramLeavingThePartlyWrittenFile) {
