@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "tools/country_reader.h"
 #include "tools/distance.h"
 #include "tools/geo_options.h"
+#include "tools/input_file.h"
 #include "tools/lookup.h"
 
 namespace tools {
@@ -461,14 +463,12 @@ int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream
     err << "mrdn-prefix: map: " << prefixFile << " is a folder, not a prefix file\n";
     return 1;
   }
-  std::ifstream in(prefixFile, std::ios::binary);
-  if (!in) {
-    err << "mrdn-prefix: map: cannot open the prefix file " << prefixFile << ": " << std::strerror(errno) << "\n";
+  std::string bytes;
+  if (std::string problem = ReadBoundedInput(prefixFile, kPrefixFileLimits, bytes, std::cin); !problem.empty()) {
+    err << "mrdn-prefix: map: " << problem << "\n";
     return 1;
   }
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  std::vector<MapEntity> entities = EntitiesOfPrefixFile(bytes.str());
+  std::vector<MapEntity> entities = EntitiesOfPrefixFile(bytes);
   if (entities.empty()) {
     err << "mrdn-prefix: map: " << prefixFile << " holds no records\n";
     return 1;

@@ -198,6 +198,9 @@ TEST_F(Bounds, IndexAndCheckRefuseAPrefixFileFarBeyondTheLargestList) {
   }
   EXPECT_EQ(Run({"export-csv"}), 1);
   EXPECT_EQ(err_.str(), "mrdn-prefix: meridan.prf is larger than 64 MiB: not a prefix file\n");
+  EXPECT_EQ(Run({"map", "--from", "JO22", "--out", "m.svg"}), 1);
+  EXPECT_EQ(err_.str(), "mrdn-prefix: map: meridan.prf is larger than 64 MiB: not a prefix file\n");
+  EXPECT_FALSE(fs::exists("m.svg"));
 }
 
 TEST_F(Bounds, FileLayerFailuresAreToldInWords) {

@@ -186,7 +186,7 @@ TEST(Map, FailuresAndWrongUsage) {
       {{"--from", "JO2", "--out", "m.svg"}, 1,
        "mrdn-prefix: map: the centre's from locator \"JO2\" needs 2, 4 or 6 characters"},
       {{"--from", "JO22", "--prefix-file", "missing.prf", "--out", "m.svg"}, 1,
-       "mrdn-prefix: map: cannot open the prefix file missing.prf: "},
+       "mrdn-prefix: map: missing.prf: no such file\n"},
       {{"--from", "JO22", "--prefix-file", "empty.prf", "--out", "m.svg"}, 1,
        "mrdn-prefix: map: empty.prf holds no records\n"},
       {{"--from", "JO22", "--out", "m.svg"}, 1, "mrdn-prefix: map: no record of meridan.prf has a valid locator\n"},
