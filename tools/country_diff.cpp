@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "tools/country_file.h"
 #include "tools/country_rules.h"
 #include "tools/geo_options.h"
+#include "tools/input_file.h"
 
 namespace tools {
 
@@ -34,15 +36,14 @@ std::optional<CountryRules> Read(const std::string& name, std::ostream& err) {
     err << "mrdn-prefix: diff: " << name << " is a folder, not a country file\n";
     return std::nullopt;
   }
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    err << "mrdn-prefix: diff: cannot open " << name << ": " << std::strerror(errno) << "\n";
+  // Within the bounds every command keeps (a gzipped file unpacked).
+  std::string text;
+  if (std::string problem = ReadBoundedInput(name, kCountryFileLimits, text, std::cin); !problem.empty()) {
+    err << "mrdn-prefix: diff: " << problem << "\n";
     return std::nullopt;
   }
-  std::stringstream s;
-  s << in.rdbuf();
   try {
-    return ParseCountryRules(s.str(), fs::path(name).filename().string());
+    return ParseCountryRules(text, fs::path(name).filename().string());
   } catch (const CountryRulesError& e) {
     err << "mrdn-prefix: diff: " << Visible(e.message) << "\n";
   }

@@ -475,16 +475,14 @@ int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   MapSummary summary;
   if (!countryFile.empty()) {
-    std::ifstream c(countryFile, std::ios::binary);
-    if (fs::is_directory(countryFile, ec) || !c) {
-      err << "mrdn-prefix: map: cannot open the country file " << countryFile << ": "
-          << (fs::is_directory(countryFile, ec) ? "it is a folder" : std::strerror(errno)) << "\n";
+    // Within the bounds every command keeps (a gzipped file unpacked).
+    std::string text;
+    if (std::string problem = ReadBoundedInput(countryFile, kCountryFileLimits, text, std::cin); !problem.empty()) {
+      err << "mrdn-prefix: map: " << problem << "\n";
       return 1;
     }
-    std::stringstream text;
-    text << c.rdbuf();
     try {
-      summary.mainPrefixes = UseMainPrefixes(entities, text.str(), fs::path(countryFile).filename().string()) > 0;
+      summary.mainPrefixes = UseMainPrefixes(entities, text, fs::path(countryFile).filename().string()) > 0;
     } catch (const CountryReadError& e) {
       err << "mrdn-prefix: map: " << Visible(e.message) << "\n";
       if (askedForCountryFile) return 1;

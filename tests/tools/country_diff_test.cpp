@@ -81,7 +81,7 @@ TEST(Diff, UsageAndFilesThatCannotBeRead) {
       {{before}, 2, "mrdn-prefix: diff: give the old and the new country file\n"},
       {{before, after, after}, 2, "mrdn-prefix: diff: give the old and the new country file\n"},
       {{before, after, "--calls"}, 2, "mrdn-prefix: diff: option --calls needs a value\n"},
-      {{"missing.dat", after}, 1, "mrdn-prefix: diff: cannot open missing.dat: "},
+      {{"missing.dat", after}, 1, "mrdn-prefix: diff: missing.dat: no such file\n"},
       {{before, "."}, 1, "mrdn-prefix: diff: . is a folder, not a country file\n"},
       {{before, "bad.dat"}, 1, "mrdn-prefix: diff: bad.dat:1: not a country file"},
       {{before, after, "--calls", "none.txt"}, 1, "mrdn-prefix: diff: cannot open none.txt: "},

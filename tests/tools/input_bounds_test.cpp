@@ -75,7 +75,9 @@ class Bounds : public ::testing::Test {
 std::vector<std::vector<std::string>> CountryFileCommands(const std::string& file) {
   return {{"import", file, "--out", "new.prf"},
           {"update", file, "list/meridan.prf"},
-          {"lookup", "--prefix-file", "list/meridan.prf", "--country-file", file, "PA3XYZ"}};
+          {"lookup", "--prefix-file", "list/meridan.prf", "--country-file", file, "PA3XYZ"},
+          {"diff", file, kFixtures + "cty_small.dat"},
+          {"map", "--from", "JO22", "--prefix-file", "list/meridan.prf", "--country-file", file, "--out", "new.svg"}};
 }
 
 TEST_F(Bounds, EveryCommandRefusesAHugeOrEndlessCountryFile) {
@@ -100,13 +102,20 @@ TEST_F(Bounds, EveryCommandRefusesAHugeOrEndlessCountryFile) {
           if (fd >= 0) ::close(fd);
         });
       const int status = Run(args);
-      if (feeder.joinable()) feeder.join();
+      if (feeder.joinable()) {
+        // A command that never opened the FIFO leaves the writer waiting
+        // for a reader: one comes and goes, and its next write fails.
+        const int fd = ::open("endless", O_RDONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        feeder.join();
+      }
       EXPECT_EQ(status, 1);
       const std::string says = file == "huge.dat" ? "huge.dat is larger than 16 MiB: not a country file\n"
                                                   : "endless:1: a line longer than 1048576 bytes: not a country file\n";
       EXPECT_NE(err_.str().find(says), std::string::npos) << err_.str();
       EXPECT_EQ(ReadFile("list/meridan.prf"), list);
       EXPECT_FALSE(fs::exists("new.prf"));
+      EXPECT_FALSE(fs::exists("new.svg"));
     }
   }
 }

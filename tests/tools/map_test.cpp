@@ -210,10 +210,11 @@ TEST(Map, FailuresAndWrongUsage) {
                            0),
             0u);
   // A country file asked for must be there and readable.
-  for (const char* file : {"missing.dat", "."}) {
+  for (const auto& [file, says] : {std::pair{"missing.dat", "missing.dat: no such file\n"},
+                                   std::pair{".", ". is a directory, not a country file\n"}}) {
     const Result r = Map({"--from", "JO22", "--country-file", file, "--out", "m.svg"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err.rfind("mrdn-prefix: map: cannot open the country file " + std::string(file), 0), 0u) << r.err;
+    EXPECT_EQ(r.err, std::string("mrdn-prefix: map: ") + says) << r.err;
   }
   WriteFile("bad.dat", "no country file\n");
   const Result bad = Map({"--from", "JO22", "--country-file", "bad.dat", "--out", "m.svg"});
