@@ -109,7 +109,8 @@ TEST_F(Bounds, EveryCommandRefusesAHugeOrEndlessCountryFile) {
         if (fd >= 0) ::close(fd);
         feeder.join();
       }
-      EXPECT_EQ(status, 1);
+      // lookup still answers from the search file beside the list.
+      EXPECT_EQ(status, args[0] == "lookup" ? 0 : 1);
       const std::string says = file == "huge.dat" ? "huge.dat is larger than 16 MiB: not a country file\n"
                                                   : "endless:1: a line longer than 1048576 bytes: not a country file\n";
       EXPECT_NE(err_.str().find(says), std::string::npos) << err_.str();
