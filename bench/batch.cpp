@@ -249,7 +249,7 @@ void Pass(const std::string& dir, long records) {
   WritePrefixFile(path, records, 5);
   std::filesystem::current_path(dir);
   Fresh();
-  prefixedit::Editor().Station[10] = "JO22MM";
+  common::Common().Station[common::kOwnLocatorField - 1] = "JO22MM";
   // Bare calls on the same locators, read into memory first.
   std::vector<std::string> locators;
   {
@@ -261,7 +261,7 @@ void Pass(const std::string& dir, long records) {
   long sum = 0;
   for (const std::string& loc : locators) {
     int16_t d = 0, a = 0, e = 0;
-    prefixdb::LocatorDistanceAzimuth(prefixedit::Editor().Station[10], loc, d, a, e);
+    prefixdb::LocatorDistanceAzimuth(common::Common().Station[common::kOwnLocatorField - 1], loc, d, a, e);
     sum += d + a;
   }
   const double bare = Seconds(t);
@@ -631,7 +631,7 @@ int RunWork(const std::string& mode, long records) {
   } else if (mode == "sort-peer") {
     SortPeer();
   } else if (mode == "pass") {
-    prefixedit::Editor().Station[10] = "JO22MM";
+    common::Common().Station[common::kOwnLocatorField - 1] = "JO22MM";
     Headless([] { prefixedit::DistanceAnglePass(prefixedit::PassMode::Calculate); }, yes);
   } else if (mode == "pass-peer") {
     PassPeer();

@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos::ClearFaults();
   SetSortWindowBytes(option & 1 ? 0 : kSortWindowBytes);
   static const char* const kOwn[] = {"JO22  ", "FN31PR", "", "ZZ99", "AA00AA", "RR99XX", "JO2", "jo22"};
-  Editor().Station[kOwnLocatorField] = kOwn[(option >> 1) % 8];
+  common::Common().Station[common::kOwnLocatorField - 1] = kOwn[(option >> 1) % 8];
 
   const std::vector<std::string> before = Records(prf);
   MarkTable marks(before.size() + 1, 0);

@@ -14,9 +14,6 @@ void EditorMain() {
   common::ReadStationRecord();
   EditorState& e = Editor();
   const common::CommonState& c = common::Common();
-  for (int i = 1; i <= kStationFieldCount; ++i) e.Station[size_t(i)] = c.Station[size_t(i - 1)];
-  e.DateFormat = int16_t(c.DateFormat);
-  e.Language = int16_t(c.Language);
   e.HostMenu = c.Items.MenuTitle;
   e.HostRow = c.Items.MenuRow;
 

@@ -1,22 +1,23 @@
 // The prefix-list editor's program-wide state: the record buffer every
 // routine exchanges prefix records through, the current record and the
-// record count, the match list of a prefix search, the station fields, the
-// field table of the record form and the menu placement. One instance for
-// the whole run; ResetEditorState gives tests a fresh one.
+// record count, the match list of a prefix search, the field table of the
+// record form and the menu placement (the station record stays in the
+// common state, where the start reads it). One instance for the whole run;
+// ResetEditorState gives tests a fresh one.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "common/state.h"
+#include "common/station.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 
 namespace prefixedit {
 
 constexpr int kFieldCount = 7;
-constexpr int kStationFieldCount = 14;
-constexpr int kOwnLocatorField = 10;
 
 // One input field of the record form.
 struct FieldEntry {
@@ -43,12 +44,6 @@ struct EditorState {
   int16_t MatchCount = 0;
   std::array<int32_t, prefixdb::kMaxMatches + 1> MatchList{};
 
-  // Station record of the host, fields 1..14 (element 0 unused); empty when
-  // the host's data file is missing.
-  std::array<std::string, kStationFieldCount + 1> Station;
-  int16_t DateFormat = 2;
-  int16_t Language = 2;
-
   // Field table of the record form, entries 1..7 (element 0 unused).
   int16_t FieldTableCount = kFieldCount;
   std::array<FieldEntry, kFieldCount + 1> Field;
@@ -69,10 +64,13 @@ struct EditorState {
 
 EditorState& Editor();
 // Fresh state for tests: empty record buffer, no records, no matches,
-// empty station fields, field table as at start (entries not yet read).
+// field table as at start (entries not yet read).
 void ResetEditorState();
 
-// Field 10 of the station record: the own QTH locator.
-inline const std::string& OwnLocator() { return Editor().Station[kOwnLocatorField]; }
+// Field 10 of the host's station record, as the start read it into the
+// common state: the own QTH locator.
+inline const std::string& OwnLocator() {
+  return common::Common().Station[size_t(common::kOwnLocatorField - 1)];
+}
 
 }  // namespace prefixedit

@@ -100,7 +100,7 @@ class Faults : public Batch {
     common::ResetCommon();
     common::BuildErrorTable();
     common::ArmReportHandler();
-    prefixedit::Editor().Station[10] = "JO22";
+    common::Common().Station[common::kOwnLocatorField - 1] = "JO22";
     ::setenv("MERIDAN_FREEMEM", "100000000", 1);
   }
   // After a run that ended in the error report: no faults, a fresh screen

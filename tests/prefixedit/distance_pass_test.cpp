@@ -44,7 +44,7 @@ TEST_F(DistancePass, EmptyFileReturnsAtOnce) {
 // The fields as the pass forms them: the number after a blank, cut to the
 // field's width; blanks for any locator the geometry refuses.
 TEST_F(DistancePass, CalculateFillsEveryRecordAndKeepsOtherFields) {
-  prefixedit::Editor().Station[10] = "JO22  ";
+  common::Common().Station[common::kOwnLocatorField - 1] = "JO22  ";
   const std::vector<std::string> before = {
       Rec("PA", "Netherlands", "EU-14", "27", "999", "99999", "JO22"),   // itself: 0 and 0
       Rec("ON", "Belgium", "EU-14", "27", "", "", "JO32"),
@@ -77,7 +77,7 @@ TEST_F(DistancePass, CalculateFillsEveryRecordAndKeepsOtherFields) {
 }
 
 TEST_F(DistancePass, AntipodeFillsTheDistanceField) {
-  prefixedit::Editor().Station[10] = "JJ";
+  common::Common().Station[common::kOwnLocatorField - 1] = "JJ";
   WriteFile("meridan.prf", Rec("AI", "Antipode", "SA-01", "1", "", "", "AI"));
   platform::HeadlessFrontEnd fe({Char('Y'), Char(' ')});
   Run(PassMode::Calculate, fe);
@@ -87,7 +87,7 @@ TEST_F(DistancePass, AntipodeFillsTheDistanceField) {
 // An own locator the geometry refuses blanks both fields of every record.
 TEST_F(DistancePass, InvalidOwnLocatorBlanksEverything) {
   for (const char* own : {"", "jo22", "JO2", "JO22XZ"}) {
-    prefixedit::Editor().Station[10] = own;
+    common::Common().Station[common::kOwnLocatorField - 1] = own;
     WriteFile("meridan.prf", Join({Rec("PA", "N", "EU-14", "27", "45", "136", "JO22"),
                                    Rec("ON", "B", "EU-14", "27", "90", "99", "JO32")}));
     platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
@@ -97,7 +97,7 @@ TEST_F(DistancePass, InvalidOwnLocatorBlanksEverything) {
 }
 
 TEST_F(DistancePass, DeleteModeBlanksAllWhateverTheLocators) {
-  prefixedit::Editor().Station[10] = "JO22";
+  common::Common().Station[common::kOwnLocatorField - 1] = "JO22";
   const std::vector<std::string> before = {Rec("PA", "N", "EU-14", "27", "45", "136", "JO22"),
                                            Rec("ON", "B", "EU-14", "27", "90", "99", "JO32"),
                                            Rec("X", "x", "EU-14", "27", "1", "2", "")};
@@ -199,7 +199,7 @@ std::string Transcribed(const std::string& own, std::string rec) {
 // its slot before. Record counts around the pass's runs of records.
 TEST_F(DistancePass, LocatorsSharingACacheSlotGetTheirOwnValues) {
   const std::string own = "JO22MM";
-  prefixedit::Editor().Station[10] = own;
+  common::Common().Station[common::kOwnLocatorField - 1] = own;
   // Two pairs of valid locators in one slot, and an invalid one that
   // shares the slot of a valid one.
   std::mt19937 rng(8);
@@ -260,7 +260,7 @@ TEST_F(DistancePass, LocatorsSharingACacheSlotGetTheirOwnValues) {
 // A partial last record that counts as a record is read as its bytes and
 // blanks and written whole; one that does not count stays as it is.
 TEST_F(DistancePass, PartialLastRecord) {
-  prefixedit::Editor().Station[10] = "JO22";
+  common::Common().Station[common::kOwnLocatorField - 1] = "JO22";
   const std::vector<std::string> whole = Mixed(9);
   const std::string full = Rec("PA", "Netherlands", "EU-14", "27", "1", "2", "JO32");
   for (PassMode mode : {PassMode::Calculate, PassMode::Clear}) {

@@ -150,7 +150,7 @@ TEST_F(MainMenu, StationRecordComesFromAReadOnlyHostFile) {
   common::Common().Items.RecordOffset = 128;
   EXPECT_EQ(Run({key::Esc}), 0);
   EXPECT_EQ(OwnLocator(), "JO22LG");
-  EXPECT_EQ(Editor().DateFormat, 1);
+  EXPECT_EQ(common::Common().DateFormat, 1);
 }
 
 TEST_F(MainMenu, CreateSearchFileAsksThenRebuildsWithItsFigures) {

@@ -37,7 +37,7 @@ void Pass(const testsupport::Report&) {
 class PassCrash : public Batch {};
 
 TEST_F(PassCrash, EveryRecordIsOldOrNewAfterAKill) {
-  prefixedit::Editor().Station[10] = "JO22MM";
+  common::Common().Station[common::kOwnLocatorField - 1] = "JO22MM";
   const std::string before = Join(Mixed(kRecords, 5));
   WriteFile("meridan.prf", before);
   const auto t0 = std::chrono::steady_clock::now();
