@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/dos_devices.h"
+#include "platform/file_lock.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/runerror.h"
@@ -201,6 +202,13 @@ bool Joined(const Page& lower, const Page& upper) {
   return lower.dirty() && upper.dirty() && lower.dirtyHi == kCachePageSize && upper.dirtyLo == 0;
 }
 
+// The file under this number is still the one its name leads to (stat
+// only: safe in a signal handler).
+bool StillNamed(const OpenFile& f) {
+  struct stat st;
+  return ::stat(f.path.c_str(), &st) == 0 && st.st_dev == f.device && st.st_ino == f.inode;
+}
+
 // Writes back the changed spans of page p and of every changed page that
 // joins it, as one contiguous write: a record across two pages is never
 // written by two system calls. Whatever fully reached the disk is clean
@@ -210,6 +218,10 @@ bool Joined(const Page& lower, const Page& upper) {
 bool WriteRun(OpenFile& f, Page& p, bool inSignal = false) {
   if (!p.dirty()) return true;
   if (!inSignal) Check(Op::Flush, f.path);
+  if (!StillNamed(f)) {
+    if (inSignal) return false;
+    platform::RaiseError(53);
+  }
   int64_t first = p.number, last = p.number;
   for (Page* q = &p; first > 0;) {
     Page* prev = CachedPage(f, first - 1);
@@ -285,6 +297,7 @@ void WriteOut(OpenFile& f) {
   std::optional<platform::SigpipeHeld> held;
   if (f.timed) held.emplace();
   const auto deadline = std::chrono::steady_clock::now() + devices::TimeOut();
+  if (!StillNamed(f)) platform::RaiseError(53);
   size_t done = 0;
   while (done < f.out.size()) {
     ssize_t w = ::write(f.fd, f.out.data() + done, f.out.size() - done);
@@ -662,7 +675,46 @@ int OpenTimed(const std::string& path, int flags) {
   }
 }
 
+// The guarded files and their lock (GuardFiles).
+struct FileGuard {
+  bool set = false;
+  std::vector<std::string> names;  // lower case
+  std::string lockPath, program;
+};
+FileGuard& Guarded() {
+  static FileGuard guard;
+  return guard;
+}
+
+std::string LowerCase(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Before a guarded file opens, this process takes the lock of its list.
+void TakeGuardFor(const std::string& path) {
+  FileGuard& g = Guarded();
+  if (!g.set || path.find('/') != std::string::npos) return;
+  if (std::find(g.names.begin(), g.names.end(), LowerCase(path)) == g.names.end()) return;
+  if (platform::TakeLock(g.lockPath, g.program) == platform::LockResult::Held) platform::RaiseError(70);
+}
+
 }  // namespace
+
+void GuardFiles(std::vector<std::string> names, const std::string& lockPath, const std::string& program) {
+  ReleaseGuard();
+  FileGuard& g = Guarded();
+  for (std::string& name : names) name = LowerCase(name);
+  g.names = std::move(names);
+  g.lockPath = lockPath;
+  g.program = program;
+  g.set = true;
+}
+
+void ReleaseGuard() {
+  FileGuard& g = Guarded();
+  if (g.set) platform::DropLock(g.lockPath);
+}
 
 void Open(std::string_view name, Mode mode, int n, int recordLength) {
   Uncut uncut;
@@ -675,6 +727,7 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
   f->printerPort = devices::PortOfDevice(name);
   f->path = f->printerPort ? std::string(name) : ResolveName(name);
   Check(Op::Open, f->path);
+  if (!f->printerPort) TakeGuardFor(f->path);
   if (f->printerPort) {
     if (mode != Mode::Output && mode != Mode::Append) platform::RaiseError(54);  // bad file mode
     Table().files[size_t(n)] = std::move(f);
@@ -750,6 +803,7 @@ void CloseAll() {
     }
     Release(int(n));
   }
+  ReleaseGuard();
   // What a run cut short left beside the files it was rewriting.
   for (Scratch& s : g_scratch) {
     if (!s.used) continue;
@@ -778,6 +832,7 @@ void EndFilesInSignal() {
     if (!slot || slot->fd < 0) continue;
     OpenFile& f = *slot;
     if (IsScratch(f.path)) continue;
+    if (!StillNamed(f)) continue;
     if (Sequential(f)) {
       size_t done = 0;
       while (done < f.out.size()) {

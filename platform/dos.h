@@ -37,6 +37,12 @@
 // file's pending bytes are handed over, the scratch copies are removed
 // (MarkScratch) and the program ends on the signal.
 //
+// A file is written only while it is still the one of its name: when an
+// outside copy or restore has put another file in its place, or removed
+// it, writing its changes is error 53 (the changes stay cached, so that a
+// retry after the file is back writes them), never a write into a file
+// nobody finds any more.
+//
 // A file open under two numbers at once: opening the second hands the
 // first one's changes to the disk; after that each number caches on its
 // own, as two DOS handles with buffers of their own do.
@@ -46,6 +52,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -86,6 +93,18 @@ void MarkScratch(std::string_view name);
 // statements only): every pending byte handed over, scratch copies removed.
 void EndFilesInSignal();
 bool IsOpen(int n);
+
+// Files only one program may write at a time (the prefix-list editor's
+// list and search file). While a guard is set, opening one of names
+// (whatever its case, in the current folder) first takes the lock at
+// lockPath for this process as program (platform/file_lock.h); a lock
+// another program holds is error 70, as DOS answers a file another program
+// has locked, and a Retry of the open tries again. Where no lock file can
+// be made (a folder this user may not write in) the files open unlocked.
+// The lock stays, across closes and reopens, until ReleaseGuard or
+// CloseAll.
+void GuardFiles(std::vector<std::string> names, const std::string& lockPath, const std::string& program);
+void ReleaseGuard();
 
 // Random files, records numbered from 1. Bytes past the end of the file
 // read as blanks (a partial last record reads as its bytes and then

@@ -1,5 +1,6 @@
 #include "prefixedit/actions.h"
 
+#include "platform/dos.h"
 #include "prefixedit/browser.h"
 #include "prefixedit/create_searchfile.h"
 #include "prefixedit/distance_pass.h"
@@ -21,6 +22,8 @@ void RunAction(int16_t action) {
     case kCreateSearchFile: CreateSearchFileCommand(); break;
     default: break;
   }
+  // The action has closed the list's files: another program may have them.
+  dos::ReleaseGuard();
 }
 
 }  // namespace prefixedit
