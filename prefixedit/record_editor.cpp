@@ -264,6 +264,8 @@ void StoreForm(RecordRun& run) {
   e.Record.Locator = FieldText(7);
   if (run.Mode != FormMode::Add) {
     PutPrefixRecord();
+    // Saved means on disk before the next key, a power cut included.
+    RT(dos::Commit(kPrefixFileNumber));
     return;
   }
   AppendPrefixRecord();
@@ -272,6 +274,7 @@ void StoreForm(RecordRun& run) {
   // prefix file does not hold (which the next Add would take).
   RT(dos::Commit(kPrefixFileNumber));
   AddToSearchFile(e.Record.Prefix, e.CurrentRecord);
+  RT(dos::Commit(kSearchFileNumber));
   ClosePrefixFile();
   CloseSearchFile();
   OpenPrefixFile();
