@@ -26,6 +26,7 @@
 #include "tools/country_file.h"
 #include "tools/distance.h"
 #include "tools/input_file.h"
+#include "tools/list_writer.h"
 #include "tools/lookup.h"
 #include "tools/map.h"
 
@@ -389,7 +390,7 @@ int MendSearchFile(const std::string& output, std::ostream& out, std::ostream& e
   return BuildIndexOf(output, out, err);
 }
 
-const char* const kImportSynopsis = "import COUNTRY-FILE [--out FILE] [--force] [--literal]";
+const char* const kImportSynopsis = "import COUNTRY-FILE [--out FILE] [--force] [--literal] [--wait]";
 const char* const kImportHelp =
     "Builds a prefix list (default meridan.prf) from a country file, cty.dat or\n"
     "cty.csv, told apart by their content; - reads standard input, --out - writes\n"
@@ -403,6 +404,7 @@ const char* const kImportHelp =
     "  --out FILE  the prefix file to write (default meridan.prf)\n"
     "  --force     replace an existing prefix file; the old one is kept as FILE.bak\n"
     "  --literal   only the country file's own prefixes, no records for the search\n"
+    "  --wait      wait while the prefix-list editor has the list open (default: refuse)\n"
     "Your own corrections, in cty.dat or cty.csv syntax in FILE.own beside the\n"
     "list, take the place of the country file's records of their prefixes.\n"
     "What was imported is kept beside the list as FILE.imported, so that update\n"
@@ -414,7 +416,7 @@ const char* const kImportHelp =
     "few weeks to months; Debian's hamradio-files package (in\n"
     "/usr/share/hamradio-files) follows only now and then.\n";
 
-const char* const kUpdateSynopsis = "update COUNTRY-FILE [--drop] [--literal] [PREFIX-FILE]";
+const char* const kUpdateSynopsis = "update COUNTRY-FILE [--drop] [--literal] [--wait] [PREFIX-FILE]";
 const char* const kUpdateHelp =
     "Brings a prefix list (default meridan.prf) up to date with a newer country file\n"
     "without losing your own work. It compares three states: the list as it is, the\n"
@@ -433,7 +435,8 @@ const char* const kUpdateHelp =
     "Without a PREFIX-FILE.imported every record that differs from the country file\n"
     "counts as your edit.\n"
     "  --drop      remove the prefixes the country file no longer has\n"
-    "  --literal   the country file's own prefixes only (see import)\n";
+    "  --literal   the country file's own prefixes only (see import)\n"
+    "  --wait      wait while the prefix-list editor has the list open (default: refuse)\n";
 
 const char* const kExportSynopsis = "export-csv [PREFIX-FILE] [--out FILE|-]";
 const char* const kExportHelp =
@@ -442,18 +445,20 @@ const char* const kExportHelp =
     "standard output. import-csv reads it back into the same bytes.\n"
     "  --out FILE  the CSV file to write (default and -: standard output)\n";
 
-const char* const kImportCsvSynopsis = "import-csv CSV-FILE|- [--out FILE] [--force]";
+const char* const kImportCsvSynopsis = "import-csv CSV-FILE|- [--out FILE] [--force] [--wait]";
 const char* const kImportCsvHelp =
     "Builds a prefix file (default meridan.prf) from a CSV file as export-csv writes\n"
     "it, for instance after editing it in a spreadsheet; - reads standard input.\n"
     "Letters outside code page 437 become their plain letters, prefixes upper case.\n"
     "  --out FILE  the prefix file to write (default meridan.prf; - standard output)\n"
-    "  --force     replace an existing prefix file; the old one is kept as FILE.bak\n";
+    "  --force     replace an existing prefix file; the old one is kept as FILE.bak\n"
+    "  --wait      wait while the prefix-list editor has the list open (default: refuse)\n";
 
-const char* const kIndexSynopsis = "index [PREFIX-FILE]";
+const char* const kIndexSynopsis = "index [--wait] [PREFIX-FILE]";
 const char* const kIndexHelp =
     "Builds the search file meridan.pri beside a prefix file named meridan.prf\n"
-    "(default: the one in the current folder).\n";
+    "(default: the one in the current folder).\n"
+    "  --wait      wait while the prefix-list editor has the list open (default: refuse)\n";
 
 const char* const kCheckSynopsis = "check [PREFIX-FILE]";
 const char* const kCheckHelp =
@@ -493,11 +498,15 @@ std::string OwnCorrectionsOf(const std::string& prefixFile) { return prefixFile 
 
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Parsed p;
-  if (int s = ParseCommand("import", args, {{"out", true, 'o'}, {"force", false, 'f'}, {"literal", false, 'l'}}, 1,
-                           1, kImportSynopsis, kImportHelp, p, out, err);
+  if (int s = ParseCommand("import", args,
+                           {{"out", true, 'o'}, {"force", false, 'f'}, {"literal", false, 'l'},
+                            {"wait", false, 'w'}},
+                           1, 1, kImportSynopsis, kImportHelp, p, out, err);
       s != kParsed)
     return s;
   const std::string input = p.operands[0], output = p.Value('o', kDefaultPrefixFile);
+  ListWriter writer;
+  if (!writer.Hold(output, p.Has('w'), err)) return 1;
   std::ostream& info = output == "-" ? err : out;
   std::vector<CountryPrefix> records;
   ImportSummary summary;
@@ -660,13 +669,15 @@ UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vec
 
 int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Parsed p;
-  if (int s = ParseCommand("update", args, {{"drop", false, 'd'}, {"literal", false, 'l'}}, 1, 2, kUpdateSynopsis,
-                           kUpdateHelp, p, out, err);
+  if (int s = ParseCommand("update", args, {{"drop", false, 'd'}, {"literal", false, 'l'}, {"wait", false, 'w'}}, 1, 2,
+                           kUpdateSynopsis, kUpdateHelp, p, out, err);
       s != kParsed)
     return s;
   const std::string input = p.operands[0];
   const std::string prefixFile = p.operands.size() > 1 ? p.operands[1] : kDefaultPrefixFile;
   if (prefixFile == "-") return Usage(err, "update changes a prefix file in place, not standard input", kUpdateSynopsis);
+  ListWriter writer;
+  if (!writer.Hold(prefixFile, p.Has('w'), err)) return 1;
   if (std::string kind = dos::NonFileKind(prefixFile); !kind.empty()) {
     Error(err) << Visible(prefixFile) << " is " << kind << ", not a prefix file\n";
     return 1;
@@ -876,11 +887,13 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
 
 int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Parsed p;
-  if (int s = ParseCommand("import-csv", args, {{"out", true, 'o'}, {"force", false, 'f'}}, 1, 1,
+  if (int s = ParseCommand("import-csv", args, {{"out", true, 'o'}, {"force", false, 'f'}, {"wait", false, 'w'}}, 1, 1,
                            kImportCsvSynopsis, kImportCsvHelp, p, out, err);
       s != kParsed)
     return s;
   const std::string input = p.operands[0], output = p.Value('o', kDefaultPrefixFile);
+  ListWriter writer;
+  if (!writer.Hold(output, p.Has('w'), err)) return 1;
   std::string text, bytes;
   size_t count = 0;
   if (!ReadInput(input, kCsvLimits, text, err) || !RecordsFromCsv(text, input, bytes, count, err)) {
@@ -896,8 +909,13 @@ int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
 
 int RunIndex(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Parsed p;
-  if (int s = ParseCommand("index", args, {}, 0, 1, kIndexSynopsis, kIndexHelp, p, out, err); s != kParsed) return s;
-  return BuildIndexOf(p.operands.empty() ? kDefaultPrefixFile : p.operands[0], out, err);
+  if (int s = ParseCommand("index", args, {{"wait", false, 'w'}}, 0, 1, kIndexSynopsis, kIndexHelp, p, out, err);
+      s != kParsed)
+    return s;
+  const std::string prefixFile = p.operands.empty() ? kDefaultPrefixFile : p.operands[0];
+  ListWriter writer;
+  if (!writer.Hold(prefixFile, p.Has('w'), err)) return 1;
+  return BuildIndexOf(prefixFile, out, err);
 }
 
 namespace {
