@@ -9,6 +9,7 @@
 #include "host/launch.h"
 #include "host/station_file.h"
 #include "platform/command_line.h"
+#include "platform/file_lock.h"
 #include "platform/machine.h"
 #include "toolkit/screen.h"
 
@@ -83,6 +84,17 @@ bool StationFileUsable() {
 
 }  // namespace
 
+bool HoldFolder() {
+  platform::LockHolder holder;
+  if (platform::TakeLock(platform::LauncherLockPath(), "meridan", false, &holder) != platform::LockResult::Held)
+    return true;
+  std::fprintf(stderr, "meridan: another launcher (process %ld) runs in this folder; one launcher a folder, as "
+               "both would use its hand-over file $\n", holder.pid);
+  return false;
+}
+
+void LeaveFolder() { platform::DropLock(platform::LauncherLockPath()); }
+
 int StartCommand(const std::vector<std::string>& args) {
   const option longs[] = {{"title", required_argument, nullptr, 't'},
                           {"row", required_argument, nullptr, 'r'},
@@ -142,6 +154,10 @@ int StartCommand(const std::vector<std::string>& args) {
     return 2;
   }
   if (!StationFileUsable()) return 1;
+  if (!HoldFolder()) return 1;
+  struct Leave {
+    ~Leave() { LeaveFolder(); }
+  } leave;
 
   // The host's screen as it would stand when the option was chosen.
   platform::ResetMachine();
@@ -181,7 +197,7 @@ int Dispatch(const std::vector<std::string>& args, bool& menu) {
   }
   const std::vector<std::string> operands = line.Operands();
   if (operands.empty()) {
-    if (!StationFileUsable()) return 1;
+    if (!StationFileUsable() || !HoldFolder()) return 1;
     menu = true;
     return 0;
   }

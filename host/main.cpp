@@ -11,5 +11,7 @@ int main(int argc, char** argv) {
   bool menu = false;
   int status = host::Dispatch(args, menu);
   if (!menu) return status;
-  return platform::RunProgram(argc, argv, [] { return host::HostMain(); });
+  status = platform::RunProgram(argc, argv, [] { return host::HostMain(); });
+  host::LeaveFolder();
+  return status;
 }
