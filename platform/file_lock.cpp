@@ -17,10 +17,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The locks this process holds: absolute path -> descriptor.
-std::map<std::string, int>& Held() {
-  static std::map<std::string, int> held;
+struct Lock {
+  int fd;
+  pid_t owner;  // a child made by fork inherits the table, not the locks
+};
+
+// The locks this process holds, by absolute path.
+std::map<std::string, Lock>& Held() {
+  static std::map<std::string, Lock> held;
   return held;
+}
+
+// The entry of a lock this process holds; one inherited from the parent is
+// forgotten (its descriptor closed, which leaves the parent's lock alone).
+Lock* Own(const std::string& where) {
+  auto it = Held().find(where);
+  if (it == Held().end()) return nullptr;
+  if (it->second.owner == ::getpid()) return &it->second;
+  ::close(it->second.fd);
+  Held().erase(it);
+  return nullptr;
 }
 
 std::string Absolute(const std::string& path) {
@@ -76,7 +92,7 @@ void WriteNote(int fd, std::string_view program) {
 
 LockResult TakeLock(const std::string& path, std::string_view program, bool wait, LockHolder* holder, int* err) {
   const std::string where = Absolute(path);
-  if (Held().count(where)) return LockResult::Taken;
+  if (Own(where)) return LockResult::Taken;
   for (;;) {
     const int fd = ::open(where.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -103,22 +119,23 @@ LockResult TakeLock(const std::string& path, std::string_view program, bool wait
       continue;
     }
     WriteNote(fd, program);
-    Held()[where] = fd;
+    Held()[where] = Lock{fd, ::getpid()};
     return LockResult::Taken;
   }
 }
 
 void DropLock(const std::string& path) {
-  auto it = Held().find(Absolute(path));
-  if (it == Held().end()) return;
+  const std::string where = Absolute(path);
+  Lock* lock = Own(where);
+  if (!lock) return;
   // Removed while still locked, so that a program waiting for it finds the
   // name gone and makes a fresh one.
-  if (SameFile(it->second, it->first)) ::unlink(it->first.c_str());
-  ::close(it->second);
-  Held().erase(it);
+  if (SameFile(lock->fd, where)) ::unlink(where.c_str());
+  ::close(lock->fd);
+  Held().erase(where);
 }
 
-bool HoldsLock(const std::string& path) { return Held().count(Absolute(path)) != 0; }
+bool HoldsLock(const std::string& path) { return Own(Absolute(path)) != nullptr; }
 
 std::string ListLockPath(const std::string& listPath) {
   fs::path p(listPath);
