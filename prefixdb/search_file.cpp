@@ -244,6 +244,24 @@ void RebuildSearchFile(int32_t count, Progress* clearing, Progress* filling, Pre
 }
 
 void FillSearchFile(int32_t count, Progress* progress, PrefixRecord* last) {
+  // A file holding just the cleared heads (a rebuild's scratch copy, a
+  // sort's emptied file) is written front to back from the prefixes read
+  // in large pieces: the same bytes as one entry at a time, without the
+  // chain-end writes all over the file.
+  if (SearchNodeCount() == kBucketCount) {
+    constexpr int32_t kPiece = 4096;
+    PrefixTable prefixes(size_t(std::max(count, 0)));
+    std::vector<char> images(size_t(kPiece) * kRecordLength);
+    for (int32_t first = 1; first <= count; first += kPiece) {
+      const int32_t n = std::min(kPiece, count - first + 1);
+      ReadPrefixRecords(first, n, images.data());
+      for (int32_t i = 0; i < n; ++i)
+        std::memcpy(prefixes[size_t(first - 1 + i)].data(), images.data() + size_t(i) * kRecordLength, 5);
+    }
+    FillSearchFileFrom(prefixes, progress);
+    if (last != nullptr && count > 0) *last = ReadPrefixRecord(count);
+    return;
+  }
   BeginSearchRebuild();
   PrefixRecord record;
   for (int32_t r = 1; r <= count; ++r) {
