@@ -575,20 +575,27 @@ inline bool Matches(const ChainEntry& entry, const std::string& q) {
   return entry.length + q.size() > 0 && std::memcmp(entry.prefix, q.data(), n) == 0;
 }
 
-// The records one lookup has found, and the prefix file's record count.
+// The records one lookup has found, and the prefix file's record count;
+// prefixes, when given, gets the prefix each record's entry gave.
 struct Findings {
   int32_t recordCount = 0;
   std::vector<int32_t> records;
+  std::vector<std::array<char, 5>>* prefixes = nullptr;
 };
 
-// Adds a found record; false when the list is full (the search ends).
-inline bool Found(Findings& f, int32_t record) {
+// Adds a found entry's record; false when the list is full (the search ends).
+inline bool Found(Findings& f, const ChainEntry& entry) {
+  const int32_t record = entry.record;
   // An entry of a damaged file that names no record of the prefix file is
   // not a finding: loading it would read, and saving it write, far past
   // the end of the prefix file.
   if (record < 1 || record > f.recordCount) return true;
   if (f.records.size() == size_t(kMaxMatches)) return false;
   f.records.push_back(record);
+  if (f.prefixes) {
+    f.prefixes->emplace_back();
+    std::memcpy(f.prefixes->back().data(), entry.prefix, 5);
+  }
   return true;
 }
 
@@ -611,10 +618,10 @@ bool SearchChain(int32_t bucket, const std::string& q, LookupReads& reads, Findi
       // No blank entry here, so only entries with q's first character match.
       const std::vector<uint32_t>& list = ch.byFirst[uint8_t(q[0])];
       for (auto it = std::lower_bound(list.begin(), list.end(), uint32_t(from)); it != list.end(); ++it)
-        if (Matches(ch.entries[*it], q) && !Found(found, ch.entries[*it].record)) return false;
+        if (Matches(ch.entries[*it], q) && !Found(found, ch.entries[*it])) return false;
     } else {
       for (size_t i = from; i < ch.entries.size(); ++i)
-        if (Matches(ch.entries[i], q) && !Found(found, ch.entries[i].record)) return false;
+        if (Matches(ch.entries[i], q) && !Found(found, ch.entries[i])) return false;
     }
     from = ch.entries.size();
     if (ch.complete) return true;
@@ -624,9 +631,11 @@ bool SearchChain(int32_t bucket, const std::string& q, LookupReads& reads, Findi
 
 }  // namespace
 
-std::vector<int32_t> FindPrefix(const std::string& search, int32_t recordCount) {
+std::vector<int32_t> FindPrefix(const std::string& search, int32_t recordCount,
+                                std::vector<std::array<char, 5>>* prefixes) {
   LookupReads reads;
-  Findings found{recordCount, {}};
+  if (prefixes) prefixes->clear();
+  Findings found{recordCount, {}, prefixes};
   std::string q = TrimRight(search);
   if (q.empty())
     q = "  ";

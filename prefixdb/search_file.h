@@ -109,7 +109,11 @@ void EndSearchRebuild();
 // no node twice, so a damaged chain that comes round again ends there with
 // the entries it reached. What a bucket gives is what a walk from its own
 // head reaches, whichever lookups came before.
+// prefixes, when given, gets the prefix each found record's entry gave, in
+// the same order: a search file built for another state of the list names
+// records that no longer hold that prefix.
 constexpr int kMaxMatches = 500;
-std::vector<int32_t> FindPrefix(const std::string& search, int32_t recordCount);
+std::vector<int32_t> FindPrefix(const std::string& search, int32_t recordCount,
+                                std::vector<std::array<char, 5>>* prefixes = nullptr);
 
 }  // namespace prefixdb

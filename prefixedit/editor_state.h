@@ -40,9 +40,12 @@ struct EditorState {
   int16_t Changed = 0;        // record form: 1 when a field was changed
 
   // Result of FindPrefix: MatchList[1..MatchCount] are prefix record
-  // numbers (element 0 is unused).
+  // numbers (element 0 is unused); MatchPrefix[i] is the prefix the search
+  // entry gave for record MatchList[i], which the record itself may no
+  // longer hold when the search file was built for another list.
   int16_t MatchCount = 0;
   std::array<int32_t, prefixdb::kMaxMatches + 1> MatchList{};
+  std::array<std::array<char, prefixdb::kPrefixWidth>, prefixdb::kMaxMatches + 1> MatchPrefix{};
 
   // Field table of the record form, entries 1..7 (element 0 unused).
   int16_t FieldTableCount = kFieldCount;

@@ -33,9 +33,11 @@ void SetRecordFromImage(const std::string& image) { Editor().Record = prefixdb::
 
 void FindPrefix(const std::string& search) {
   EditorState& e = Editor();
-  const std::vector<int32_t> found = prefixdb::FindPrefix(search, e.RecordCount);
+  std::vector<std::array<char, 5>> prefixes;
+  const std::vector<int32_t> found = prefixdb::FindPrefix(search, e.RecordCount, &prefixes);
   e.MatchCount = int16_t(found.size());
   std::copy(found.begin(), found.end(), e.MatchList.begin() + 1);
+  std::copy(prefixes.begin(), prefixes.end(), e.MatchPrefix.begin() + 1);
 }
 
 }  // namespace prefixedit

@@ -28,6 +28,8 @@ enum class FormMode { Edit, Add, All };
 
 // Shown in Country when the typed prefix has no record (20 characters).
 const char* const kUnknownCountry = "***** UNKNOWN ******";
+// Shown when the search file led to records that no longer hold the prefix.
+const char* const kStaleSearchFile = "Searchfile out of date: Create Searchfile";
 
 // Working items of one editor run.
 struct RecordRun {
@@ -303,6 +305,38 @@ void AskSave(RecordRun& run) {
   if (run.Mode == FormMode::Edit) e.Changed = 0;
 }
 
+// Entries of a search file built for another state of the list (a list cut
+// short or restored outside the editor, a rebuild that never finished)
+// name records that no longer hold their prefix: loading one would show,
+// and F2 overwrite, a record the user never asked for. They are passed
+// over; returns how many. The record buffer is left as it is.
+int DropStaleMatches() {
+  EditorState& e = Editor();
+  int16_t kept = 0;
+  for (int16_t i = 1; i <= e.MatchCount; ++i) {
+    const std::string prefix = prefixdb::ReadPrefixRecord(e.MatchList[size_t(i)]).Prefix;
+    if (prefix.compare(0, std::string::npos, e.MatchPrefix[size_t(i)].data(), prefixdb::kPrefixWidth) != 0)
+      continue;
+    ++kept;
+    e.MatchList[size_t(kept)] = e.MatchList[size_t(i)];
+    e.MatchPrefix[size_t(kept)] = e.MatchPrefix[size_t(i)];
+  }
+  const int stale = e.MatchCount - kept;
+  e.MatchCount = kept;
+  return stale;
+}
+
+// The user's way out of a stale search file is the main menu's Create
+// Searchfile; told once per lookup that passed entries over.
+void TellSearchFileIsStale() {
+  toolkit::OpenWindow(10, 2, 3, 45, 0x4F, 1, 2);
+  toolkit::WindowTitle(5, " Press any key... ", 0x47);
+  HelpLine(toolkit::kBlankHelp);
+  toolkit::PrintAt(11, 4, kStaleSearchFile, kFormAttr);
+  toolkit::WaitKey();
+  toolkit::CloseWindow();
+}
+
 void LookUpPrefix(RecordRun& run) {
   EditorState& e = Editor();
   e.MatchCount = 0;
@@ -319,6 +353,7 @@ void LookUpPrefix(RecordRun& run) {
   }
   if (run.Mode == FormMode::Add) MendSearchFile();
   FindPrefix(FieldText(1));
+  if (DropStaleMatches() > 0) TellSearchFileIsStale();
   if (e.MatchCount == 0) {
     e.CurrentRecord = 0;
     FieldText(2) = kUnknownCountry;

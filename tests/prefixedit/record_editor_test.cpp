@@ -396,6 +396,109 @@ TEST_F(RecordEditorFlow, AFailedAppendIsRetriedOnBothFiles) {
   }
 }
 
+// A search file built for a longer list, the list cut back to five records,
+// then an Add of JA taking record 6: the entry VK still names record 6.
+TEST_F(RecordEditorFlow, EditPassesOverEntriesWhoseRecordNoLongerHoldsThePrefix) {
+  const std::string kVK = Image("VK", "AUSTRALIA", "OC-30", "55", "", "", "QF56");
+  const std::string kJA = Image("JA", "JAPAN", "AS-25", "45", "", "", "PM95");
+  Files({kDL, kPA, kPA0, kG, Image("9A", "CROATIA", "EU-15", "15", "", "", "JN75"), kVK});
+  WriteFile("meridan.prf", ReadFile("meridan.prf").substr(0, 5 * 46));
+  {
+    platform::HeadlessFrontEnd add;
+    add.Type("ja");
+    add.Add(key::Enter);
+    add.Type("japan");
+    add.Add(key::Enter);
+    add.Type("as25");
+    add.Add(key::Enter);
+    add.Type("45");
+    for (int i = 0; i < 3; ++i) add.Add(key::Enter);
+    add.Type("pm95");
+    add.Add(key::Enter);
+    add.Add(key::Char('y'));
+    add.Add(key::Esc);
+    ASSERT_EQ(Run(add, AddPrefixData), 0);
+  }
+  ASSERT_EQ(Record(6), kJA);
+  ASSERT_EQ(Find("VK"), std::vector<int32_t>({6}));  // the stale entry is still there
+
+  auto toldStale = [] {
+    return [] {
+      EXPECT_EQ(platform::TextAt(11, 4, 41), "Searchfile out of date: Create Searchfile");
+      EXPECT_EQ(platform::AttrAt(11, 4), 0x4F);
+      EXPECT_EQ(platform::TextAt(12, 15, 18), " Press any key... ");
+      EXPECT_EQ(platform::RowBytes(25), std::string(80, ' '));
+    };
+  };
+  platform::HeadlessFrontEnd fe;
+  fe.Type("vk");
+  fe.Add(key::Enter);
+  fe.Add(toldStale());
+  fe.Add(key::Char(' '));
+  fe.Add([] {
+    EXPECT_EQ(platform::TextAt(16, 14, 20), "***** UNKNOWN ******");
+    EXPECT_EQ(Editor().CurrentRecord, 0);
+    EXPECT_EQ(platform::TextAt(11, 4, 10), std::string(10, ' '));  // the message is gone
+  });
+  fe.Add(HelpIs(kEditPrefixHelp));
+  fe.Add(key::F2);  // nothing loaded: nothing written
+  fe.Add(key::CtrlY);
+  fe.Type("ja");  // the entry the Add made is sound: loaded, no message
+  fe.Add(key::Enter);
+  fe.Add([] {
+    EXPECT_EQ(Editor().CurrentRecord, 6);
+    EXPECT_EQ(platform::TextAt(16, 14, 5), "JAPAN");
+  });
+  fe.Add(key::Esc);
+  ASSERT_EQ(Run(fe, EditPrefixData), 0);
+  EXPECT_EQ(Record(6), kJA);
+  EXPECT_EQ(ReadFile("meridan.prf").size(), 6u * 46u);
+
+  // Some entries sound, some stale: the sound ones alone are offered, so
+  // one left loads at once and two open the picker with just those two.
+  struct Case {
+    std::vector<std::string> indexed, now;
+    const char* search;
+    std::vector<int32_t> offered;
+  } cases[] = {
+      {{kDL, kPA, kPA0, kG}, {kDL, kPA, kG, kG}, "pa", {2}},
+      {{kPA, kPA0, kPA, kG}, {kPA, kPA0, kG, kPA}, "pa", {1, 2}},  // record 4 has no entry
+      {{kPA, kPA0, kG}, {kPA0, kPA, kG}, "pa0", {}},  // swapped: both entries stale
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.search);
+    Files(c.indexed);
+    std::string now;
+    for (const std::string& r : c.now) now += r;
+    WriteFile("meridan.prf", now);
+    platform::HeadlessFrontEnd f;
+    f.Type(c.search);
+    f.Add(key::Enter);
+    f.Add(toldStale());
+    f.Add(key::Char(' '));
+    if (c.offered.empty()) {
+      f.Add([] {
+        EXPECT_EQ(Editor().CurrentRecord, 0);
+        EXPECT_EQ(platform::TextAt(16, 14, 20), "***** UNKNOWN ******");
+      });
+    } else if (c.offered.size() == 1) {
+      f.Add([&c] { EXPECT_EQ(Editor().CurrentRecord, c.offered[0]); });
+    } else {
+      f.Add([&c] {
+        ASSERT_EQ(Editor().MatchCount, int16_t(c.offered.size()));
+        for (size_t i = 0; i < c.offered.size(); ++i) EXPECT_EQ(Editor().MatchList[i + 1], c.offered[i]) << i;
+        EXPECT_EQ(platform::TextAt(3, 57, 3), " " + std::to_string(c.offered.size()) + " ");
+      });
+      f.Add(key::Down);
+      f.Add(key::Enter);
+      f.Add([&c] { EXPECT_EQ(Editor().CurrentRecord, c.offered[1]); });
+    }
+    f.Add(key::Esc);
+    ASSERT_EQ(Run(f, EditPrefixData), 0);
+    EXPECT_EQ(ReadFile("meridan.prf"), now);
+  }
+}
+
 // ----------------------------------------------------------------------- Add
 
 TEST_F(RecordEditorFlow, AddTypesANewRecordAppendsItAndEntersItInTheSearchFile) {
