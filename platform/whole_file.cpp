@@ -91,7 +91,9 @@ std::string ReplaceWholeFile(const std::string& path, std::string_view bytes,
     if (std::string failed = ReadOld(path, old); !failed.empty()) return failed;
     if (std::string failed = ReplaceWholeFile(backup, old); !failed.empty()) return failed;
   }
-  const std::string temp = path + ".new";
+  // One name per process: two programs replacing the same file at once
+  // never write into each other's scratch file.
+  const std::string temp = path + ".new." + std::to_string(::getpid());
   if (std::string failed = WriteFresh(temp, bytes, mode); !failed.empty()) return failed;
   try {
     ReplaceWith(temp, path);

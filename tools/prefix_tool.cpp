@@ -481,8 +481,150 @@ void PrintImportSummary(const std::string& input, const std::string& output, con
          << " records of one-letter prefixes' calls (--literal leaves them out)\n";
 }
 
-bool WriteImportedState(const std::string& prefixFile, const std::string& bytes, std::ostream& err) {
-  const std::string failed = dos::ReplaceWholeFile(ImportedStateOf(prefixFile), bytes);
+// ---- the list and its imported state, a pair -------------------------------
+//
+// update tells the user's edits from the country file's changes by the state
+// kept beside the list, so a list and a state that do not belong together (a
+// kill or a power cut between their two replacements) would turn the
+// country file's changes into "your edits". The state therefore ends in a
+// stamp line: a hash of the list written with it, of the list it replaced
+// and of the state file it replaced, which is kept as FILE.imported.bak.
+// The state is replaced first and the list second, each through a scratch
+// file on disk before its rename. A list whose hash is that of the list
+// replaced, and not that of the new one, is the old list: the replacement
+// was cut short, and the old list's own state is the one kept in .bak.
+
+constexpr size_t kStampLength = 70;  // "pair list=<16> was=<16> base=<16>\n"
+const std::string kNoHash(16, '-');
+
+std::string HashOf(const std::string& bytes) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string hex(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4) hex[size_t(i)] = digits[h & 15];
+  return hex;
+}
+
+struct Stamp {
+  std::string list, was, base;  // 16 hex digits, or kNoHash
+};
+
+std::string StampLine(const Stamp& s) { return "pair list=" + s.list + " was=" + s.was + " base=" + s.base + "\n"; }
+
+// A state file's records and stamp; false when it is neither a stamped
+// state nor one of whole records from before stamps.
+bool SplitState(const std::string& bytes, std::string& records, Stamp& stamp, bool& stamped) {
+  stamped = false;
+  if (bytes.size() % kRecord == 0) {
+    records = bytes;
+    return true;
+  }
+  if (bytes.size() < kStampLength || (bytes.size() - kStampLength) % kRecord != 0) return false;
+  const std::string line = bytes.substr(bytes.size() - kStampLength);
+  auto field = [&](size_t at, const char* name, std::string& value) {
+    const std::string key = name;
+    if (line.compare(at, key.size(), key) != 0) return false;
+    value = line.substr(at + key.size(), 16);
+    return value.find_first_not_of(value == kNoHash ? "-" : "0123456789abcdef") == std::string::npos;
+  };
+  if (line.compare(0, 5, "pair ") != 0 || line.back() != '\n' || !field(5, "list=", stamp.list) ||
+      !field(26, " was=", stamp.was) || !field(47, " base=", stamp.base))
+    return false;
+  records = bytes.substr(0, bytes.size() - kStampLength);
+  stamped = true;
+  return true;
+}
+
+std::string StateBackupOf(const std::string& prefixFile) { return ImportedStateOf(prefixFile) + ".bak"; }
+
+// The imported state that goes with the list as it stands (listBytes).
+struct PairState {
+  bool have = false;      // records to compare with
+  std::string records;    // what was imported, whole records
+  bool haveFile = false;  // the state file they came from, kept by the next replacement
+  std::string file;
+};
+
+enum class PairStatus { Found, Missing, Damaged, Refused };
+
+PairStatus ReadPairState(const std::string& prefixFile, const std::string& listBytes, PairState& pair,
+                         std::ostream& out, std::ostream& err) {
+  const std::string state = ImportedStateOf(prefixFile), backup = StateBackupOf(prefixFile);
+  if (!IsFile(state)) return PairStatus::Missing;
+  std::string bytes, records;
+  Stamp stamp;
+  bool stamped = false;
+  std::ostringstream quiet;
+  if (!ReadInput(state, kPrefixFileLimits, bytes, quiet) || !SplitState(bytes, records, stamp, stamped))
+    return PairStatus::Damaged;
+  const std::string now = HashOf(listBytes);
+  if (!stamped || now == stamp.list || now != stamp.was) {
+    pair = {true, records, true, bytes};
+    return PairStatus::Found;
+  }
+  // The list is still the one the last import or update replaced.
+  out << Visible(prefixFile) << " is as it was before an import or update that was cut short; "
+      << Visible(state) << " is that run's, not this list's\n";
+  if (stamp.base == kNoHash) {
+    out << "the list had no imported state before it: every record that differs from the country file counts "
+        << "as your edit\n";
+    return PairStatus::Missing;
+  }
+  std::string old, oldRecords;
+  Stamp oldStamp;
+  if (!IsFile(backup) || !ReadInput(backup, kPrefixFileLimits, old, quiet) || HashOf(old) != stamp.base ||
+      !SplitState(old, oldRecords, oldStamp, stamped)) {
+    Error(err) << "the imported state of that list, " << Visible(backup)
+               << ", is missing or not the one replaced; nothing is changed (import --force starts afresh)\n";
+    return PairStatus::Refused;
+  }
+  out << "the list's own imported state is taken from " << Visible(backup) << "\n";
+  pair = {true, oldRecords, true, old};
+  return PairStatus::Found;
+}
+
+// Each name the pair's replacement writes must be a file or nothing: all
+// are checked before the first is replaced.
+bool PairTargetsAllowed(const std::string& prefixFile, std::ostream& err) {
+  for (const std::string& name : {prefixFile, prefixFile + ".bak", ImportedStateOf(prefixFile),
+                                  StateBackupOf(prefixFile)}) {
+    if (std::string kind = dos::NonFileKind(name); !kind.empty()) {
+      Error(err) << Visible(name) << " is " << kind << ", not a file; " << Visible(prefixFile)
+                 << " and its imported state are left as they are\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Replaces the list by listBytes and its imported state by records, keeping
+// the old list as FILE.bak and the state the old list went with (pair.file)
+// as FILE.imported.bak.
+bool ReplacePair(const std::string& prefixFile, const std::string& listBytes, const std::string& records,
+                 const PairState& pair, std::ostream& err) {
+  if (!PairTargetsAllowed(prefixFile, err)) return false;
+  std::string old;
+  const bool hadList = IsFile(prefixFile);
+  if (hadList && !ReadInput(prefixFile, kPrefixFileLimits, old, err)) return false;
+  const Stamp stamp{HashOf(listBytes), hadList ? HashOf(old) : kNoHash, pair.haveFile ? HashOf(pair.file) : kNoHash};
+  const std::string state = ImportedStateOf(prefixFile);
+  std::string oldState;
+  const bool hadState = IsFile(state);
+  if (hadState && !ReadInput(state, kPrefixFileLimits, oldState, err)) return false;
+  std::string failed;
+  if (hadList) failed = dos::ReplaceWholeFile(prefixFile + ".bak", old);
+  if (failed.empty() && pair.haveFile) failed = dos::ReplaceWholeFile(StateBackupOf(prefixFile), pair.file);
+  if (failed.empty()) failed = dos::ReplaceWholeFile(state, records + StampLine(stamp));
+  if (failed.empty()) {
+    failed = dos::ReplaceWholeFile(prefixFile, listBytes);
+    // A list that could not be replaced keeps the state it had.
+    if (!failed.empty() && hadState) dos::ReplaceWholeFile(state, oldState);
+    if (!failed.empty() && !hadState) ::unlink(state.c_str());
+  }
   if (failed.empty()) return true;
   Error(err) << Visible(failed) << "\n";
   return false;
@@ -524,8 +666,19 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   bytes.reserve(records.size() * kRecord);
   for (const CountryPrefix& r : records) bytes += RecordOf(r);
   std::vector<CountryPrefix>().swap(records);  // not held while the files are written
-  if (!WriteOutput(output, bytes, true, out, err)) return 1;
-  if (output != "-" && !WriteImportedState(output, bytes, err)) return 1;
+  if (output == "-") {
+    if (!WriteOutput(output, bytes, false, out, err)) return 1;
+  } else {
+    if (!PairTargetsAllowed(output, err)) return 1;
+    // The state the old list goes with is kept, so that a replacement cut
+    // short can still be told from the user's edits.
+    PairState pair;
+    std::string old;
+    std::ostringstream quiet;
+    if (IsFile(output) && ReadInput(output, kPrefixFileLimits, old, quiet))
+      ReadPairState(output, old, pair, quiet, quiet);
+    if (!ReplacePair(output, bytes, bytes, pair, err)) return 1;
+  }
   PrintImportSummary(input, output, summary, info);
   return MendSearchFile(output, out, err);
 }
@@ -699,14 +852,17 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   if (!p.Has('l')) summary.searchRecords = AddSearchRecords(records);
   std::string currentBytes, baseBytes, freshBytes;
   if (!ReadInput(prefixFile, kPrefixFileLimits, currentBytes, err)) return 1;
+  if (!PairTargetsAllowed(prefixFile, err)) return 1;
   const std::string state = ImportedStateOf(prefixFile);
-  bool haveBase = IsFile(state);
-  if (haveBase && (!ReadInput(state, kPrefixFileLimits, baseBytes, err) || baseBytes.size() % kRecord != 0)) {
+  PairState pair;
+  const PairStatus status = ReadPairState(prefixFile, currentBytes, pair, out, err);
+  if (status == PairStatus::Refused) return 1;
+  const bool haveBase = pair.have;
+  baseBytes = pair.records;
+  if (status == PairStatus::Damaged) {
     Error(err) << Visible(state) << " is damaged; every record that differs from the country file counts as "
                << "your edit\n";
-    haveBase = false;
-    baseBytes.clear();
-  } else if (!haveBase) {
+  } else if (status == PairStatus::Missing && !IsFile(state)) {
     out << "no " << Visible(state) << " from an earlier import: every record that differs from the country "
         << "file counts as your edit\n";
   }
@@ -715,8 +871,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   std::vector<CountryPrefix>().swap(records);  // the merge works on the bytes
   const UpdateResult r =
       MergeUpdate(Records(currentBytes), Records(baseBytes), haveBase, Records(freshBytes), p.Has('d'));
-  if (!WriteOutput(prefixFile, r.bytes, true, out, err)) return 1;
-  if (!WriteImportedState(prefixFile, freshBytes + r.keptDropped, err)) return 1;
+  if (!ReplacePair(prefixFile, r.bytes, freshBytes + r.keptDropped, pair, err)) return 1;
   for (const std::string& line : r.editReports) out << line << "\n";
   if (!r.dropped.empty()) {
     out << (p.Has('d') ? "removed, no longer in the country file:"

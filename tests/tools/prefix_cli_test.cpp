@@ -38,6 +38,15 @@ class Cli : public ::testing::Test {
 
 using testsupport::RecordImage;
 
+// The records of meridan.prf.imported, without the line that pairs it with
+// its list.
+std::string ImportedRecords(const std::string& name = "meridan.prf.imported") {
+  const std::string bytes = ReadFile(name);
+  const size_t line = bytes.rfind("pair list=");
+  EXPECT_NE(line, std::string::npos) << name << " has no pair line";
+  return line == std::string::npos ? bytes : bytes.substr(0, line);
+}
+
 TEST_F(Cli, HelpAtEveryLevelGoesToStandardOutputWithStatusZero) {
   for (const char* word : {"import", "update", "export-csv", "import-csv", "index", "check"}) {
     for (const char* help : {"--help", "-h"}) {
@@ -149,7 +158,7 @@ TEST_F(Cli, ImportRefusesWhatIsNoRegularFileAndAsksBeforeReplacingAList) {
   ASSERT_EQ(Run({"import", fixture, "--force", "--literal"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("meridan.prf").size(), 21u * 46);
   EXPECT_EQ(ReadFile("meridan.prf.bak"), "the user's own list");
-  EXPECT_EQ(ReadFile("meridan.prf.imported"), ReadFile("meridan.prf"));
+  EXPECT_EQ(ImportedRecords(), ReadFile("meridan.prf"));
   EXPECT_FALSE(fs::exists("meridan.prf.new"));
 }
 
@@ -274,7 +283,7 @@ TEST_F(Update, ChangesWhatTheUserLeftAloneAndKeepsTheUsersEdits) {
   ASSERT_EQ(Run({"import", after_, "--out", "fresh.prf"}), 0);
   // What was imported, and the dropped prefix the list still holds, so
   // that it is listed again and --drop can still remove it.
-  EXPECT_EQ(ReadFile("meridan.prf.imported"),
+  EXPECT_EQ(ImportedRecords(),
             ReadFile("fresh.prf") + RecordImage("PC", "Netherlands", "EU-14", "27", "", "", "JO22RG"));
   EXPECT_EQ(Run({"check"}), 0) << out_.str();
 
