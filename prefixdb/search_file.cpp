@@ -8,10 +8,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/dos.h"
 #include "platform/runerror.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/progress.h"
+#include "prefixdb/scratch_file.h"
 
 namespace prefixdb {
 
@@ -237,10 +240,27 @@ void EmptySearchFile() {
   OpenSearchFile();
 }
 
+std::string SearchScratchName() { return std::string(kSearchFileName) + "." + std::to_string(::getpid()) + ".$$$"; }
+
+void BeginSearchReplacement() {
+  CloseSearchFile();
+  const std::string scratch = SearchScratchName();
+  dos::MarkScratch(scratch);  // gone on every way out that does not put it in place
+  OpenEmptied(scratch, kSearchFileNumber, kNodeLength);
+}
+
+void EndSearchReplacement() {
+  FlushRebuildWrites();
+  ForgetChains();
+  CommitAndReplace(kSearchFileNumber, SearchScratchName(), kSearchFileName);
+  OpenSearchFile();
+}
+
 void RebuildSearchFile(int32_t count, Progress* clearing, Progress* filling, PrefixRecord* last) {
-  EmptySearchFile();
+  BeginSearchReplacement();
   ClearSearchFile(clearing);
   FillSearchFile(count, filling, last);
+  EndSearchReplacement();
 }
 
 void FillSearchFile(int32_t count, Progress* progress, PrefixRecord* last) {

@@ -66,8 +66,21 @@ void AddToSearchFile(const std::string& prefix, int32_t record);
 // empty already.
 void EmptySearchFile();
 
+// A whole rebuild goes to a scratch copy beside the search file, so that a
+// kill, a power cut or a full disk leaves the old search file or the new
+// one, never an empty or a torn one: BeginSearchReplacement closes the open
+// search file and opens the scratch copy, empty, as file 5 in its place;
+// EndSearchReplacement puts the finished copy on disk and in the search
+// file's place in one rename, and opens the search file again as file 5.
+// A way out between the two (Stop, an end signal) removes the copy.
+void BeginSearchReplacement();
+void EndSearchReplacement();
+// The scratch copy's name, one per process.
+std::string SearchScratchName();
+
 // Empties the open search file and adds records 1..count of the open
-// prefix file in file order. clearing goes to ClearSearchFile; filling and
+// prefix file in file order, through the scratch copy above (the search
+// file is open again afterwards). clearing goes to ClearSearchFile; filling and
 // last to FillSearchFile.
 void RebuildSearchFile(int32_t count, Progress* clearing = nullptr, Progress* filling = nullptr,
                        PrefixRecord* last = nullptr);

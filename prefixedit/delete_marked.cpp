@@ -74,7 +74,9 @@ void DeleteMarked(MarkTable& mark) {
                           {19, "Creating searchfile   :      %"}});
 
   OpenSearchFile();
-  EmptySearchFile();
+  // The new search file is written beside the old one, which stays whole
+  // until the new one replaces it.
+  BeginSearchReplacement();
   FigureProgress clearing{16};
   ClearSearchFile(&clearing);
 
@@ -103,6 +105,7 @@ void DeleteMarked(MarkTable& mark) {
   }
   creating.End();
 
+  EndSearchReplacement();
   CloseSearchFile();
   ClosePrefixFile();
   EndLongOperation(op);

@@ -37,7 +37,9 @@ void SortPrefixFile(SortKey key) {
                           {19, "Sorting prefixfile    :      %"},
                           {20, "Creating searchfile   :      %"}});
 
-  EmptySearchFile();
+  // The new search file is written beside the old one, which stays whole
+  // until the new one replaces it.
+  BeginSearchReplacement();
   FigureProgress clearing{18};
   ClearSearchFile(&clearing);
 
@@ -55,6 +57,7 @@ void SortPrefixFile(SortKey key) {
   e.CurrentRecord = n;  // the record the fill read last
   creating.End();
 
+  EndSearchReplacement();
   CloseSearchFile();
   ClosePrefixFile();
   EndLongOperation(op);

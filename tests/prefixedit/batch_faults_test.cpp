@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,7 +80,11 @@ const Fault kFaults[] = {
     {Operation::Delete, dos::Op::Open, EACCES, 0, "meridan.$$$", "Error 70 : File acces denied !!."},
     {Operation::Delete, dos::Op::Commit, ENOSPC, 0, "", "Error 61 : No more space on harddisk."},
     {Operation::Delete, dos::Op::Rename, EROFS, 0, "", "Error 70 : File acces denied !!."},
-    {Operation::Delete, dos::Op::Delete, EACCES, 0, "meridan.pri", "Error 70 : File acces denied !!."},
+    // The new search file put in place of the old one.
+    {Operation::Delete, dos::Op::Rename, EACCES, 0, "meridan.pri", "Error 70 : File acces denied !!."},
+    {Operation::Delete, dos::Op::Commit, ENOSPC, 0, "meridan.pri", "Error 61 : No more space on harddisk."},
+    {Operation::SortOnCountry, dos::Op::Flush, ENOSPC, 0, "meridan.pri", "Error 61 : No more space on harddisk."},
+    {Operation::SortOnCountry, dos::Op::Rename, EIO, 0, "meridan.pri", "Error 57 : Error occured during read of write operations."},
     {Operation::Delete, dos::Op::Write, ENOSPC, 700, "meridan.pri", "Error 61 : No more space on harddisk."},
     {Operation::SortOnCountry, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk."},
     {Operation::Delete, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk."},
@@ -119,6 +124,15 @@ class Faults : public Batch {
     prefixdb::SetSortWindowBytes(prefixdb::kSortWindowBytes);
     Batch::TearDown();
   }
+
+  // Scratch copies of the search file in the folder.
+  static int ScratchCopiesLeft() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+      if (entry.path().filename().string().rfind("meridan.pri.", 0) == 0) ++n;
+    return n;
+  }
+  std::string wantSearch_;  // the search file of the last undisturbed run
 
   // The operation as its menu command runs it, on fe; the deletion under
   // the background and list windows, as the list leaves them. Returns the
@@ -176,6 +190,7 @@ class Faults : public Batch {
     fe.Add(Char(' '));
     RunOperation(op, fe);
     const std::string after = ReadFile("meridan.prf");
+    wantSearch_ = ReadFile("meridan.pri");
     WriteFile("meridan.prf", before);
     std::remove("meridan.pri");
     toolkit::ResetToolkit();
@@ -224,6 +239,10 @@ TEST_F(Faults, StopLeavesTheOldFileOrTheCompleteNewOne) {
     } else {
       EXPECT_TRUE(now == before || now == want)
           << "records now " << now.size() / 46 << ", before " << before.size() / 46;
+      // The search file too is the old one or the whole new one.
+      const std::string pri = ReadFile("meridan.pri");
+      EXPECT_TRUE(pri == std::string(14, 'N') || pri == wantSearch_) << pri.size() << " bytes";
+      EXPECT_EQ(ScratchCopiesLeft(), 0);
     }
     NextRun();
     WriteFile("meridan.prf", before);
@@ -237,15 +256,24 @@ TEST_F(Faults, StopLeavesTheOldFileOrTheCompleteNewOne) {
 TEST_F(Faults, StoppedSortOrDeletionRemovesItsScratchCopy) {
   const std::string before = Join(Mixed(kRecords));
   for (Operation op : {Operation::SortOnCountry, Operation::Delete}) {
+    const std::string want = Undisturbed(op, before);
+    for (const char* copy : {"meridan.$$$", "meridan.pri."})
     for (dos::Op what : {dos::Op::Write, dos::Op::Flush, dos::Op::Commit}) {
-      SCOPED_TRACE(std::string(Name(op)) + " " + std::to_string(int(what)));
+      SCOPED_TRACE(std::string(Name(op)) + " " + copy + " " + std::to_string(int(what)));
       WriteFile("meridan.prf", before);
-      dos::InjectFault(what, ENOSPC, 0, 0, "meridan.$$$");  // fails for ever
+      dos::InjectFault(what, ENOSPC, 0, 0, copy);  // fails for ever
       bool reported = false;
       EXPECT_EQ(Run(op, 's', "Error 61 : No more space on harddisk.", false, &reported), 0);
       EXPECT_TRUE(reported);
-      EXPECT_EQ(ReadFile("meridan.prf"), before);
+      // The search file's copy fails once the prefix file is in place.
+      const std::string now = ReadFile("meridan.prf");
+      if (copy[8] == '$')
+        EXPECT_TRUE(now == before);
+      else
+        EXPECT_TRUE(now == before || now == want);
       EXPECT_FALSE(testsupport::Exists("meridan.$$$"));
+      EXPECT_EQ(ReadFile("meridan.pri"), std::string(14, 'N'));  // the old one, not 0 bytes
+      EXPECT_EQ(ScratchCopiesLeft(), 0);
       for (int n = 1; n < 8; ++n) EXPECT_FALSE(dos::IsOpen(n)) << n;
       NextRun();
     }
