@@ -373,6 +373,72 @@ TEST_F(Update, WithoutTheImportedStateEveryDifferenceCountsAsTheUsers) {
       << out_.str();
 }
 
+// A kill or power cut after the imported state was replaced and before the
+// list was: the old list beside the new state. update knows the list for the
+// one replaced and takes its own state from .imported.bak, so the country
+// file's changes are not taken for the user's edits.
+TEST_F(Update, AListLeftBehindItsNewImportedStateIsToldFromTheUsersEdits) {
+  const std::string list = ReadFile("meridan.prf"), state = ReadFile("meridan.prf.imported");
+  ASSERT_EQ(Run({"update", after_}), 0) << err_.str();
+  const std::string updated = ReadFile("meridan.prf"), report = out_.str();
+  ASSERT_EQ(ReadFile("meridan.prf.imported.bak"), state);
+  // As the cut leaves it.
+  WriteFile("meridan.prf", list);
+  ASSERT_EQ(Run({"update", after_}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("meridan.prf"), updated);
+  EXPECT_EQ(out_.str(),
+            "meridan.prf is as it was before an import or update that was cut short; meridan.prf.imported is "
+            "that run's, not this list's\n"
+            "the list's own imported state is taken from meridan.prf.imported.bak\n" + report);
+
+  // Without the state it replaced nothing can tell: nothing is changed.
+  const std::string cutState = ReadFile("meridan.prf.imported");
+  WriteFile("meridan.prf", list);
+  WriteFile("meridan.prf.imported", cutState);
+  for (bool missing : {true, false}) {
+    if (missing)
+      fs::remove("meridan.prf.imported.bak");
+    else
+      WriteFile("meridan.prf.imported.bak", state + Rec("ZZ", "Elsewhere", "EU-01", "1", "", "", "JO00AA"));
+    EXPECT_EQ(Run({"update", after_}), 1);
+    EXPECT_EQ(err_.str(),
+              "mrdn-prefix: the imported state of that list, meridan.prf.imported.bak, is missing or not the one "
+              "replaced; nothing is changed (import --force starts afresh)\n");
+    EXPECT_EQ(ReadFile("meridan.prf"), list);
+    EXPECT_EQ(ReadFile("meridan.prf.imported"), cutState);
+  }
+
+  // A state from before the pair line is taken as it is.
+  WriteFile("meridan.prf.imported", state.substr(0, state.rfind("pair list=")));
+  ASSERT_EQ(Run({"update", after_}), 0) << err_.str();
+  EXPECT_EQ(ReadFile("meridan.prf"), updated);
+}
+
+TEST_F(Update, EveryNameIsCheckedBeforeAnyFileIsReplaced) {
+  const std::string list = ReadFile("meridan.prf"), state = ReadFile("meridan.prf.imported");
+  WriteFile("elsewhere", "not the user's");
+  for (const char* name : {"meridan.prf.imported", "meridan.prf.imported.bak", "meridan.prf.bak"}) {
+    for (const char* command : {"update", "import"}) {
+      SCOPED_TRACE(std::string(command) + " " + name);
+      const bool keep = fs::exists(name) && !fs::is_symlink(name);
+      const std::string was = keep ? ReadFile(name) : "";
+      fs::remove(name);
+      fs::create_symlink("elsewhere", name);
+      std::vector<std::string> args = {command, after_};
+      if (std::string(command) == "import") args.push_back("--force");
+      EXPECT_EQ(Run(args), 1);
+      EXPECT_EQ(err_.str(), "mrdn-prefix: " + std::string(name) +
+                                " is a symbolic link, not a file; meridan.prf and its imported state are left "
+                                "as they are\n");
+      EXPECT_EQ(ReadFile("meridan.prf"), list);
+      EXPECT_EQ(ReadFile("elsewhere"), "not the user's");
+      fs::remove(name);
+      if (keep) WriteFile(name, was);
+    }
+  }
+  EXPECT_EQ(ReadFile("meridan.prf.imported"), state);
+}
+
 TEST_F(Update, ABadCountryFileOrAMissingListChangesNothing) {
   const std::string old = ReadFile("meridan.prf");
   WriteFile("bad.dat", "Nowhere: 99: 99: XX: 0: 0: 0: X:\n    X;\n");
