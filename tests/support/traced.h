@@ -38,6 +38,9 @@ inline int RunStrace(const std::string& dir, const std::vector<std::string>& str
   if (pid == 0) {
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    // The leak checker of a sanitizer build stops a traced program.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
     const int null = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
     std::vector<char*> args;
