@@ -399,9 +399,9 @@ TEST_F(RecordEditorFlow, AFailedAppendIsRetriedOnBothFiles) {
 // A search file built for a longer list, the list cut back to five records,
 // then an Add of JA taking record 6: the entry VK still names record 6.
 TEST_F(RecordEditorFlow, EditPassesOverEntriesWhoseRecordNoLongerHoldsThePrefix) {
-  const std::string kVK = Image("VK", "AUSTRALIA", "OC-30", "55", "", "", "QF56");
-  const std::string kJA = Image("JA", "JAPAN", "AS-25", "45", "", "", "PM95");
-  Files({kDL, kPA, kPA0, kG, Image("9A", "CROATIA", "EU-15", "15", "", "", "JN75"), kVK});
+  const std::string kVK = RecordImage("VK", "AUSTRALIA", "OC-30", "55", "", "", "QF56");
+  const std::string kJA = RecordImage("JA", "JAPAN", "AS-25", "45", "", "", "PM95");
+  Files({kDL, kPA, kPA0, kG, RecordImage("9A", "CROATIA", "EU-15", "15", "", "", "JN75"), kVK});
   WriteFile("meridan.prf", ReadFile("meridan.prf").substr(0, 5 * 46));
   {
     platform::HeadlessFrontEnd add;

@@ -399,7 +399,7 @@ TEST_F(Update, AListLeftBehindItsNewImportedStateIsToldFromTheUsersEdits) {
     if (missing)
       fs::remove("meridan.prf.imported.bak");
     else
-      WriteFile("meridan.prf.imported.bak", state + Rec("ZZ", "Elsewhere", "EU-01", "1", "", "", "JO00AA"));
+      WriteFile("meridan.prf.imported.bak", state + RecordImage("ZZ", "Elsewhere", "EU-01", "1", "", "", "JO00AA"));
     EXPECT_EQ(Run({"update", after_}), 1);
     EXPECT_EQ(err_.str(),
               "mrdn-prefix: the imported state of that list, meridan.prf.imported.bak, is missing or not the one "
