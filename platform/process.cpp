@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace platform {
 namespace {
@@ -131,10 +133,16 @@ ChildEnd RunChild(const ChildSpec& spec) {
   } else {
     end.started = true;
     if (spec.runningPid) *spec.runningPid = pid;
+    int left = -1;
     if (fds[0] >= 0) {
       ::close(fds[0]);
       fds[0] = -1;
       end.inputTaken = WriteToPipe(fds[1], spec.input.data(), spec.input.size());
+      // A job smaller than the pipe holds is written whole even when the
+      // child never reads it: a reading end of our own, opened once all is
+      // written (so no write can wait on it), counts what it left behind.
+      if (end.inputTaken)
+        left = ::open(("/proc/self/fd/" + std::to_string(fds[1])).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
       ::close(fds[1]);
       fds[1] = -1;
     }
@@ -143,6 +151,11 @@ ChildEnd RunChild(const ChildSpec& spec) {
     }
     if (spec.runningPid) *spec.runningPid = 0;
     end.status = WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 1;
+    if (left >= 0) {
+      int unread = 0;
+      if (::ioctl(left, FIONREAD, &unread) == 0 && unread > 0) end.inputTaken = false;
+      ::close(left);
+    }
   }
   if (spec.keyboardToChild) {
     ::sigaction(SIGINT, &oldInt, nullptr);

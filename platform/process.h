@@ -57,7 +57,7 @@ struct ChildSpec {
 struct ChildEnd {
   bool started = false;
   int status = 0;     // exit status, 128 + signal when killed
-  bool inputTaken = true;  // the child read all the input fed to it
+  bool inputTaken = true;  // the child read all the input fed to it, however little
   std::string error;  // why it could not be started
 };
 

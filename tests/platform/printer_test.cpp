@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -241,6 +242,52 @@ TEST_F(Printers, ACommandPortPrintsTheWholeJobOrNothing) {
   EXPECT_EQ(ErrorOf([] { dos::Close(10); }), 0);  // Retry
   EXPECT_EQ(ReadFile("job.txt"), text);
   EXPECT_FALSE(dos::IsOpen(10));
+}
+
+// A command that ends without reading its whole job did not print it,
+// however small the job (a job smaller than the pipe holds goes into the
+// pipe whole, read or not): error 57 at the Close, and Retry sends the
+// whole job again; a command that reads it all and exits 0 printed it.
+TEST_F(Printers, ACommandThatDoesNotReadTheWholeJobIsAnIoError) {
+  std::string manual;
+  for (int i = 1; i <= 800; ++i) manual += "  line " + std::to_string(i) + std::string(68, ' ') + "\r\n";
+  const std::string big = manual + manual + manual;  // more than a pipe holds
+  const struct {
+    const char* name;
+    const char* command;
+    std::string job;
+    int error;
+  } cases[] = {
+      {"reads nothing", "|exit 0", manual, 57},
+      {"reads nothing, a job of one line", "|exit 0", "x\r\n", 57},
+      {"reads nothing, more than a pipe holds", "|exit 0", big, 57},
+      {"reads 100 bytes", "|head -c 100 >read.txt", manual, 57},
+      {"reads 100 bytes of a short job", "|head -c 100 >read.txt", "short\r\n", 0},
+      {"reads all", "|cat >job.txt", manual, 0},
+      {"reads all of one line", "|cat >job.txt", "x\r\n", 0},
+      {"reads all of a long job", "|cat >job.txt", big, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove("job.txt");
+    Attach(1, c.command);
+    dos::SetDeviceWidth("lpt1:", 255);
+    dos::Open("lpt1:", dos::Mode::Output, 10);
+    dos::Write(10, c.job);
+    EXPECT_EQ(ErrorOf([] { dos::Close(10); }), c.error);
+    if (c.error == 0) {
+      if (std::string(c.command).find("job.txt") != std::string::npos) {
+        EXPECT_EQ(ReadFile("job.txt"), c.job);
+      }
+      EXPECT_FALSE(dos::IsOpen(10));
+      continue;
+    }
+    // The printer is fixed (a command that reads): Retry prints all of it.
+    Attach(1, "|cat >job.txt");
+    EXPECT_EQ(ErrorOf([] { dos::Close(10); }), 0);
+    EXPECT_EQ(ReadFile("job.txt"), c.job);
+    EXPECT_FALSE(dos::IsOpen(10));
+  }
 }
 
 // A port marked as taking UTF-8 gets box lines and accented letters as
