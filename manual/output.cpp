@@ -6,6 +6,7 @@
 #include "manual/document.h"
 #include "manual/texts.h"
 #include "platform/dos.h"
+#include "platform/frontend.h"
 #include "platform/runerror.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
@@ -57,6 +58,8 @@ void WriteLines(const Target& t) {
     RT(dos::Open(t.device, dos::Mode::Output, kChannel));
   }
   toolkit::PrintAt(kTextRow, kTextCol, t.progress, kWindowAttr);
+  // A slow printer or print command takes its time: the text says so first.
+  platform::ShowPage();
 
   RT(dos::Write(kChannel, kHeader1 + kLineEnd));
   RT(dos::Write(kChannel, kHeader2 + kLineEnd));

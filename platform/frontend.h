@@ -42,5 +42,8 @@ FrontEnd* CurrentFrontEnd();
 
 // Long work calls this now and then so the screen stays alive.
 void Tick();
+// Long work is about to start: what the page says now (a progress text) is
+// on the screen before it, whenever the page was last shown.
+void ShowPage();
 
 }  // namespace platform

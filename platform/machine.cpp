@@ -135,6 +135,9 @@ FrontEnd* CurrentFrontEnd() { return g_frontEnd; }
 void Tick() {
   if (g_frontEnd) g_frontEnd->Tick();
 }
+void ShowPage() {
+  if (g_frontEnd) g_frontEnd->Show();
+}
 
 int ScreenColumns() { return PeekW(kBiosDataSeg, bda::kColumns); }
 int ScreenRows() { return PeekB(kBiosDataSeg, bda::kRows) + 1; }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/frontend.h"
 #include "prefixedit/editor_state.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
@@ -38,6 +39,8 @@ void OpenProgressWindow(const LongOperation& op, std::initializer_list<PhaseLine
   toolkit::WindowTitle(2, op.title, op.titleAttr);
   for (const PhaseLine& line : lines) toolkit::PrintAt(line.row, 25, line.text, op.attr);
   Editor().TextAttr = op.titleAttr;
+  // The window is on the screen before its first phase starts work.
+  platform::ShowPage();
 }
 
 void EndLongOperation(const LongOperation& op) {
