@@ -22,7 +22,8 @@ class FrontEnd {
   // Show the page now.
   virtual void Show() = 0;
   // The program waits for a key: show the page, then wait up to
-  // timeoutMs for input and put what arrives into the keyboard buffer.
+  // timeoutMs (negative: until a key comes) for input and put what arrives
+  // into the keyboard buffer.
   virtual void WaitForInput(int timeoutMs) = 0;
   // Called by the video services before a scroll changes the page.
   virtual void OnScroll(const ScrollOp&) {}

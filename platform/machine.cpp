@@ -113,7 +113,7 @@ void WaitForKey() {
   while (KeyboardPending() == 0) {
     dos::HandOverWrites();  // what the user saved is the system's before the next key
     if (!g_frontEnd) throw KeyboardGone{};
-    g_frontEnd->WaitForInput(50);
+    g_frontEnd->WaitForInput(-1);
   }
 }
 
@@ -249,7 +249,9 @@ void Int16(Regs& r) {
     case 0x01:
     case 0x11:
       if (KeyboardPending() == 0) dos::HandOverWrites();
-      if (KeyboardPending() == 0 && g_frontEnd) g_frontEnd->WaitForInput(20);
+      // A program asks this in a loop until a key comes (nothing else runs
+      // meanwhile), so the answer waits for one: no wake-ups while idle.
+      if (KeyboardPending() == 0 && g_frontEnd) g_frontEnd->WaitForInput(-1);
       if (KeyboardPending() == 0) {
         if (!g_frontEnd) throw KeyboardGone{};
         r.zf = true;

@@ -43,6 +43,10 @@ struct SignalState {
   size_t restoreLen = 0;
   char retake[256] = {};
   size_t retakeLen = 0;
+  // The waking end of the key wait: a signal that the wait must see (a
+  // resize, a return from Ctrl+Z) writes a byte here, so the wait needs no
+  // time-out of its own.
+  int wakeFd = -1;
 };
 SignalState g_sig;
 void (*g_exitHook)() = nullptr;
@@ -93,6 +97,12 @@ void OnEndSignal(int sig) {
   errno = saved;
 }
 
+void Wake() {
+  if (g_sig.wakeFd < 0) return;
+  char b = 1;
+  (void)!::write(g_sig.wakeFd, &b, 1);  // a full pipe has woken the wait already
+}
+
 void OnStopSignal(int) {
   int saved = errno;
   if (g_sig.armed) GiveBack();
@@ -111,11 +121,17 @@ void OnStopSignal(int) {
     ::tcsetattr(g_sig.inFd, TCSADRAIN, &g_sig.prog);
     WriteAll(g_sig.outFd, g_sig.retake, g_sig.retakeLen);
     g_sig.redraw = 1;
+    Wake();
   }
   errno = saved;
 }
 
-void OnResize(int) { g_sig.resized = 1; }
+void OnResize(int) {
+  int saved = errno;
+  g_sig.resized = 1;
+  Wake();
+  errno = saved;
+}
 
 void InstallSignals() {
   if (g_installed) return;
@@ -304,6 +320,8 @@ bool TerminalFrontEnd::TakeOver() {
   if (options_.catchSignals) InstallSignals();
 
   if (!StartCurses(shell)) return false;
+  if (wake_[0] < 0 && ::pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
+  g_sig.wakeFd = wake_[1];
   ::tcgetattr(inFd_, &g_sig.prog);
   PrepareGiveBack();
   g_sig.redraw = 0;
@@ -341,6 +359,11 @@ void TerminalFrontEnd::Restore() {
     endwin();
   }
   g_sig.armed = 0;
+  g_sig.wakeFd = -1;
+  for (int& fd : wake_) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
   keys_.Stop();
   delscreen(screen_);
   screen_ = nullptr;
@@ -485,30 +508,43 @@ bool TerminalFrontEnd::PutQueuedKeys() {
   return put;
 }
 
-void TerminalFrontEnd::ReadKeys(int timeoutMs) {
-  Clock::time_point start = Clock::now();
+bool TerminalFrontEnd::TakeKeys() {
   TermKey k;
-  KeyReader::Result r = keys_.Next(timeoutMs, k);
-  if (r == KeyReader::Result::Key) {
-    quickFailures_ = 0;
-    pending_.push_back(k);
-    while (pending_.size() < 256 && keys_.Next(0, k) == KeyReader::Result::Key) pending_.push_back(k);
-    return;
-  }
+  KeyReader::Result r = keys_.Next(0, k);
   if (r == KeyReader::Result::Resize) {
     g_sig.resized = 1;
-    return;
+    return true;
   }
-  // Nothing, and sooner than asked: has the terminal gone away?
-  if (timeoutMs >= 10 && MsSince(start) < timeoutMs / 2 && !g_sig.resized) {
-    pollfd p{inFd_, POLLIN, 0};
-    bool hangup = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
-    if (hangup || ++quickFailures_ > 50) {
-      problem_ = "the terminal has gone";
-      throw KeyboardGone{};
+  if (r != KeyReader::Result::Key) return false;
+  quickFailures_ = 0;
+  pending_.push_back(k);
+  while (pending_.size() < 256 && keys_.Next(0, k) == KeyReader::Result::Key) pending_.push_back(k);
+  return true;
+}
+
+void TerminalFrontEnd::ReadKeys(int timeoutMs) {
+  // What has come already (ncurses may hold bytes of a sequence), then one
+  // wait in the kernel for the keyboard or a signal: nothing runs while
+  // nothing happens.
+  if (TakeKeys() || timeoutMs == 0) return;
+  pollfd p[2] = {{inFd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+  int n = ::poll(p, wake_[0] >= 0 ? 2 : 1, timeoutMs);
+  if (n > 0 && (p[1].revents & POLLIN)) {
+    char buf[64];
+    while (::read(wake_[0], buf, sizeof buf) > 0) {
     }
-  } else {
-    quickFailures_ = 0;
+  }
+  if (n <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return;
+  if (TakeKeys()) return;
+  if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    problem_ = "the terminal has gone";
+    throw KeyboardGone{};
+  }
+  // Readable, yet no key: a sequence swallowed whole, or an input that
+  // only ever gives nothing.
+  if (++quickFailures_ > 50) {
+    problem_ = "the terminal has gone";
+    throw KeyboardGone{};
   }
 }
 
@@ -519,11 +555,12 @@ void TerminalFrontEnd::WaitForInput(int timeoutMs) {
   for (;;) {
     if (PutQueuedKeys()) return;
     if (suspended_) return;
-    long left = timeoutMs - MsSince(start);
-    ReadKeys(int(std::max(0L, left)));
+    int wait = -1;
+    if (timeoutMs >= 0) wait = int(std::max(0L, timeoutMs - MsSince(start)));
+    ReadKeys(wait);
     if (g_sig.resized || g_sig.redraw) Show();
     if (PutQueuedKeys()) return;
-    if (MsSince(start) >= timeoutMs) return;
+    if (timeoutMs >= 0 && MsSince(start) >= timeoutMs) return;
   }
 }
 

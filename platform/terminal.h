@@ -65,7 +65,10 @@ class TerminalFrontEnd : public FrontEnd {
 
   bool CheckSize();
   void Flush();
+  // Waits up to timeoutMs (-1: without limit) for keys, a resize or a
+  // signal; keys go to pending_.
   void ReadKeys(int timeoutMs);
+  bool TakeKeys();
   bool PutQueuedKeys();
   void ShowTooSmall();
   static std::string LeaveScreen();
@@ -85,6 +88,7 @@ class TerminalFrontEnd : public FrontEnd {
   std::chrono::steady_clock::time_point lastShow_{};
   size_t bytesWritten_ = 0;
   int quickFailures_ = 0;
+  int wake_[2] = {-1, -1};  // the key wait's self-pipe
 };
 
 // Runs in signal context just before the process ends on a signal, after

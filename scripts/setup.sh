@@ -33,6 +33,7 @@ test_pkgs=(
   libvterm-dev
   libhamlib-dev
   tmux
+  strace
   ncurses-term
   clang
   locales

@@ -213,6 +213,14 @@ void ProgramOnPty::Send(const std::string& bytes) {
   }
 }
 
+void ProgramOnPty::Resize(int rows, int cols) {
+  winsize ws{};
+  ws.ws_row = uint16_t(rows);
+  ws.ws_col = uint16_t(cols);
+  ::ioctl(master_, TIOCSWINSZ, &ws);
+  emu_.Resize(rows, cols);
+}
+
 bool ProgramOnPty::Running() {
   if (status_ != -1 || pid_ <= 0) return false;
   int st = 0;

@@ -90,6 +90,8 @@ class ProgramOnPty {
   // Reads until quietMs pass without output.
   void Settle(int quietMs = 100);
   void Send(const std::string& bytes);
+  // A new window size: the program gets SIGWINCH.
+  void Resize(int rows, int cols);
   // Feeds bytes to the emulator as if another program had written them.
   void FeedScreen(const std::string& bytes) { emu_.Feed(bytes); }
   const Emulator& Screen() const { return emu_; }
