@@ -16,18 +16,14 @@ uint8_t AnsiOf(uint8_t pc) {
   return uint8_t(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8));
 }
 
-// Rough brightness order of the eight base colours, for monochrome.
-int Luminance(uint8_t pc) {
-  static const int order[8] = {0, 1, 4, 5, 2, 3, 6, 7};  // black blue green cyan red magenta brown grey
-  return order[pc & 7] + ((pc & 8) ? 8 : 0);
-}
-
 bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0x00; }
 // Glyphs without a single foreground pixel: only their background shows.
 bool IsColourless(uint8_t ch) { return IsBlank(ch) || ch == 0xFF; }
 
 // Key bits beside the glyph and the pen: what a cell leaves free.
 constexpr uint32_t kFgAny = 1u << 19, kBoldAny = 1u << 20, kBlinkAny = 1u << 21;
+// The monochrome pen's underline and dim.
+constexpr int kUnderlineBit = 22, kDimBit = 23;
 
 std::string Csi(int n, char final) {
   std::string s = "\x1b[";
@@ -110,7 +106,7 @@ uint32_t CellWriter::WorkOutKey(uint8_t ch, uint8_t attr, bool blink) const {
   uint8_t fgPc = attr & 0x0F;
   uint8_t bgPc = (attr >> 4) & (blink ? 0x07 : 0x0F);
   bool blinking = blink && (attr & 0x80);
-  uint32_t fg = 0, bg = 0, bold = 0, rev = 0;
+  uint32_t fg = 0, bg = 0, bold = 0, rev = 0, underline = 0, dim = 0;
   switch (caps_.colours) {
     case ColourMode::Sixteen:
       fg = AnsiOf(fgPc);
@@ -121,13 +117,15 @@ uint32_t CellWriter::WorkOutKey(uint8_t ch, uint8_t attr, bool blink) const {
       bold = (fgPc & 8) ? 1 : 0;
       bg = AnsiOf(bgPc & 7);
       break;
-    case ColourMode::Mono:
-      // Text the colours would hide stays hidden; a background brighter
-      // than the text is shown inverted.
-      if ((fgPc & 7) == (bgPc & 7) && !(fgPc & 8)) ch = ' ';
-      rev = Luminance(bgPc & 7) > Luminance(fgPc) ? 1 : 0;
-      bold = (fgPc & 8) ? 1 : 0;
+    case ColourMode::Mono: {
+      MonoLook look = MonoLookOf(attr, blink, caps_.dim);
+      if (look.hidden) ch = ' ';
+      rev = look.reverse;
+      bold = look.bold;
+      underline = look.underline;
+      dim = look.dim;
       break;
+    }
   }
   uint32_t free = 0;
   if (IsColourless(ch)) {
@@ -138,13 +136,16 @@ uint32_t CellWriter::WorkOutKey(uint8_t ch, uint8_t attr, bool blink) const {
     if (caps_.colours != ColourMode::Mono) fg = 0;
     bold = 0;
     blinking = false;
+    // A blank shows no underline; dim reverse video dims its background.
+    underline = 0;
+    if (!reversed) dim = 0;
     free = kFgAny;
     // Bright or blinking reverse video can light the background itself.
     if (!reversed) free |= kBoldAny;
     if (caps_.colours == ColourMode::Sixteen) free |= kBlinkAny;
   }
   return uint32_t(ch) | (fg << 8) | (bg << 12) | (bold << 16) | (uint32_t(blinking) << 17) |
-         (rev << 18) | free;
+         (rev << 18) | (underline << kUnderlineBit) | (dim << kDimBit) | free;
 }
 
 CellWriter::Pen CellWriter::PenOfKey(uint32_t key) const {
@@ -154,6 +155,8 @@ CellWriter::Pen CellWriter::PenOfKey(uint32_t key) const {
   p.bold = (key >> 16) & 1;
   p.blink = (key >> 17) & 1;
   p.reverse = (key >> 18) & 1;
+  p.underline = (key >> kUnderlineBit) & 1;
+  p.dim = (key >> kDimBit) & 1;
   return p;
 }
 
@@ -163,11 +166,12 @@ void CellWriter::Reset(const TermCaps& caps, int termRows, int termCols) {
   termCols_ = termCols;
   // Every cell's key is its glyph with the key of its attribute, or the
   // blank's key where the glyph shows no text (or the colours hide it).
-  if (keysFor_ == int(caps.colours)) {
+  const int keysFor = int(caps.colours) * 2 + (caps.dim ? 1 : 0);
+  if (keysFor_ == keysFor) {
     Invalidate();
     return;
   }
-  keysFor_ = int(caps.colours);
+  keysFor_ = keysFor;
   for (int b = 0; b < 2; ++b)
     for (int a = 0; a < 256; ++a) {
       AttrKeys& k = attrKeys_[size_t(b)][size_t(a)];
@@ -201,7 +205,8 @@ void CellWriter::AppendRaw(const std::string& bytes) {
 
 bool CellWriter::Fits(const Pen& p, uint32_t key) const {
   Pen k = PenOfKey(key);
-  return p.bg == k.bg && p.reverse == k.reverse && ((key & kFgAny) || p.fg == k.fg) &&
+  return p.bg == k.bg && p.reverse == k.reverse && p.underline == k.underline && p.dim == k.dim &&
+         ((key & kFgAny) || p.fg == k.fg) &&
          ((key & kBoldAny) || p.bold == k.bold) && ((key & kBlinkAny) || p.blink == k.blink);
 }
 
@@ -235,10 +240,21 @@ void CellWriter::SetPen(const Pen& p) {
   if (!penKnown_) {
     add(0);
     if (p.bold) add(1);
+    if (p.dim) add(2);
+    if (p.underline) add(4);
     if (p.blink) add(5);
     if (p.reverse) add(7);
   } else {
-    if (p.bold != pen_.bold) add(p.bold ? 1 : 22);
+    // One code (22) ends both bold and dim.
+    if ((pen_.bold && !p.bold) || (pen_.dim && !p.dim)) {
+      add(22);
+      if (p.bold) add(1);
+      if (p.dim) add(2);
+    } else {
+      if (p.bold && !pen_.bold) add(1);
+      if (p.dim && !pen_.dim) add(2);
+    }
+    if (p.underline != pen_.underline) add(p.underline ? 4 : 24);
     if (p.blink != pen_.blink) add(p.blink ? 5 : 25);
     if (p.reverse != pen_.reverse) add(p.reverse ? 7 : 27);
   }

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "platform/frontend.h"
+#include "platform/monolook.h"
 
 namespace platform {
 
 // What the terminal can show of the PC's colours.
 enum class ColourMode {
-  Mono,     // no colours: non-black backgrounds as reverse video, bright as bold
+  Mono,     // no colours: the looks of MonoLookOf
   Eight,    // 8 colours: bright text as bold, bright backgrounds lose brightness
   Sixteen,  // 16 foreground and 16 background colours
 };
@@ -38,6 +39,7 @@ GlyphSet LocaleGlyphs(const std::string& acsc, const std::string& enterLineSet,
 
 struct TermCaps {
   ColourMode colours = ColourMode::Sixteen;
+  bool dim = true;  // the terminal has half-bright text (monochrome looks)
   std::shared_ptr<const GlyphSet> glyphs;  // none: UTF-8
   bool backColourErase = true;  // scrolled-in lines take the current background
   bool canScroll = true;        // scroll region and scroll by n lines
@@ -96,7 +98,7 @@ class CellWriter {
  private:
   struct Pen {
     uint8_t fg = 7, bg = 0;  // ANSI order
-    bool bold = false, blink = false, reverse = false;
+    bool bold = false, blink = false, reverse = false, underline = false, dim = false;
     bool operator==(const Pen&) const = default;
   };
   static constexpr uint32_t kUnknown = 0xFFFFFFFFu;
@@ -140,7 +142,7 @@ class CellWriter {
 
   TermCaps caps_;
   std::array<std::array<AttrKeys, 256>, 2> attrKeys_{};
-  int keysFor_ = -1;  // the colour mode attrKeys_ were worked out for
+  int keysFor_ = -1;  // the colour mode (and dim) attrKeys_ were worked out for
   int termRows_ = 0, termCols_ = 0;
   bool clearFirst_ = true;
   std::vector<uint32_t> shown_;  // what the terminal shows, page-sized

@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 #include "platform/machine.h"
+#include "platform/monolook.h"
 #include "platform/runerror.h"
 
 namespace platform {
@@ -62,7 +63,7 @@ std::string XmlText(const std::string& utf8) {
 }
 }  // namespace
 
-std::string PageSvg() {
+std::string PageSvg(bool monochrome) {
   const int rows = ScreenRows(), cols = ScreenColumns();
   const std::string w = std::to_string(cols * kCellWidth), h = std::to_string(rows * kCellHeight);
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
@@ -79,13 +80,26 @@ std::string PageSvg() {
         bytes += char(ch == 0 ? ' ' : ch);
       }
       const int bg = BlinkEnabled() ? (attr >> 4) & 7 : attr >> 4;
+      const char* back = kPcColours[bg];
+      const char* ink = kPcColours[attr & 15];
+      std::string extra;
+      bool visible = true;
+      if (monochrome) {
+        // Grey on black, white for bold; reverse video black on grey, dim
+        // text there dark grey; underlined text underlined.
+        const MonoLook look = MonoLookOf(attr, BlinkEnabled());
+        back = look.reverse ? "#aaaaaa" : "#000000";
+        ink = look.reverse ? (look.dim ? "#555555" : "#000000") : (look.bold ? "#ffffff" : "#aaaaaa");
+        if (look.underline) extra = " text-decoration=\"underline\"";
+        visible = !look.hidden;
+      }
       const std::string x = std::to_string(c * kCellWidth), y = std::to_string(r * kCellHeight);
       const std::string len = std::to_string((end - c) * kCellWidth);
       out += "<rect x=\"" + x + "\" y=\"" + y + "\" width=\"" + len + "\" height=\"" +
-             std::to_string(kCellHeight) + "\" fill=\"" + kPcColours[bg] + "\"/>";
-      if (bytes.find_first_not_of(' ') != std::string::npos) {
+             std::to_string(kCellHeight) + "\" fill=\"" + back + "\"/>";
+      if (visible && bytes.find_first_not_of(' ') != std::string::npos) {
         out += "<text x=\"" + x + "\" y=\"" + std::to_string(r * kCellHeight + 12) + "\" textLength=\"" + len +
-               "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" + kPcColours[attr & 15] + "\">" +
+               "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" + ink + "\"" + extra + ">" +
                XmlText(Cp437ToUtf8(bytes)) + "</text>";
       }
       out += "\n";

@@ -61,8 +61,9 @@ std::string TextAt(int row, int col, int len);
 // Attribute of (row, col), both 1-based.
 uint8_t AttrAt(int row, int col);
 // The page as an SVG picture, 9 x 16 pixels a cell in the PC's 16 colours
-// (the blink bit, when it means blink, is drawn steady).
-std::string PageSvg();
+// (the blink bit, when it means blink, is drawn steady), or as a terminal
+// without colours shows it.
+std::string PageSvg(bool monochrome = false);
 
 // Runs a program entry headless on the machine as it stands (tests reset it
 // first), the script as keyboard,

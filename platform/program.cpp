@@ -65,7 +65,9 @@ int RunOnHeadless(const std::function<int()>& programMain) {
   std::string svgPath = Setting("PAGE_SVG");
   if (!svgPath.empty()) {
     std::ofstream out(svgPath, std::ios::binary | std::ios::trunc);
-    out << PageSvg();
+    // NO_COLOR: the page as a terminal without colours shows it.
+    const char* noColour = std::getenv("NO_COLOR");
+    out << PageSvg(noColour != nullptr && *noColour != 0);
   }
   return code < 0 ? 0 : code;  // the script ran out: as if the keyboard went away
 }

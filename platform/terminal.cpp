@@ -289,6 +289,10 @@ TermCaps TerminalFrontEnd::ReadCaps() const {
   TermCaps caps;
   int colours = tigetnum("colors");
   caps.colours = colours >= 16 ? ColourMode::Sixteen : colours >= 8 ? ColourMode::Eight : ColourMode::Mono;
+  // NO_COLOR (set and not empty): the user wants no colour at all.
+  const char* noColour = std::getenv("NO_COLOR");
+  if (noColour && *noColour) caps.colours = ColourMode::Mono;
+  caps.dim = !Cap("dim").empty();
   caps.backColourErase = tigetflag("bce") > 0;
   caps.canScroll = !Cap("csr").empty() && !Cap("indn").empty() && !Cap("rin").empty();
   if (localeCharset_)

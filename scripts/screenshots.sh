@@ -12,7 +12,7 @@ bin=$(cd "${2:-$root/build/bin}" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/meridan-screens-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-unset MERIDAN_LPT1 MERIDAN_LPT2 MERIDAN_LPT3 MERIDAN_SCREEN MERIDAN_PAGE MERIDAN_FREEMEM
+unset MERIDAN_LPT1 MERIDAN_LPT2 MERIDAN_LPT3 MERIDAN_SCREEN MERIDAN_PAGE MERIDAN_FREEMEM NO_COLOR
 export MERIDAN_FRONTEND=headless
 
 "$bin/meridan" setup --call PA3XYZ --locator JO22FD >/dev/null
@@ -30,6 +30,8 @@ shot() {
   [ -s "$out/$name.svg" ] || { echo "screenshots.sh: no picture of $name" >&2; exit 1; }
 }
 shot launcher '"i"' "$bin/meridan"
+# The same as a terminal without colours (or NO_COLOR=1) shows it.
+shot launcher-mono '"i"' env NO_COLOR=1 "$bin/meridan"
 shot manual-menu '' "$bin/meridan" start MRDN_E01
 shot viewer 'Enter Enter' "$bin/meridan" start MRDN_E01
 shot editor-menu '' "$bin/meridan" start MRDN_E02

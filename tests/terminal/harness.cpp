@@ -180,7 +180,10 @@ bool ProgramOnPty::ReadSome(int ms) {
   pollfd p{master_, POLLIN, 0};
   if (::poll(&p, 1, ms) > 0 && (p.revents & POLLIN)) {
     ssize_t n = ::read(master_, buf, sizeof buf);
-    if (n > 0) emu_.Feed(std::string(buf, size_t(n)));
+    if (n > 0) {
+      emu_.Feed(std::string(buf, size_t(n)));
+      output_.append(buf, size_t(n));
+    }
     return n > 0;
   }
   return false;
@@ -236,6 +239,18 @@ int ProgramOnPty::Finish(int ms) {
   while (Running() && std::chrono::steady_clock::now() < end) ReadSome(10);
   Settle(10);
   return status_;
+}
+
+std::vector<int> SgrParams(const std::string& bytes) {
+  std::vector<int> out;
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || bytes[end] != 'm') continue;
+    std::string list = bytes.substr(at + 2, end - at - 2) + ";";
+    for (size_t from = 0, semi; (semi = list.find(';', from)) != std::string::npos; from = semi + 1)
+      out.push_back(semi == from ? 0 : std::stoi(list.substr(from, semi - from)));
+  }
+  return out;
 }
 
 bool ShellModes(int fd) {

@@ -95,6 +95,8 @@ class ProgramOnPty {
   // Feeds bytes to the emulator as if another program had written them.
   void FeedScreen(const std::string& bytes) { emu_.Feed(bytes); }
   const Emulator& Screen() const { return emu_; }
+  // Every byte the program wrote so far.
+  const std::string& Output() const { return output_; }
   // Whether the program still runs (reaps it when it has ended).
   bool Running();
   // Waits for the end; the wait status (-1: still running after ms).
@@ -105,6 +107,7 @@ class ProgramOnPty {
   int master_ = -1;
   int status_ = -1;
   Emulator emu_;
+  std::string output_;
 };
 
 // Code page 437 text on the colour video page at row, col, every cell in
@@ -113,6 +116,9 @@ void Text(int row, int col, const std::string& cp437, uint8_t attr);
 // The next key from the BIOS keyboard service: scan code high, character
 // low.
 uint16_t TakeKey();
+
+// Every parameter of every SGR sequence in the bytes, in order.
+std::vector<int> SgrParams(const std::string& bytes);
 
 // Whether the terminal's input modes are those of a shell (line editing, echo).
 bool ShellModes(int fd);

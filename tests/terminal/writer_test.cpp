@@ -1,7 +1,9 @@
 // The cell writer's bytes, fed into a terminal emulator: what a person sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "harness.h"
@@ -167,6 +169,72 @@ TEST(CellWriter, MonochromeTerminalInvertsLightBackgrounds) {
     EXPECT_EQ(bool(c.attrs.bold), cases[i].bold);
     EXPECT_EQ(rig.emu.Char(0, int(i) * 2), cases[i].shown);
     EXPECT_EQ(rig.emu.Fg(0, int(i) * 2), -1);  // no colours sent
+  }
+}
+
+// The menus' four cues on a terminal without colours (and under NO_COLOR):
+// plain item text, its hot letter, a greyed item and the selection bar
+// look different from one another, with or without dim; so do the help
+// line's text and key names, the browser's list and bar, the record
+// form's labels, field texts and the field being edited, and the error
+// report's text and title.
+TEST(CellWriter, MonochromeLooksKeepEveryCueApart) {
+  struct Look {
+    bool reverse, bold, underline, dim;
+  };
+  const Look plain{true, false, false, false}, hot{true, false, true, false}, bar{false, true, false, false};
+  const struct {
+    const char* where;
+    uint8_t attr;
+    Look withDim, withoutDim;
+  } cases[] = {
+      {"menu item", 0x70, plain, plain},
+      {"hot letter", 0x74, hot, hot},
+      {"greyed item", 0x78, {true, false, false, true}, {false, false, false, false}},
+      {"selection bar", 0x0F, bar, bar},
+      {"help line key", 0x74, hot, hot},
+      {"topic menu title", 0x30, plain, plain},
+      {"hot letter on cyan", 0x34, hot, hot},
+      {"browser list", 0x4F, bar, bar},
+      {"record form field", 0x47, {false, false, false, false}, {false, false, false, false}},
+      {"error report", 0x2F, bar, bar},
+  };
+  for (bool dim : {true, false}) {
+    SCOPED_TRACE(dim ? "with dim" : "without dim");
+    Page page;
+    for (size_t i = 0; i < std::size(cases); ++i) page.Put(0, int(i) * 2, 'A', cases[i].attr);
+    CellWriter writer;
+    TermCaps caps;
+    caps.colours = ColourMode::Mono;
+    caps.dim = dim;
+    writer.Reset(caps, 25, 80);
+    writer.Render(page.View());
+    std::string bytes = writer.Take();
+    Emulator emu;
+    emu.Feed(bytes);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].where);
+      const Look& want = dim ? cases[i].withDim : cases[i].withoutDim;
+      VTermScreenCell c = emu.Cell(0, int(i) * 2);
+      EXPECT_EQ(bool(c.attrs.reverse), want.reverse);
+      EXPECT_EQ(bool(c.attrs.bold), want.bold);
+      EXPECT_EQ(c.attrs.underline != 0, want.underline);
+      MonoLook look = MonoLookOf(cases[i].attr, true, dim);
+      EXPECT_EQ(look.dim, want.dim);  // the emulator has no dim: the look says
+      EXPECT_EQ(emu.Fg(0, int(i) * 2), -1);
+    }
+    // Dim goes out as SGR 2 only where a terminal has it; no colour ever.
+    std::vector<int> params = termtest::SgrParams(bytes);
+    EXPECT_EQ(std::count(params.begin(), params.end(), 2) > 0, dim);
+    for (int n : params) EXPECT_FALSE((n >= 30 && n <= 49) || (n >= 90 && n <= 107)) << "colour " << n;
+    // The four menu cues are four looks.
+    const Look* menu[] = {&cases[0].withDim, &cases[1].withDim, &cases[2].withDim, &cases[3].withDim};
+    if (!dim) menu[2] = &cases[2].withoutDim;
+    for (int a = 0; a < 4; ++a)
+      for (int b = a + 1; b < 4; ++b)
+        EXPECT_FALSE(menu[a]->reverse == menu[b]->reverse && menu[a]->bold == menu[b]->bold &&
+                     menu[a]->underline == menu[b]->underline && menu[a]->dim == menu[b]->dim)
+            << a << " and " << b;
   }
 }
 
@@ -442,12 +510,17 @@ void ExpectSeenWithout16Colours(const Emulator& emu, const Page& page, ColourMod
           ASSERT_EQ(bool(cell.attrs.bold), (fg & 8) != 0) << "row " << r << " col " << c;
         }
       } else {
-        bool reverse = lum[bg] > lum[fg & 7] + ((fg & 8) ? 8 : 0);
+        // Dark grey text counts as just darker than light grey.
+        double fgLum = fg == 8 ? 6.5 : lum[fg & 7] + ((fg & 8) ? 8 : 0);
+        bool reverse = lum[bg] > fgLum;
         ASSERT_EQ(bool(cell.attrs.reverse), reverse) << "row " << r << " col " << c;
         // Bold lights the background of reverse video on many terminals.
         if (text || reverse) {
-          ASSERT_EQ(bool(cell.attrs.bold), text && (fg & 8)) << "row " << r << " col " << c;
+          ASSERT_EQ(bool(cell.attrs.bold), text && !reverse && (fg & 8)) << "row " << r << " col " << c;
         }
+        // Coloured text on a light background is underlined; a blank never.
+        ASSERT_EQ(cell.attrs.underline != 0, text && reverse && fg != 0 && fg != 8)
+            << "row " << r << " col " << c;
         ASSERT_EQ(emu.Fg(r, c), -1);
         ASSERT_EQ(emu.Bg(r, c), -1);
       }
