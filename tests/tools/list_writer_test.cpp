@@ -155,10 +155,13 @@ TEST_F(ListWriters, WritersStartedAtOnceTakeTurns) {
   }
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(ReadFile("meridan.prf"), expected);
-  EXPECT_EQ(ReadFile("meridan.prf.imported"), expected);
+  // The imported state is the list and then the line that ties it to it.
+  const std::string state = ReadFile("meridan.prf.imported");
+  EXPECT_EQ(state.substr(0, expected.size()), expected);
+  EXPECT_EQ(state.substr(expected.size()).rfind("pair list=", 0), 0u) << state.substr(expected.size());
   EXPECT_EQ(Run({"check"}), 0) << out_.str();
   for (const auto& [name, bytes] : Folder())
     EXPECT_TRUE(name == "meridan.prf" || name == "meridan.prf.imported" || name == "meridan.prf.bak" ||
-                name == "meridan.pri" || name == "list.csv")
+                name == "meridan.prf.imported.bak" || name == "meridan.pri" || name == "list.csv")
         << "left behind: " << name;
 }
