@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch operations of the prefix-list editor beside their peers:
 //
 //   build/bin/bench_batch [directory] [records] [geometry|pass|sort|memory|distinct|realpass|delete]

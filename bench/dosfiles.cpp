@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record-at-a-time file access through the DOS layer against a plain
 // program doing the same record at a time, in turn in the same run.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key-to-screen latency of the record editor on the real-data prefix list
 // (mrdn-prefix import of cty.dat), as a user sees it: MRDN_E02 started by
 // the launcher on a pseudo-terminal with the terminal front end, the time

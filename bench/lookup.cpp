@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far the prefix-list editor's search agrees with the country file's
 // own rules, on real calls: 2,000 calls spread evenly over MASTER.SCP are
 // looked up with the shell look-up (mrdn-prefix lookup) against a prefix

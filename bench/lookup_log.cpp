@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole log through the shell look-up: 100,000 calls on standard input
 // of one `mrdn-prefix lookup --format tsv -`, against a plain one-process
 // longest-prefix look-up over the same country file written here for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual viewer in a real terminal (a pseudo-terminal of 80 x 25):
 //   - time from start to the first topic menu drawn;
 //   - bytes sent to the terminal for one Down step in the viewer, and for a

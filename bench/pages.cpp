@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole pages through a pseudo-terminal (TERM=xterm-256color, 80x25),
 // each beside a lower bound computed from the page itself:
 //   - the viewer's first page (MRDN_E01 started for Info row 1) and its

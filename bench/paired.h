@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Product and peer as whole processes, in turn: each round runs both, the
 // order turning round from round to round, so that the load of a shared
 // machine and what ran just before fall on both alike; the figure is the

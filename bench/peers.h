@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The peers of the batch and search-file benchmarks: what a plain program
 // written for the same job would do, on the same bytes, writing the same
 // files (the benchmarks compare them byte for byte), with plain read(2)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search-file benchmarks: `mrdn-prefix index` over synthetic prefix files of
 // 10,000 to 4,000,000 records (prefixes drawn from the real country list,
 // so the buckets are as skewed as in real use) against a same-work peer

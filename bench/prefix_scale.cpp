@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // import and update at 100,000 and 1,000,000 prefixes, against a plain
 // parser and merge written here for the comparison: the plain import reads
 // the cty.dat text, cuts each list at its commas and writes one 46-byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program started on a pseudo-terminal of 80 x 25 for the page and
 // manual benchmarks, and what it writes read back.
 #pragma once

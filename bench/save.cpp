@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a saved record costs now that it is on disk before the next key:
 // the record editor's overwrite (one record written, then Commit: fsync)
 // against the same overwrite only handed to the system (what a key wait

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal front end through a pseudo-terminal: key-to-screen latency
 // of a small change, and the bytes sent for a one-cell change, a one-line
 // scroll of a viewer and a full-page change.

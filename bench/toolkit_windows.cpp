@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the toolkit's screen work on the emulated page: a full-screen
 // window opened and closed, a help line, and a seven-item menu shown, left
 // with ESC and removed. Every call reads the geometry from the BIOS data

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # mrdn_embed_text(target name file): makes the text of file available to
 # target's sources as `inline constexpr char name[]` in <embed/name.inc>.
 # The file is read when CMake configures; a change to it reconfigures.

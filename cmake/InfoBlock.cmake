@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # mrdn_info_block(target version option_name): after each link of target,
 # writes its scrambled program info block (product word, version, option
 # name) into the slot the common library reserves in the executable.

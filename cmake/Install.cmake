@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install BUILD --prefix P` puts where:
 #   P/bin/meridan, P/bin/mrdn-prefix       the commands a user types
 #   P/lib/meridan/MRDN_E01, MRDN_E02       the options, started by the launcher only

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests of the package around the programs: the install, the manual pages
 # and the pictures of the README. Each runs a script of tests/package/ in a
 # scratch folder of its own under the build folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chained XOR the package scrambles its stored texts with: a running
 // byte starts at kChainStart; each plain byte is the running byte XOR the
 // stored byte, and becomes the next running byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run-time error report: a framed window in the middle of the screen
 // with the message for the error number, the failing statement's address
 // and the choice "(S)top or (R)etry".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hand-over file "$" the host writes into the current directory before
 // it starts an option: five items, separated by commas or line ends.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program info block: 40 bytes scrambled with the chained XOR, written
 // into each executable after linking and read back from the file when the
 // program is started on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where an option's pull-downs open under the host's pull-down: the rule
 // both programs place their menus by, and the check that start-up applies
 // to the hand-over row with it.

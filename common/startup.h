@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up both option programs run before their own main, the screen
 // preparation their mains begin with, and the common exit path.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's station record in the host's data file: 229 bytes scrambled
 // with the chained XOR, 14 fixed-width fields, followed by two plain
 // setting bytes (date format number, language number).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programs' side of the station record: read from the host's data file
 // into the common state. Apart from the record's layout (station.cpp),
 // which the command-line tool reads without the toolkit.

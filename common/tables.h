@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Constants shared by every program of the package: the host's menu
 // geometry, the package tables, the launch text, the product word and the
 // start value of the chained XOR.

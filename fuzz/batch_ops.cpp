@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the long operations over the prefix file, run headless on a
 // damaged prefix file and a damaged search file, as the menu starts them.
 // Input: operation byte, option byte, two bytes of prefix-file length, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the country-file importer, both forms, on any bytes. Each
 // parse either names the file and line of what it refuses or gives
 // records that fit a prefix record: a prefix of 1 to 5 characters, a name

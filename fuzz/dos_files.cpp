@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the buffered file layer. The input is a program of record
 // and byte reads and writes, length queries, commits, close-and-reopen and
 // injected full-disk failures at write-out; every read, every length and

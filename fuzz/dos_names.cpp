@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the find-first name match against a plain table-filling
 // matcher. Input: pattern, a zero byte, name.
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run of a fuzz target on the file layer: no file open when it starts,
 // the first run-time error ends it as Stop ends a program, and every file
 // is closed again after it, whichever way it ended.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the hand-over file parser and the station record on any
 // bytes. The parser either fills all five items or names a run-time error;
 // the record always splits into its 14 fields within their widths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the tool's bounded reader on any bytes, as standard input,
 // with small bounds so that a stream that unpacks to much reaches them.
 // What it reads is the input itself (plain) or what the gzip stream holds,

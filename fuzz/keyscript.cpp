@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the key-script parser (MERIDAN_KEYS) on any text. A script
 // either parses, and then its keys written back as key words parse to the
 // same keys, or it is refused with a message; it never stops half-way

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: locator parsing and the distance and heading between two
 // locators. Input: from locator, a zero byte, to locator. A good locator's
 // centre lies on the earth, a six-character one is the locator of its own

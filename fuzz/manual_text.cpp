@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the manual loader on any stored text. Every input either
 // loads into a consistent line table or ends in a run-time error (Stop).
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the prefix list's CSV form on any bytes. What import-csv
 // takes it takes back after export-csv byte for byte (import-csv,
 // export-csv, import-csv gives the same records), and what it refuses it

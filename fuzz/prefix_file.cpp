@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the prefix file routines on any "meridan.prf". Each record
 // reads back as its 46 bytes (a partial last record padded with blanks),
 // writing a record back leaves the file as it was, and an append neither

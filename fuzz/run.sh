@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # fuzz/run.sh [SECONDS] [TARGET...]: builds the libFuzzer binaries (clang, with
 # the sanitizers) into build-fuzz and runs each target for SECONDS (20)
 # over a copy of its seed corpus, the targets side by side (as many at once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scratch folder for fuzz targets that work on files: made once per
 // process, in memory where there is such a file system (no disk flush per
 // run), removed with its files at exit.

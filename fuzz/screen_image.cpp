@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the screen image loader (MERIDAN_SCREEN) on any file. A
 // file it refuses leaves the page, the cursor and the blink switch as they
 // were; a file it takes is the page exactly: saved again, it gives back

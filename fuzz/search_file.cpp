@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: lookups and appends on any search file. The first byte picks
 // the search text; the rest is "meridan.pri". Every walk ends, the match
 // list stays within its 500 entries and names records of the prefix file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the launcher's station data file. Any file reads back as
 // 14 fields within their widths and the setting bytes it holds; a setup
 // made of pieces of the input is either refused with a message or written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: the terminal key decoder (ncurses and our key reader) on
 // any bytes a terminal may send. The first byte picks the terminal type;
 // the rest goes down a pipe (ncurses reads it byte by byte, as from a

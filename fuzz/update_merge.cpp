@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target: update's merge of a prefix list with a newer country file.
 // From the input: an older and a newer country file over a few prefixes
 // and entities (prefixes moved, dropped, added, zones changed), the list

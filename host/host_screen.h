@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's screen: a header line, the menu bar with the seven host
 // titles, their pull-downs (each at its HostMenuColumn) and the help line.
 // The options open their own menus as sub-menus of these pull-downs.

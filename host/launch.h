@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting an option as the host does: the hand-over file "$", the host's
 // screen handed to the option's machine, the option run in the same
 // terminal and current directory, and "$" read back afterwards.

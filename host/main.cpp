@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // meridan: the launcher that stands in for the host logbook program.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's data file in the current directory: a short header, then
 // the station record scrambled with the chained XOR and its two plain
 // setting bytes, where the options look for them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The topic groups of the manual viewer and the chapter key behind every
 // item of their menus. The build step that packs the manual text checks
 // the text against this table, so a menu can never ask for a chapter the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual held as fixed-width lines divided into numbered chapters.
 //
 // Stored form: code page 437 lines, each ended by a carriage return, each a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MRDN_E01, the manual viewer.
 #include "common/startup.h"
 #include "manual/state.h"

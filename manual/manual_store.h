@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stored manual text, generated at build time from manual_text.txt.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole manual to the text file USERSMAN.TXT or to a printer port.
 #pragma once
 

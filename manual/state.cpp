@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "manual/state.h"
 
 #include "manual/manual_store.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual viewer's program-wide state: the stored manual text and the
 // reader over it, the line table, and the item strings and places of the
 // topic menus. One object for the whole run; tests start afresh with

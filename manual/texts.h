@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screen texts of the manual viewer, as code page 437 bytes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The topic menus, the spine of the manual viewer: the main topic menu of
 // six groups, a chapter menu per group and the output menu, placed so that
 // they look like sub-menus of the host's pull-down.

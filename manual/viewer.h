@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text viewer: the manual on a full-width window from a chapter's
 // heading line on, scrolled line by line or nineteen lines at a time.
 #pragma once

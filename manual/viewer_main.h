@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual viewer's main: runs after the common start-up has read the
 // hand-over file and armed the error report.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal side of the video page: turns the cells of the page into the
 // bytes a terminal needs to show them, sending only what differs from what
 // the terminal shows already (cursor moves, a colour change only where the

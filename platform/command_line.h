@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // getopt_long over a list of arguments, for the command-line programs and
 // the commands they dispatch to: each parse starts afresh, reports nothing
 // itself and leaves the messages to the caller.

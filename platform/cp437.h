@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 437 and Unicode: all 256 codes, including the graphic glyphs
 // that the PC shows for the control codes 01h..1Fh and 7Fh.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS files as the BASIC run-time offers them: files by number, opened in
 // one of the modes the programs use; devices "lpt1:".."lpt3:" as output
 // files that print through the BIOS printer service. Every failure raises a

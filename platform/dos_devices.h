@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the DOS layer only: what the file side of dos.cpp needs from the
 // printer ports in printer.cpp. Programs use dos.h.
 #pragma once

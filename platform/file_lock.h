@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Locks that let one program at a time write a station's files. Each is a
 // kernel lock (flock) on a small lock file beside what it guards, so it
 // ends with the process that holds it, a kill -9 included; a lock file

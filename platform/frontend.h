@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A front end shows the video page to a person (or a test) and feeds keys
 // into the BIOS keyboard buffer. The page in memory is the truth; a front
 // end only shows it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The headless front end: the same machine with keys from a script and the
 // page readable by tests and benchmarks. It never needs a terminal.
 #pragma once

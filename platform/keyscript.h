@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys written as text, for scripted runs without a terminal
 // (MERIDAN_KEYS) and for tests:
 //   names     Enter Esc Tab Space Backspace Up Down Left Right PgUp PgDn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key words the BIOS keyboard service hands over: scan code in the high
 // byte, character in the low byte (0 for an extended key).
 #pragma once

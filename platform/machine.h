@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PC stand-in: real-mode memory (BIOS data area, text video page, PSP
 // and environment block) and the BIOS services the programs call, by
 // register, as the programs would call them. This layer is the only code

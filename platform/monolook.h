@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a terminal without colours (or a user who wants none) sees of a
 // PC attribute; the terminal's writer and the monochrome page picture
 // share it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printer ports LPT1..LPT3 behind the BIOS printer service. Where a port
 // goes is the machine's set-up (MERIDAN_LPTn): nothing (no printer, every
 // character times out), a file or device the printout is appended to (a

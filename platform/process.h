@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Child programs, the one place the machine starts them: the print command
 // of a spooling printer port and the option programs the launcher starts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run-time errors as the BASIC run-time gives them: a failing machine
 // operation raises an error number; program code runs each statement that
 // can fail inside one guard, so the armed handler can show the report and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal front end: the page on a real terminal, keys from it.
 // ncurses gives terminfo and key input; the cells are drawn by our own
 // CellWriter, one write per flush. The terminal is taken over only when the

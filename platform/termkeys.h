@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Terminal keys as the PC keyboard would give them: ncurses reads and
 // matches the terminal's sequences (terminfo), this turns each result into
 // a BIOS key word (scan code high, character low) and the shift state the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File statements that an end signal must not cut in two. The cache
 // between two statements holds whole records, so SIGINT, SIGTERM and SIGHUP
 // wait while one runs, and the LeaveUncut that ends the outermost one ends

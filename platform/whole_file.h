@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file replacement for the command-line programs (the prefix tool's
 // imports and updates, the launcher's station file): the new contents are
 // written beside the old file and swapped in by dos::ReplaceWith once they

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each named quantity is a float, each operation is done in float and the
 // float overloads of the maths functions are used: the short-path results
 // (JO22 to JO22 is 0 km, JO22AB to JO22AC is 4 km) depend on the cosine of

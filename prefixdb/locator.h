@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Distance and beam heading between two Maidenhead (QTH) locators on an
 // oblate earth. Every quantity is held in single precision, as the stored
 // figures of the prefix file were always computed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The prefix file "meridan.prf": 46-byte records back to back, numbered
 // from 1, file number 1. Every other unit reads and writes it only through
 // these routines.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How far a long pass over a file has got, told to whoever shows it: the
 // formats draw nothing themselves.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file replacement through a scratch copy: the new contents are
 // written beside the old file and replace it in one rename once they are on
 // disk, so until then the old file stands unchanged.

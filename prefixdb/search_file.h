@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search file "meridan.pri": a hashed index over the prefix file, file
 // number 5, 14-byte nodes numbered from 1. Its format, its rebuild and its
 // lookup; the menu command that rebuilds it is create_searchfile.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checking the search file "meridan.pri" against the prefix file it
 // indexes: every prefix record listed once, in the bucket of its prefix,
 // in file order, on chains that end and lead nowhere outside the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sorting a file of fixed-length records on one key substring, with a
 // quicksort that reads every key it compares from the file.
 #pragma once

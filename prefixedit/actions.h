@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The actions of the main menu, by number, and the dispatcher that hands
 // each one to the unit that carries it out.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Deleting the records marked in the list (action 5): the prefixes of the
 // kept records are read into memory, the prefix file is written anew
 // without the marked records (streamed from the old file), and the search

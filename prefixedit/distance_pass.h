@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The distance/angle pass: fills (or blanks) the Azimuth and Distance
 // fields of every prefix record from the own locator, one record at a time
 // and in place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The prefix-list editor's program-wide state: the record buffer every
 // routine exchanges prefix records through, the current record and the
 // record count, the match list of a prefix search, the field table of the

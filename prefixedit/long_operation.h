@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame every long operation over the prefix file shares (Create
 // Searchfile, the sorts, the distance/angle pass, the deletion run): the
 // "(y/N)" question, the progress window with one line per phase, and the

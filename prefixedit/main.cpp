@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MRDN_E02, the prefix-list editor.
 #include "common/startup.h"
 #include "platform/dos.h"

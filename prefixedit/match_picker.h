@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The match picker: a list of the records of the match list of a search,
 // from which the user chooses one.
 #pragma once

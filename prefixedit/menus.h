@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main menu of the prefix-list editor and its two submenus: their item
 // strings, where they open under the host's pull-down, and their loops.
 #pragma once

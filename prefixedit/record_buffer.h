@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's record buffer, current record, record count and match list
 // (editor_state.h) against the prefix and search files.
 #pragma once

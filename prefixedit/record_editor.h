@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The prefix record editor: one prefix record in a form of seven labelled
 // fields. Edit looks a prefix up through the search file and overwrites the
 // record in place; Add appends a new record and enters it into the search

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A scrolling list of prefix records in a window: the browser's list of the
 // whole file and the match picker's list of a search. One entry per line,
 // a highlighted cursor line, scrolling by line and by page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu command that sorts the prefix file, on Prefix or on Country, and
 // builds the search file again for the new order.
 #pragma once

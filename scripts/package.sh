@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # package.sh [OUT]: builds the Debian package from a copy of the tree's
 # files in OUT/src (default build-deb/) with dpkg-buildpackage, so that
 # nothing is written beside the tree; then checks the .deb and the .changes

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Set-up, build, a demo station in demo/, and the launcher in the terminal.
 # Only what running needs: the four programs, in build-run/ (no tests, no
 # benchmarks, no test-only packages; scripts/test.sh builds everything).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # screenshots.sh OUTDIR [BINDIR]: the README's pictures, as SVG in the PC's
 # colours, from the headless front end's last page (MERIDAN_PAGE_SVG), with
 # a demo station and the small country file of docs/screens/. BINDIR holds

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # setup.sh [run|package|test]: installs what a fresh Debian 12 machine lacks.
 #   run      to build and run the programs (scripts/run.sh)
 #   package  that, and what building and checking the Debian package

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Set-up, then a normal, a sanitizer and a clang build side by side; every
 # test of the first two runs as soon as its build is done. Each step's
 # output goes to build-logs/STEP.log; a line says how each step went, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The colour scheme the menus and message windows draw with: one active
 // scheme of 15 bytes and five presets it can be loaded from.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The key-help line: key names between carets shown in a second colour, the
 // row always filled to the full screen width.
 #pragma once

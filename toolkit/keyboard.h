@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard input, the last-key query on the BIOS keyboard buffer, the mouse
 // (switched off by both programs) and the file probe.
 #pragma once

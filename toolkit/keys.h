@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names for the keys: the key words the BIOS keyboard service hands over,
 // the codes LastKey reports for them, the key strings WaitKey returns and
 // the exit-key tables of the form editor, all built from key words.

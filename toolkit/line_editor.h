@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The masked line editor and the form editor. A field is a screen position,
 // an edit mask and a value; the mask says where the user may type, what is
 // accepted there, how the text is aligned and which literal characters are

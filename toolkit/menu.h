@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vertical pull-down menus with hot keys and a remembered position. A menu
 // stays on the screen when it returns, so that a sub-menu can open on top
 // of it; the caller removes it with MenuClose.

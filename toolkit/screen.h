@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lowest layer of the toolkit: addressing the text screen, writing
 // characters and attributes straight into video memory, framed boxes with
 // shadows, and the stack of overlapping windows whose backgrounds are saved

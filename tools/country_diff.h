@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mrdn-prefix diff: what a new release of the country file changes, for a
 // ham deciding whether to update: prefixes and exact calls added, removed
 // or moved to another entity, zones and positions changed, and with a file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the country files radio amateurs share (cty.dat and its CSV
 // form) into prefix records: one record per prefix that is not an exact
 // call, with the entity's name, continent and zones, and the locator of its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one reader of the country files radio amateurs share, in either of
 // their two forms (cty.dat and cty.csv): entities with their fields and
 // the items of their lists with the overrides applied, each with the line

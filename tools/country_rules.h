@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole rule set of a country file (cty.dat or its CSV form), as a
 // logger applies it to a call sign: every prefix and every exact call
 // ("=CALL") with its overrides of zones, position, continent and time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mrdn-prefix distance: distance and beam heading between two locators by
 // the programs' own method, and on request the exact ellipsoidal geodesic
 // between the same points beside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Argument parsing shared by the look-up, distance and map commands of
 // mrdn-prefix: getopt_long over the words after the command word, with
 // "--opt=value" and "--opt value", "--" ending the options and -h/--help.

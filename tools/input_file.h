@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one reader of the tool's input files: the whole of a file, a FIFO or
 // standard input, within bounds, so that a huge or endless input ends with
 // a message instead of taking all memory. A gzipped country file, as users

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One writer per prefix list. A command that writes a list (import,
 // import-csv, update, index) holds the list's lock from before it looks at
 // the list until its last file is in place. While the prefix-list editor

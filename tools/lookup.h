@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mrdn-prefix lookup: for each call sign, what the prefix-list editor's
 // search finds in "meridan.prf" through "meridan.pri", and beside it the
 // country that the country file's own rules give and the rule that decided.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mrdn-prefix map: an azimuthal equidistant map centred on the station's
 // locator, one point per entity of the prefix list placed by the programs'
 // own distance and beam heading, as an SVG page for A4 paper.

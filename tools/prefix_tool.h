@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // mrdn-prefix: builds "meridan.prf" from a country file and keeps it
 // current, exports it as CSV and reads it back, builds its search file and
 // checks the two files against each other.

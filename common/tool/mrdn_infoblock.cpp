@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build step: writes the scrambled program info block into the slot of a
 // linked executable.
 //   mrdn-infoblock EXECUTABLE VERSION "OPTION NAME"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over stored inputs: every file of the folders and
 // every file named on the command line, in name order (libFuzzer flags,
 // -name=value, are passed over). A target that finds

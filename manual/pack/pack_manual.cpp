@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build step: checks the manual text and packs it into the program.
 //
 //   mrdn_pack_manual manual_text.txt manual_store.cpp

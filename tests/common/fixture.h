@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh machine and an empty scratch directory as the current directory.
 #pragma once
 

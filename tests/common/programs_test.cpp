@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built programs, run as a user would run them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built programs killed at every rename, write and sync of their file
 // replacements (strace's fault injection), and every disk a power cut could
 // leave during them (the run's file system calls replayed onto a copy of the

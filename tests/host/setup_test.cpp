@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // meridan setup on what a user gives it: only what it is told changes,
 // the old file is kept, and what cannot be a call sign or a locator is
 // refused in one line with the file left as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // meridan start on what a user gives it: a row the option's menus do not
 // fit under is refused as a title is, and a hand-over file that cannot be
 // written (a full disk) is one line and no start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The package as a user meets it: the launcher in a real terminal emulator
 // (tmux), a pull-down opened, an option started from it and left again, and
 // the launcher left. Skipped when tmux is not installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher as a person uses it: in a real terminal (tmux), with the
 // options started from its menus on top of its screen.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One station folder, two terminals: the built editors, tools and
 // launchers side by side on pseudo-terminals, as a user runs them. A second
 // editor is told "File acces denied" while the first has the list open and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built editor ended every way a user can end it, through a real
 // pseudo-terminal or headless: what the user saved is on disk, and no
 // scratch copy is left behind.

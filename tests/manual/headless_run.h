@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running the manual viewer's pieces on the headless machine: a fresh
 // machine and state per test, a scratch directory as the current one.
 #pragma once

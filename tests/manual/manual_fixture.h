@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small stored manuals for the tests, built the way the program stores its
 // text: quoted 76-character lines ended by CR, the end marker, byte 26.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shipped manual against the screens it describes: its example screens
 // and the texts it quotes must be what the programs really show.
 #include <gtest/gtest.h>

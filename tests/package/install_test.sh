@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # install_test.sh BUILD SCRATCH: installs BUILD into SCRATCH/prefix and runs
 # the installed package from a user's folder elsewhere, with no build folder
 # on the way: the launcher must find its options where the install put them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # man_help_test.sh PAGE PROGRAM: the long options (--name) and the command
 # words a program's --help shows are the ones its manual page lists, in both
 # directions. The help is read at the top level and after every command it

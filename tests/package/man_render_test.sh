@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # man_render_test.sh PAGE...: every page renders with no warning at all
 # under groff's man macros (what `man -l PAGE` shows). Skips (77) without groff.
 set -uo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # screenshots_test.sh SOURCE BINDIR OUTDIR: makes the README's pictures into
 # OUTDIR and compares them with the committed docs/screens/*.svg.
 set -uo pipefail

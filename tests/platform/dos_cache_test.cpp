@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buffered file access: what the program reads and what lands on disk are
 // the bytes of a plain file, whatever the cache does; failures found when
 // the cache is written out are raised and lose nothing.

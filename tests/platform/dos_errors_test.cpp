@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Run-time error numbers of failing file operations, real and injected.
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names as DOS treats them: found whatever their case, created as written;
 // find-first with attribute masks; delete and rename.
 #include <gtest/gtest.h>

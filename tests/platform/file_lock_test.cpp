@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One writer of a station's files: the kernel locks that tell programs
 // apart, the file layer's guarded files, and no write into a file that an
 // outside copy or restore has replaced.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own path in the environment block, and free memory.
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printer ports: status bytes, the error tests of device output, a file
 // port, a command port, the device width.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up of the prefix-list file tests: no files open, no faults,
 // no error handler, a cold machine, and a private current directory, so
 // "meridan.prf" and "meridan.pri" of one test never meet another's. No

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The geometry against a plain transcription of its written steps: every
 // named quantity a float, the constants worked out on each call, the path
 // points one after the other. The operation may be arranged differently

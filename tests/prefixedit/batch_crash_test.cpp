@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kills a child that sorts or deletes at random moments and checks that the
 // prefix file it leaves is always the old file or the complete new one:
 // never a record lost, doubled or half-written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Full disk, read-only file, missing drive and failing commits or renames
 // during the long operations: the error report shows; Retry carries on to
 // the same result as an undisturbed run; Stop leaves the prefix file as it

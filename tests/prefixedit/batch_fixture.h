@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up of the batch-operation tests: a scratch directory as the
 // current directory, a cold machine with the toolkit up, a fresh editor
 // state, and helpers for prefix records, files and progress figures.

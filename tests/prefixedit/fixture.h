@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up of the prefix-list editor tests: a cold machine with the
 // toolkit initialised, a fresh editor state, and a private current
 // directory, so "meridan.prf" and "meridan.pri" of one test never meet

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Kills the distance/angle pass at random moments: every record of the
 // file it leaves is its old bytes or its new bytes, never half of each.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The prefix record editor driven by key scripts on small prefix files.
 #include "prefixedit/record_editor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One of the built programs run in a child in the current directory, its
 // standard input empty, its output and error output taken back together
 // through a pipe (which no file-size limit touches).

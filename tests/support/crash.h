@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Crash tests: run a piece of work in a child process and kill it with
 // SIGKILL after a delay, the way a power cut or a killed terminal stops a
 // program in the middle of a long file operation. The child can report

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole text of a file the tests keep under tests/fixtures.
 #pragma once
 

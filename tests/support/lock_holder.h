@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another process holding a lock, as a second program on the same station
 // would: it takes the lock, says so, and keeps it until it is released or
 // killed.

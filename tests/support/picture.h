@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Golden screens: the screen as readable text, compared with a picture
 // stored in the "pictures" folder beside the test file that asks.
 #pragma once

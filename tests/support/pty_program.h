@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A built program on a pseudo-terminal of its own, as a person starts it
 // in a terminal window: keys go in, and what it writes is kept, so that a
 // test can wait until a text has appeared instead of for a fixed time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A prefix record's 46-byte image from its seven fields, laid out here by
 // hand rather than by the code under test: Prefix 5, Country 20 and CqZone
 // 5 padded with blanks on the right, ItuZone 2, Azimuth 3 and Distance 5 on

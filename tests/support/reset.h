@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything a test may have left behind, back as a fresh process has it.
 #pragma once
 

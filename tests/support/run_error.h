@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a machine operation raised, for tests that look at the error number
 // itself rather than through the error report.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh empty directory for one test, removed after it. Normally it is
 // the current directory while the test runs (the programs use names
 // relative to it); tests that start programs in it can leave the current

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Programs run under strace, for crash tests of the built programs: killed
 // at the n-th call of one system call (strace's fault injection), or with
 // their file system calls recorded, so that the disk a power cut would leave

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Manual demo of the terminal front end (not shipped): shows every code
 // page 437 glyph, the 16 x 16 colours and the key word of the last key.
 // ESC twice ends it; F2 switches blink, F3 scrolls the glyph window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal front end on pseudo-terminals: taking over, drawing, keys,
 // size, giving the terminal back on every way out.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A terminal emulator (libvterm) to see what a person would see, and
 // pseudo-terminals to run the front end on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program waiting for a key does nothing at all until something comes:
 // no system call while it waits, and a key, a resize and an end signal are
 // still seen at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real terminal input, byte by byte as terminals send it, through ncurses
 // and our decoder into BIOS key words.
 #define NCURSES_WIDECHAR 1

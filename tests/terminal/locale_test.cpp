@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A terminal in a locale whose character set is not UTF-8: the page in the
 // locale's characters and the terminal's line-drawing set, typed letters as
 // their code page 437 codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's menu and help line on a terminal without colours and
 // under NO_COLOR: the selection bar, a greyed item, a hot letter and plain
 // text each look their own way, and NO_COLOR sends no colour at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mouse reports that reach a program (another program left the terminal's
 // mouse reporting on) change nothing: the programs are keyboard only.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text a program writes before long work is on the terminal while the work
 // runs, not only when the next key is awaited.
 #include <gtest/gtest.h>

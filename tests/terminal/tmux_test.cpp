@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One run as a person would do it: the demo program in a real tmux,
 // keys typed through tmux, the screen read back from tmux.
 #include <gtest/gtest.h>

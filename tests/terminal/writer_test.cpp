@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cell writer's bytes, fed into a terminal emulator: what a person sees.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up of the toolkit tests: a cold machine with the toolkit
 // initialised, and helpers to fill and compare the screen.
 #pragma once

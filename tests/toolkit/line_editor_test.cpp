@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The masked line editor: masks, segments, keys, and the form editor on the
 // headless machine.
 #include "toolkit/line_editor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Random menus, nested a few deep, driven by random keys: whatever the
 // item strings and keys, every menu returns with the programs' window count
 // back, remembers its choice in the string's first character, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the tool reads is bounded for every command, a gzipped country file
 // reads as the plain one, and the file layer's failures come out in words:
 // index and check bounded like export-csv, check on read-only files, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool beside an open editor: the commands that write a list refuse
 // and touch nothing (or wait with --wait), readers go on, two writing
 // commands take turns, and a killed editor blocks nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tool's command line and the files it writes: refusals of what is not
 // a prefix file, bounds on what it reads, update keeping the user's work,
 // the CSV round trip and country names from UTF-8.
