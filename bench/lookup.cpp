@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peers.h"
 #include "tools/country_rules.h"
 #include "tools/lookup.h"
 #include "tools/prefix_tool.h"
@@ -27,12 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using peers::ReadAll;
 
 // One call's block of the look-up's output.
 struct Block {

@@ -31,18 +31,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/peers.h"
 #include "tools/prefix_tool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using peers::ReadAll;
 
 // The plain look-up: cty.dat's entities and items, overrides cut off, the
 // exact call first and then the longest prefix.

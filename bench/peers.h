@@ -12,10 +12,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace peers {
+
+// A whole file as bytes (empty when it cannot be read).
+inline std::string ReadAll(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 constexpr size_t kRec = 46, kNode = 14;
 constexpr uint32_t kBuckets = 677;

@@ -26,18 +26,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/peers.h"
 #include "tools/country_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using peers::ReadAll;
 
 void WriteAll(const std::string& name, const std::string& bytes) {
   std::ofstream out(name, std::ios::binary);
