@@ -274,4 +274,14 @@ uint16_t TakeKey() {
   return r.ax;
 }
 
+bool LauncherAndViewerBuilt(const std::string& bin) {
+  return ::access((bin + "/meridan").c_str(), X_OK) == 0 && ::access((bin + "/MRDN_E01").c_str(), X_OK) == 0;
+}
+
+bool SetUpStation(const std::string& bin, const std::string& dir) {
+  return std::system(
+             ("cd " + dir + " && " + bin + "/meridan setup --call PA3XYZ --locator JO22FD >/dev/null 2>&1")
+                 .c_str()) == 0;
+}
+
 }  // namespace termtest

@@ -124,4 +124,10 @@ std::vector<int> SgrParams(const std::string& bytes);
 // Whether the terminal's input modes are those of a shell (line editing, echo).
 bool ShellModes(int fd);
 
+// Whether bin holds a built launcher and manual viewer.
+bool LauncherAndViewerBuilt(const std::string& bin);
+// The station file PA3XYZ at JO22FD made in dir by the launcher's setup;
+// false when the setup failed.
+bool SetUpStation(const std::string& bin, const std::string& dir);
+
 }  // namespace termtest

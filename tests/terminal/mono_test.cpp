@@ -49,10 +49,7 @@ TEST(Monochrome, TheMenuCuesAreFourLooksAndNoColourSendsNone) {
   std::string bin = MRDN_BIN_DIR;
   if (::access((bin + "/meridan").c_str(), X_OK) != 0) GTEST_SKIP() << "the launcher is not built";
   const testsupport::ScratchDir scratch(testsupport::ScratchDir::kStayOutside);
-  ASSERT_EQ(std::system(("cd " + scratch.path() + " && " + bin +
-                         "/meridan setup --call PA3XYZ --locator JO22FD >/dev/null 2>&1")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(termtest::SetUpStation(bin, scratch.path()));
   const Look plain{true, false, false}, hot{true, false, true}, bar{false, true, false};
   const struct {
     const char* name;

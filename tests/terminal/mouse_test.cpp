@@ -39,13 +39,9 @@ class MouseOnTerminal : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MouseOnTerminal, ClicksChangeNothingAndTheProgramGoesOn) {
   std::string bin = MRDN_BIN_DIR;
-  if (::access((bin + "/meridan").c_str(), X_OK) != 0 || ::access((bin + "/MRDN_E01").c_str(), X_OK) != 0)
-    GTEST_SKIP() << "the launcher or the manual viewer is not built";
+  if (!termtest::LauncherAndViewerBuilt(bin)) GTEST_SKIP() << "the launcher or the manual viewer is not built";
   const testsupport::ScratchDir scratch(testsupport::ScratchDir::kStayOutside);
-  ASSERT_EQ(std::system(("cd " + scratch.path() + " && " + bin +
-                         "/meridan setup --call PA3XYZ --locator JO22FD >/dev/null 2>&1")
-                            .c_str()),
-            0);
+  ASSERT_TRUE(termtest::SetUpStation(bin, scratch.path()));
   ProgramOnPty p({bin + "/meridan", "start", "MRDN_E01"}, scratch.path(), GetParam(),
                  {{"MERIDAN_LPT1", ""}});
   // Another program left the terminal reporting clicks and motion.
