@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/paired.h"
 #include "bench/peers.h"
 #include "tools/prefix_tool.h"
 
@@ -139,10 +140,7 @@ Run RunChild(const std::vector<std::string>& argv, const std::string& input, con
   return r;
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using paired::Median;
 
 void WriteCalls(const std::string& name, const std::vector<std::string>& calls, size_t count) {
   std::ofstream out(name, std::ios::binary);

@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/paired.h"
 #include "bench/peers.h"
 #include "tools/country_file.h"
 
@@ -187,10 +188,7 @@ Run Child(const std::vector<std::string>& argv) {
   return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), ru.ru_maxrss};
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using paired::Median;
 
 }  // namespace
 
