@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A prefix list and its imported state, replaced as a pair.
+//
+// update tells the user's edits from the country file's changes by the state
+// kept beside the list, so a list and a state that do not belong together (a
+// kill or a power cut between their two replacements) would turn the
+// country file's changes into "your edits". The state therefore ends in a
+// stamp line: a hash of the list written with it, of the list it replaced
+// and of the state file it replaced, which is kept as FILE.imported.bak.
+// The state is replaced first and the list second, each through a scratch
+// file on disk before its rename. A list whose hash is that of the list
+// replaced, and not that of the new one, is the old list: the replacement
+// was cut short, and the old list's own state is the one kept in .bak.
+//
+// For the commands of mrdn-prefix only.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace tools {
+
+// The imported state that goes with the list as it stands (listBytes).
+struct PairState {
+  bool have = false;      // records to compare with
+  std::string records;    // what was imported, whole records
+  bool haveFile = false;  // the state file they came from, kept by the next replacement
+  std::string file;
+};
+
+enum class PairStatus { Found, Missing, Damaged, Refused };
+
+// Reads the imported state of the list at prefixFile whose bytes are
+// listBytes: Found (pair filled), Missing, Damaged, or Refused after a
+// message (the list is the old one of a replacement cut short, and the
+// state that went with it is gone).
+PairStatus ReadPairState(const std::string& prefixFile, const std::string& listBytes, PairState& pair,
+                         std::ostream& out, std::ostream& err);
+
+// Each name the pair's replacement writes must be a file or nothing: all
+// are checked before the first is replaced.
+bool PairTargetsAllowed(const std::string& prefixFile, std::ostream& err);
+
+// Replaces the list by listBytes and its imported state by records, keeping
+// the old list as FILE.bak and the state the old list went with (pair.file)
+// as FILE.imported.bak.
+bool ReplacePair(const std::string& prefixFile, const std::string& listBytes, const std::string& records,
+                 const PairState& pair, std::ostream& err);
+
+}  // namespace tools

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tools/record_image.h"
+
+#include <algorithm>
+
+namespace tools {
+
+bool Computed(const RecordField& f) {
+  return f.Offset >= prefixdb::kFiguresOffset && f.Offset < prefixdb::kFiguresOffset + prefixdb::kFiguresWidth;
+}
+
+std::vector<std::string> SplitRecords(const std::string& bytes) {
+  std::vector<std::string> records;
+  for (size_t at = 0; at < bytes.size(); at += kRecord) {
+    std::string r = bytes.substr(at, kRecord);
+    r.resize(kRecord, ' ');
+    records.push_back(r);
+  }
+  return records;
+}
+
+std::string Justified(const std::string& value, const RecordField& f) {
+  const size_t width = size_t(f.Width);
+  const std::string pad(width - std::min(width, value.size()), ' ');
+  return f.Right ? pad + value : value + pad;
+}
+
+std::string FieldOf(const std::string& image, const RecordField& f) {
+  return std::string(prefixdb::FieldIn(image, f));
+}
+
+std::string Unpadded(const std::string& value, bool left) {
+  size_t a = 0, b = value.size();
+  if (left)
+    while (b > a && value[b - 1] == ' ') --b;
+  else
+    while (a < b && value[a] == ' ') ++a;
+  return value.substr(a, b - a);
+}
+
+std::string RecordOf(const CountryPrefix& r) {
+  return Justified(r.Prefix, kFields[0]) + Justified(r.Country, kFields[1]) + Justified(r.CqZone, kFields[2]) +
+         Justified(r.ItuZone, kFields[3]) + std::string(kComputedWidth, ' ') +
+         Justified(r.Locator, prefixdb::kLocatorField);
+}
+
+}  // namespace tools

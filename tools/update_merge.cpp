@@ -1,0 +1,240 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tools/update_merge.h"
+
+#include <cstdint>
+#include <ostream>
+#include <unordered_map>
+
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/whole_file.h"
+#include "tools/country_file.h"
+#include "tools/list_pair.h"
+#include "tools/list_writer.h"
+#include "tools/prefix_tool.h"
+#include "tools/record_image.h"
+#include "tools/tool_command.h"
+#include "tools/tool_io.h"
+
+namespace tools {
+
+namespace {
+
+const char* const kUpdateSynopsis = "update COUNTRY-FILE [--drop] [--literal] [--wait] [PREFIX-FILE]";
+const char* const kUpdateHelp =
+    "Brings a prefix list (default meridan.prf) up to date with a newer country file\n"
+    "without losing your own work. It compares three states: the list as it is, the\n"
+    "country file as imported last time (kept beside the list as PREFIX-FILE.imported)\n"
+    "and the new country file.\n"
+    "  - prefixes the country file changed and you did not are updated in place;\n"
+    "  - prefixes you edited keep your values field by field: a field only the\n"
+    "    country file changed takes its new value, a field you changed keeps\n"
+    "    yours; each is reported with what the country file now says;\n"
+    "  - new prefixes are appended; prefixes you deleted stay deleted;\n"
+    "  - prefixes the country file dropped are kept and listed (--drop removes them);\n"
+    "  - Azimuth and Distance stay where the Locator is unchanged and are blanked\n"
+    "    where it changed (run the editor's distance pass again).\n"
+    "Your own corrections in PREFIX-FILE.own are laid over the country file again.\n"
+    "The old list is kept as PREFIX-FILE.bak and the search file is built again.\n"
+    "Without a PREFIX-FILE.imported every record that differs from the country file\n"
+    "counts as your edit.\n"
+    "  --drop      remove the prefixes the country file no longer has\n"
+    "  --literal   the country file's own prefixes only (see import)\n"
+    "  --wait      wait while the prefix-list editor has the list open (default: refuse)\n";
+
+std::vector<std::string> Records(const std::string& bytes) { return SplitRecords(bytes); }
+
+// A record's prefix and how many records before it have the same one: the
+// key under which the three states are compared, the five bytes of the
+// prefix field and the count in one number, so that a list of a million
+// prefixes is keyed in one hashed table.
+using Key = uint64_t;
+uint64_t PrefixBits(const std::string& record) {
+  uint64_t bits = 0;
+  for (const char c : prefixdb::FieldIn(record, prefixdb::kPrefixField))
+    bits = bits << 8 | static_cast<unsigned char>(c);
+  return bits;
+}
+Key KeyOf(const std::string& record, std::unordered_map<uint64_t, uint32_t>& seen) {
+  const uint64_t prefix = PrefixBits(record);
+  return prefix | uint64_t(seen[prefix]++) << 40;
+}
+std::unordered_map<Key, size_t> KeysOf(const std::vector<std::string>& records) {
+  std::unordered_map<Key, size_t> keys;
+  std::unordered_map<uint64_t, uint32_t> seen;
+  keys.reserve(records.size());
+  seen.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) keys.emplace(KeyOf(records[i], seen), i);
+  return keys;
+}
+
+// Equal in what the country file gives (all but Azimuth and Distance).
+bool SameImported(const std::string& a, const std::string& b) {
+  return a.compare(0, kComputed, b, 0, kComputed) == 0 &&
+         a.compare(kComputed + kComputedWidth, std::string::npos, b, kComputed + kComputedWidth) == 0;
+}
+
+std::string Differences(const std::string& yours, const std::string& theirs) {
+  std::string d;
+  for (const RecordField& f : kFields) {
+    if (Computed(f)) continue;
+    const std::string a = FieldOf(yours, f), b = FieldOf(theirs, f);
+    if (a == b) continue;
+    d += (d.empty() ? "" : "; ") + std::string(f.Name) + " \"" + platform::Cp437ToUtf8(Unpadded(a, !f.Right)) +
+         "\" (country file: \"" + platform::Cp437ToUtf8(Unpadded(b, !f.Right)) + "\")";
+  }
+  return Visible(d);
+}
+
+std::string Trimmed(const std::string& image) {
+  return Visible(Unpadded(FieldOf(image, prefixdb::kPrefixField), true));
+}
+
+}  // namespace
+
+UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vector<std::string>& base,
+                         bool haveBase, const std::vector<std::string>& fresh, bool drop) {
+  UpdateResult r;
+  const auto baseKeys = KeysOf(base), freshKeys = KeysOf(fresh), currentKeys = KeysOf(current);
+  std::unordered_map<uint64_t, uint32_t> seen;
+  seen.reserve(current.size());
+  for (const std::string& cur : current) {
+    const Key key = KeyOf(cur, seen);
+    const auto b = baseKeys.find(key), f = freshKeys.find(key);
+    const std::string* was = b == baseKeys.end() ? nullptr : &base[b->second];
+    if (f == freshKeys.end()) {
+      // Not in the country file: dropped by it, or a record of the user's own.
+      if (!haveBase || was) {
+        r.dropped.push_back(Trimmed(cur));
+        if (drop) continue;
+        r.keptDropped += was ? *was : cur;
+      }
+      r.bytes += cur;
+      continue;
+    }
+    const std::string& now = fresh[f->second];
+    const bool yours = was ? !SameImported(cur, *was) : !SameImported(cur, now);
+    if (SameImported(cur, now)) {
+      ++r.unchanged;
+      r.bytes += cur;
+    } else if (yours && was) {
+      // Field by field: a field only you changed keeps your value, a field
+      // only the country file changed takes the new one, and a field both
+      // changed keeps yours and is reported.
+      std::string next = cur, taken;
+      for (const RecordField& field : kFields) {
+        if (&field == &prefixdb::kPrefixField || Computed(field)) continue;
+        const std::string mine = FieldOf(cur, field), before = FieldOf(*was, field), theirs = FieldOf(now, field);
+        if (mine != before || theirs == before) continue;
+        next.replace(size_t(field.Offset), size_t(field.Width), theirs);
+        taken += (taken.empty() ? "" : "; ") + std::string(field.Name) + " \"" +
+                 platform::Cp437ToUtf8(Unpadded(theirs, !field.Right)) + "\"";
+      }
+      // A moved locator leaves the distance pass's figures behind.
+      if (FieldOf(next, prefixdb::kLocatorField) != FieldOf(cur, prefixdb::kLocatorField))
+        next.replace(kComputed, kComputedWidth, kComputedWidth, ' ');
+      if (SameImported(next, now)) {
+        ++r.updated;  // your edits were the country file's own
+        r.bytes += next;
+        continue;
+      }
+      ++r.edited;
+      std::string report = "kept your edit of " + Trimmed(cur) + ": " + Differences(next, now);
+      if (!taken.empty()) report += "; taken from the country file: " + Visible(taken);
+      r.editReports.push_back(report);
+      r.bytes += next;
+    } else if (yours) {
+      ++r.edited;
+      r.editReports.push_back("kept your edit of " + Trimmed(cur) + ": " + Differences(cur, now));
+      r.bytes += cur;
+    } else {
+      ++r.updated;
+      std::string next = now;
+      if (FieldOf(cur, prefixdb::kLocatorField) == FieldOf(now, prefixdb::kLocatorField))
+        next.replace(kComputed, kComputedWidth, cur, kComputed, kComputedWidth);
+      r.bytes += next;
+    }
+  }
+  std::unordered_map<uint64_t, uint32_t> freshSeen;
+  freshSeen.reserve(fresh.size());
+  for (const std::string& now : fresh) {
+    const Key key = KeyOf(now, freshSeen);
+    if (currentKeys.count(key)) continue;
+    if (haveBase && baseKeys.count(key)) {
+      ++r.stayDeleted;  // the user deleted it since the last import
+      continue;
+    }
+    ++r.added;
+    r.bytes += now;
+  }
+  return r;
+}
+
+int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Parsed p;
+  if (int s = ParseCommand("update", args, {{"drop", false, 'd'}, {"literal", false, 'l'}, {"wait", false, 'w'}}, 1, 2,
+                           kUpdateSynopsis, kUpdateHelp, p, out, err);
+      s != kParsed)
+    return s;
+  const std::string input = p.operands[0];
+  const std::string prefixFile = p.operands.size() > 1 ? p.operands[1] : kDefaultPrefixFile;
+  if (prefixFile == "-") return Usage(err, "update changes a prefix file in place, not standard input", kUpdateSynopsis);
+  ListWriter writer;
+  if (!writer.Hold(prefixFile, p.Has('w'), err)) return 1;
+  if (std::string kind = dos::NonFileKind(prefixFile); !kind.empty()) {
+    Error(err) << Visible(prefixFile) << " is " << kind << ", not a prefix file\n";
+    return 1;
+  }
+  if (!IsFile(prefixFile)) {
+    Error(err) << Visible(prefixFile) << ": no such prefix file (import builds a new one)\n";
+    return 1;
+  }
+  std::vector<CountryPrefix> records;
+  ImportSummary summary;
+  if (!ReadCountryFile(input, records, summary, err)) {
+    Error(err) << Visible(prefixFile) << " is left as it was\n";
+    return 1;
+  }
+  if (!ApplyOwnCorrections(prefixFile, records, out, err)) {
+    Error(err) << Visible(prefixFile) << " is left as it was\n";
+    return 1;
+  }
+  if (!p.Has('l')) summary.searchRecords = AddSearchRecords(records);
+  std::string currentBytes, baseBytes, freshBytes;
+  if (!ReadInput(prefixFile, kPrefixFileLimits, currentBytes, err)) return 1;
+  if (!PairTargetsAllowed(prefixFile, err)) return 1;
+  const std::string state = ImportedStateOf(prefixFile);
+  PairState pair;
+  const PairStatus status = ReadPairState(prefixFile, currentBytes, pair, out, err);
+  if (status == PairStatus::Refused) return 1;
+  const bool haveBase = pair.have;
+  baseBytes = pair.records;
+  if (status == PairStatus::Damaged) {
+    Error(err) << Visible(state) << " is damaged; every record that differs from the country file counts as "
+               << "your edit\n";
+  } else if (status == PairStatus::Missing && !IsFile(state)) {
+    out << "no " << Visible(state) << " from an earlier import: every record that differs from the country "
+        << "file counts as your edit\n";
+  }
+  freshBytes.reserve(records.size() * kRecord);
+  for (const CountryPrefix& r : records) freshBytes += RecordOf(r);
+  std::vector<CountryPrefix>().swap(records);  // the merge works on the bytes
+  const UpdateResult r =
+      MergeUpdate(Records(currentBytes), Records(baseBytes), haveBase, Records(freshBytes), p.Has('d'));
+  if (!ReplacePair(prefixFile, r.bytes, freshBytes + r.keptDropped, pair, err)) return 1;
+  for (const std::string& line : r.editReports) out << line << "\n";
+  if (!r.dropped.empty()) {
+    out << (p.Has('d') ? "removed, no longer in the country file:"
+                       : "no longer in the country file, kept (--drop removes them):");
+    for (const std::string& d : r.dropped) out << " " << d;
+    out << "\n";
+  }
+  out << Visible(prefixFile) << ": " << r.updated << " updated, " << r.edited << " with your edits kept, "
+      << r.added << " added, " << r.dropped.size() << (p.Has('d') ? " removed" : " dropped by the country file")
+      << ", " << r.unchanged << " unchanged";
+  if (r.stayDeleted) out << ", " << r.stayDeleted << " you deleted left out";
+  out << "\n";
+  return MendSearchFile(prefixFile, out, err);
+}
+
+}  // namespace tools
