@@ -527,10 +527,19 @@ bool AddOwn(CountryRules& rules, const std::string& asked, const std::string& pr
   return true;
 }
 
-}  // namespace
+// What lookup's command line asks for.
+struct LookupOptions {
+  std::string prefixFile = "meridan.prf", countryFile = kDefaultCountryFile, ownFile;
+  std::vector<std::string> callFiles, operands;
+  Format format = Format::Text;
+  bool summary = false, dxcc = false;
+};
 
-int RunLookup(const std::vector<std::string>& args, const LookupInput& input, std::ostream& out,
-              std::ostream& err) {
+constexpr int kGoOn = -1;
+
+// kGoOn, or the status to end with (0 after --help, 2 wrong usage).
+int ParseLookupOptions(const std::vector<std::string>& args, LookupOptions& o, std::ostream& out,
+                       std::ostream& err) {
   ParsedOptions parsed;
   if (!ParseCommandOptions("lookup", args,
                            {{"prefix-file", required_argument, nullptr, 'p'},
@@ -546,26 +555,21 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
     out << kUsage;
     return 0;
   }
-  std::string prefixFile = "meridan.prf", countryFile = kDefaultCountryFile;
-  std::vector<std::string> callFiles;
-  std::string ownFile;
-  Format format = Format::Text;
-  bool summary = false, dxcc = false;
   for (const auto& [option, value] : parsed.Options) {
     switch (option) {
-      case 'p': prefixFile = value; break;
-      case 'c': countryFile = value; break;
-      case 'f': callFiles.push_back(value); break;
-      case kSummaryOption: summary = true; break;
-      case kDxccOption: dxcc = true; break;
-      case kOwnOption: ownFile = value; break;
+      case 'p': o.prefixFile = value; break;
+      case 'c': o.countryFile = value; break;
+      case 'f': o.callFiles.push_back(value); break;
+      case kSummaryOption: o.summary = true; break;
+      case kDxccOption: o.dxcc = true; break;
+      case kOwnOption: o.ownFile = value; break;
       case kFormatOption:
         if (value == "text") {
-          format = Format::Text;
+          o.format = Format::Text;
         } else if (value == "tsv") {
-          format = Format::Tsv;
+          o.format = Format::Tsv;
         } else if (value == "json") {
-          format = Format::Json;
+          o.format = Format::Json;
         } else {
           err << "mrdn-prefix: lookup: --format is text, tsv or json, not \"" << Visible(value) << "\"\n";
           return 2;
@@ -573,17 +577,23 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
         break;
     }
   }
-  std::vector<std::string> operands = parsed.Operands;
-  if (operands.empty() && callFiles.empty()) {
+  o.operands = parsed.Operands;
+  return kGoOn;
+}
+
+// Every source is opened before anything is looked up: a file that cannot
+// be read stops the look-up before its first answer. kGoOn, or the status
+// to end with.
+int OpenSources(const LookupOptions& o, const LookupInput& input, std::vector<CallSource>& sources,
+                std::ostream& err) {
+  std::vector<std::string> operands = o.operands;
+  if (operands.empty() && o.callFiles.empty()) {
     if (input.terminal || !input.in) {
       err << "mrdn-prefix: lookup: give one or more call signs\n" << kUsage;
       return 2;
     }
     operands.push_back("-");
   }
-  // Every source is opened before anything is looked up: a file that
-  // cannot be read stops the look-up before its first answer.
-  std::vector<CallSource> sources;
   bool standardInput = false;
   for (const std::string& c : operands) {
     CallSource s;
@@ -604,7 +614,7 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
     }
     sources.push_back(std::move(s));
   }
-  for (const std::string& name : callFiles) {
+  for (const std::string& name : o.callFiles) {
     std::error_code ec;
     if (fs::is_directory(name, ec)) {
       err << "mrdn-prefix: lookup: " << name << " is a folder, not a file of calls\n";
@@ -621,23 +631,84 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
     s.lines = s.file.get();
     sources.push_back(std::move(s));
   }
+  return kGoOn;
+}
+
+// One line of a source into text, at most kLongestCall characters kept
+// (tooLong: there were more). The answers so far go out before the reader
+// waits for more. false at the end of the source; more: a line may follow.
+bool ReadCallLine(std::streambuf& lines, std::string& text, bool& tooLong, bool& more, std::ostream& out) {
+  text.clear();
+  tooLong = false;
+  bool any = false;
+  for (;;) {
+    if (lines.in_avail() <= 0) out.flush();
+    const int c = lines.sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      more = false;
+      return any;
+    }
+    any = true;
+    if (c == '\n') return true;
+    if (text.size() < kLongestCall)
+      text += char(c);
+    else
+      tooLong = true;
+  }
+}
+
+// Looks up each call of a source's lines; false when a line held no call
+// or the source could not be read to its end.
+template <class LookUp>
+bool LookUpLines(CallSource& s, LookUp&& lookUp, std::ostream& out, std::ostream& err) {
+  bool all = true, more = true, tooLong = false;
+  int number = 0;
+  std::string text;
+  while (more && ReadCallLine(*s.lines, text, tooLong, more, out)) {
+    ++number;
+    const std::string call = TrimSpace(text);
+    if (call.empty() ? !tooLong : call[0] == '#') continue;
+    if (tooLong || !IsCallText(call)) {
+      err << "mrdn-prefix: lookup: " << s.name << ":" << number << ": \""
+          << Visible(tooLong ? call.substr(0, 20) + "..." : call) << "\" is not a call sign\n";
+      all = false;
+      continue;
+    }
+    lookUp(UpperCase(call));
+  }
+  const auto* reader = dynamic_cast<const DescriptorReader*>(s.lines);
+  if (const int error = reader ? reader->Error() : 0) {
+    err << "mrdn-prefix: lookup: cannot read " << s.name << ": " << std::strerror(error) << "\n";
+    all = false;
+  }
+  return all;
+}
+
+}  // namespace
+
+int RunLookup(const std::vector<std::string>& args, const LookupInput& input, std::ostream& out,
+              std::ostream& err) {
+  LookupOptions o;
+  if (const int status = ParseLookupOptions(args, o, out, err); status != kGoOn) return status;
+  std::vector<CallSource> sources;
+  if (const int status = OpenSources(o, input, sources, err); status != kGoOn) return status;
 
   std::string countryProblem, searchProblem;
-  std::optional<CountryRules> rules = ReadRules(countryFile, countryProblem);
+  std::optional<CountryRules> rules = ReadRules(o.countryFile, countryProblem);
   if (rules) {
     std::string problem;
-    if (!AddOwn(*rules, ownFile, prefixFile, problem)) {
+    if (!AddOwn(*rules, o.ownFile, o.prefixFile, problem)) {
       err << "mrdn-prefix: lookup: " << problem << "\n";
       return 1;
     }
   }
   EditorSearch search;
-  OpenSearch(prefixFile, search, searchProblem);
+  OpenSearch(o.prefixFile, search, searchProblem);
   if (!searchProblem.empty()) err << "mrdn-prefix: lookup: " << searchProblem << "\n";
   if (!countryProblem.empty()) err << "mrdn-prefix: lookup: " << countryProblem << "\n";
   if (!rules && !search.IsOpen()) return 1;
 
-  Reporter reporter(format, rules ? &*rules : nullptr, dxcc, countryProblem);
+  Reporter reporter(o.format, rules ? &*rules : nullptr, o.dxcc, countryProblem);
   bool all = true;
   SearchResult found;
   std::string line;
@@ -650,53 +721,14 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
     all &= reporter.Report(call, searched ? &found : nullptr, searchProblem, line);
     out.write(line.data(), std::streamsize(line.size()));
   };
-  std::string text;
   for (CallSource& s : sources) {
-    if (!s.lines) {
+    if (s.lines)
+      all &= LookUpLines(s, lookUp, out, err);
+    else
       lookUp(s.argument);
-      continue;
-    }
-    int number = 0;
-    bool more = true;
-    while (more) {
-      // One line: at most kLongestCall characters kept. The answers so far
-      // go out before the reader waits for more.
-      text.clear();
-      bool tooLong = false, any = false;
-      for (;;) {
-        if (s.lines->in_avail() <= 0) out.flush();
-        const int c = s.lines->sbumpc();
-        if (c == std::char_traits<char>::eof()) {
-          more = false;
-          break;
-        }
-        any = true;
-        if (c == '\n') break;
-        if (text.size() < kLongestCall)
-          text += char(c);
-        else
-          tooLong = true;
-      }
-      if (!any) break;
-      ++number;
-      const std::string call = TrimSpace(text);
-      if (call.empty() ? !tooLong : call[0] == '#') continue;
-      if (tooLong || !IsCallText(call)) {
-        err << "mrdn-prefix: lookup: " << s.name << ":" << number << ": \""
-            << Visible(tooLong ? call.substr(0, 20) + "..." : call) << "\" is not a call sign\n";
-        all = false;
-        continue;
-      }
-      lookUp(UpperCase(call));
-    }
-    const auto* reader = dynamic_cast<const DescriptorReader*>(s.lines);
-    if (const int error = reader ? reader->Error() : 0) {
-      err << "mrdn-prefix: lookup: cannot read " << s.name << ": " << std::strerror(error) << "\n";
-      all = false;
-    }
   }
   search.Close();
-  const std::string closing = reporter.Closing(summary);
+  const std::string closing = reporter.Closing(o.summary);
   out.write(closing.data(), std::streamsize(closing.size()));
   out.flush();
   return all ? 0 : 1;
