@@ -89,6 +89,25 @@ class Resolver {
 
   bool ListedPrefix(const std::string& s) const { return Listed(rules_.Prefixes, s, RuleIndex::Hash(s)) != RuleIndex::npos; }
 
+  // Calls are given out in series of two letters, each country's in one
+  // block (JA-JS Japan), and a file lists the series in use. A series it
+  // does not list (JD) between two listed ones of one entity (JA, JE)
+  // lies in that entity's block: the rule of the one below, and in below
+  // and above the two series. npos when the two differ or one is missing.
+  size_t Series(const std::string& call, std::string& below, std::string& above) const {
+    auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (call.size() < 2 || !letter(call[0]) || !letter(call[1])) return RuleIndex::npos;
+    auto listed = [&](char second, std::string& series) {
+      series = {call[0], second};
+      return Listed(rules_.Prefixes, series, RuleIndex::Hash(series));
+    };
+    size_t low = RuleIndex::npos, high = RuleIndex::npos;
+    for (char c = char(call[1] - 1); c >= 'A' && low == RuleIndex::npos; --c) low = listed(c, below);
+    for (char c = char(call[1] + 1); c <= 'Z' && high == RuleIndex::npos; ++c) high = listed(c, above);
+    if (low == RuleIndex::npos || high == RuleIndex::npos) return RuleIndex::npos;
+    return rules_.Rules[low].Entity == rules_.Rules[high].Entity ? low : RuleIndex::npos;
+  }
+
  private:
   bool Wae(size_t rule) const { return rules_.Entities[rules_.Rules[rule].Entity].WaeOnly; }
   const CountryRules& rules_;
@@ -278,6 +297,16 @@ CountryAnswer ResolveCall(const CountryRules& rules, const std::string& call, bo
     if (digit != std::string::npos) {
       moved[digit] = second[0];
       if (prefix(moved)) return a;
+      // An area change stays in the country that gave the call: JD1BNN/3
+      // is in Japan's third area, not on Ogasawara (JD1).
+      std::string below, above;
+      if (const size_t rule = r.Series(moved, below, above); rule != RuleIndex::npos) {
+        take(RuleKind::Prefix, rule, moved);
+        a.Series = true;
+        a.Note = moved + " has no listed prefix; the series " + below + " and " + above + " around it are " +
+                 rules.Entities[rules.Rules[rule].Entity].Name + "'s";
+        return a;
+      }
       a.Note = moved + " has no listed prefix: the home call's entity stands";
     }
     if (!exact(home)) prefix(home);
@@ -307,7 +336,8 @@ std::string DescribeRule(const CountryRules& rules, const CountryAnswer& a) {
     case RuleKind::Prefix: {
       std::string of = a.Searched;
       if (a.Searched != a.Call) of += ", the location of " + a.Call;
-      return "longest prefix " + a.Rule->Item + " of " + of + where;
+      return (a.Series ? "series " + a.Rule->Item + " around " : "longest prefix " + a.Rule->Item + " of ") + of +
+             where;
     }
     case RuleKind::Mobile: return "maritime or aeronautical mobile: no country";
     case RuleKind::None: break;

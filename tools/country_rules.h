@@ -95,6 +95,7 @@ struct CountryAnswer {
   std::string Searched;  // the text the rule was applied to ("PA" of "PA/DL1XYZ")
   std::string Note;      // a special rule that decided, "" for none
   const CountryRule* Also = nullptr;  // the same key under another entity
+  bool Series = false;  // Rule is of the series around Searched, not a prefix of it
 };
 
 // Upper-cases the call and applies, in turn: an exact call on the whole
@@ -104,7 +105,9 @@ struct CountryAnswer {
 // and an exact call is tried on what is left; "/digit" moves the call to
 // that area (K1ABC/4 as K4ABC), a US possession's call (KH0-KH9, KL7,
 // KP1-KP5, and their A/N/W forms) to the United States, and where the
-// moved call has no listed prefix the home call's entity stands; of two
+// moved call has no listed prefix it stays in the entity whose series
+// lie on both sides of its own (JD1BNN/3: JD between JA and JE, Japan),
+// or else the home call's entity stands; of two
 // parts the location is the one that is a listed prefix (the shorter when
 // both are, or else the shorter); then the longest listed prefix of it,
 // KG4 only for KG4 and two letters (Guantanamo Bay). dxcc: a WAE-only

@@ -204,7 +204,10 @@ TEST(CountryRules, TheRulesOfPortableAndSpecialCalls) {
       {"/digit of a possession: Puerto Rico", "WP4ABC/2", false, RuleKind::Prefix, "United States of America", "K", ""},
       {"a possession without a digit after it", "KH2BD", false, RuleKind::Prefix, "Guam", "KH2", ""},
       {"KL with another digit is no possession form", "AL1A/5", false, RuleKind::Prefix, "Alaska", "AL", ""},
-      {"an unlisted area prefix: the home entity", "JD1BNN/3", false, RuleKind::Prefix, "Ogasawara", "JD1", ""},
+      {"an unlisted area prefix: the series around it", "JD1BNN/3", false, RuleKind::Prefix, "Japan", "JA", ""},
+      {"an area change to the home area", "JD1BNN/1", false, RuleKind::Prefix, "Ogasawara", "JD1", ""},
+      {"an unlisted area prefix, no series above it: home", "VY2ABC/3", false, RuleKind::Prefix, "Canada", "VY2", ""},
+      {"a VE area change", "VE3ABC/2", false, RuleKind::Prefix, "Canada", "VE", ""},
       {"a listed area prefix", "JH1ABC/6", false, RuleKind::Prefix, "Japan", "JH", ""},
       {"a WAE entity as the file gives it", "IT9ABC", false, RuleKind::Prefix, "Sicily", "IT9", ""},
       {"--dxcc: its DXCC entity", "IT9ABC", true, RuleKind::Prefix, "Italy", "I", ""},
@@ -229,6 +232,38 @@ TEST(CountryRules, TheRulesOfPortableAndSpecialCalls) {
   }
 }
 
+// The series on both sides of an unlisted area prefix must be one
+// entity's; where they are not, or one side has none, the home call's
+// entity stands.
+TEST(CountryRules, AnAreaChangeStaysInTheEntityOfTheSeriesAroundIt) {
+  const struct {
+    const char* file;  // the entities after Ogasawara
+    const char* call;
+    const char* entity;
+  } cases[] = {
+      {"Japan: 25: 45: AS: 36.40: -138.38: -9.0: JA:\n    JA,JE;\n", "JD1BNN/3", "Japan"},
+      {"Japan: 25: 45: AS: 36.40: -138.38: -9.0: JA:\n    JA;\n"
+       "Other: 25: 45: AS: 36.40: -138.38: -9.0: JE:\n    JE;\n",
+       "JD1BNN/3", "Ogasawara"},
+      {"Japan: 25: 45: AS: 36.40: -138.38: -9.0: JA:\n    JA;\n", "JD1BNN/3", "Ogasawara"},
+      {"Japan: 25: 45: AS: 36.40: -138.38: -9.0: JA:\n    JE;\n", "JD1BNN/3", "Ogasawara"},
+      // The series next to it, not the first listed one further on.
+      {"Japan: 25: 45: AS: 36.40: -138.38: -9.0: JA:\n    JA,JG;\n"
+       "Other: 25: 45: AS: 36.40: -138.38: -9.0: JE:\n    JE;\n",
+       "JD1BNN/3", "Ogasawara"},
+      {"Japan: 25: 45: AS: 36.40: -138.38: -9.0: JA:\n    JA,JE;\n", "JD1BNN/P/3", "Japan"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " in\n" + c.file);
+    const CountryRules rules =
+        ParseCountryRules(std::string("Ogasawara: 27: 45: AS: 27.05: -142.20: -9.0: JD/o:\n    JD1;\n") + c.file,
+                          "series.dat");
+    const CountryAnswer a = ResolveCall(rules, c.call);
+    ASSERT_NE(a.Rule, nullptr) << DescribeRule(rules, a);
+    EXPECT_EQ(rules.Entities[a.Rule->Entity].Name, c.entity) << DescribeRule(rules, a);
+  }
+}
+
 TEST(CountryRules, TheDescriptionSaysWhichRuleDecided) {
   const CountryRules& rules = CallRules();
   const struct {
@@ -242,7 +277,10 @@ TEST(CountryRules, TheDescriptionSaysWhichRuleDecided) {
        "longest prefix K6(3)[6] of K6, the location of KH2BD/6 (cty_calls.dat line 19); a US possession's call in a "
        "call area is the United States"},
       {"JD1BNN/3", false,
-       "longest prefix JD1 of JD1BNN, the location of JD1BNN/3 (cty_calls.dat line 16); JD3BNN has no listed "
+       "series JA around JD3BNN, the location of JD1BNN/3 (cty_calls.dat line 14); JD3BNN has no listed prefix; "
+       "the series JA and JE around it are Japan's"},
+      {"VY2ABC/3", false,
+       "longest prefix VY2 of VY2ABC, the location of VY2ABC/3 (cty_calls.dat line 32); VY3ABC has no listed "
        "prefix: the home call's entity stands"},
       {"IT9ABC", true,
        "longest prefix I of IT9ABC (cty_calls.dat line 10); the WAE entity of IT9 counts as its DXCC entity"},
