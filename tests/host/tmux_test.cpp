@@ -2,94 +2,54 @@
 // The launcher as a person uses it: in a real terminal (tmux), with the
 // options started from its menus on top of its screen.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 
+#include "harness.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/tmux.h"
 
 namespace {
 
-const std::string kBin = MRDN_BIN_DIR;
+using testsupport::Shell;
+using testsupport::TmuxSession;
 
-std::string Sh(const std::string& command, int* status = nullptr) {
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  std::string out;
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = ::pclose(p);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
+const std::string kBin = MRDN_BIN_DIR;
 
 class Tmux : public ::testing::Test {
  protected:
   void SetUp() override {
-    int st = 0;
-    Sh("command -v tmux", &st);
-    if (st != 0) GTEST_SKIP() << "tmux is not installed";
-    // The server's socket lives in the scratch folder and goes with it.
-    socket_ = dir_ + "/tmux.socket";
-    std::string out = Sh("cd '" + dir_ + "' && '" + kBin + "/meridan' setup --call PA3XYZ --locator JO22FD", &st);
-    ASSERT_EQ(st, 0) << out;
+    if (!testsupport::HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(termtest::SetUpStation(kBin, dir_));
   }
-  void TearDown() override {
-    if (!socket_.empty()) Sh(Tmux_() + " kill-server");
-  }
-  std::string Tmux_() const { return "tmux -S '" + socket_ + "' -f /dev/null"; }
 
   // args: what follows the launcher's name on its command line; env:
-  // variables put before it.
+  // variables put before it. The shell stays after the launcher so that its
+  // exit status can be read.
   void Start(const std::string& args = "", const std::string& env = "") {
-    int st = 0;
-    std::string out = Sh(Tmux_() + " new-session -d -x 80 -y 25 -s e2e \"cd '" + dir_ + "' && TERM=tmux-256color " +
-                             env + " '" + kBin + "/meridan' " + args + "; echo launcher-ended-\\$?; sleep 30\"",
-                         &st);
-    ASSERT_EQ(st, 0) << out;
-    Sh(Tmux_() + " set-option -g escape-time 0");
+    std::string error;
+    ASSERT_TRUE(tmux_.Start("TERM=tmux-256color " + env + " " + testsupport::ShellQuote(kBin + "/meridan") + " " +
+                                args + "; echo launcher-ended-$?; sleep 30",
+                            dir_, &error))
+        << error;
   }
   // The process id of the only child of pid ("" when there is none).
-  std::string ChildOf(const std::string& pid) {
-    std::string child = Sh("pgrep -P " + pid);
+  static std::string ChildOf(const std::string& pid) {
+    std::string child;
+    Shell("pgrep -P " + pid, &child);
     while (!child.empty() && child.back() == '\n') child.pop_back();
     return child.find('\n') == std::string::npos ? child : "";
   }
   // The launcher in the pane, and the option it runs.
-  std::string Launcher() {
-    std::string shell = Sh(Tmux_() + " display-message -p -t e2e '#{pane_pid}'");
-    while (!shell.empty() && shell.back() == '\n') shell.pop_back();
-    return ChildOf(shell);
-  }
-  std::string Pane() { return Sh(Tmux_() + " capture-pane -p -t e2e"); }
-  void Keys(const std::string& keys) { Sh(Tmux_() + " send-keys -t e2e " + keys); }
-  // Waits (generously: this is no timing test) until the pane shows what
-  // the predicate wants.
-  bool WaitFor(const std::function<bool(const std::string&)>& want, std::string* last = nullptr) {
-    std::string pane;
-    for (int i = 0; i < 200; ++i) {
-      pane = Pane();
-      if (want(pane)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    if (last) *last = pane;
-    return want(pane);
-  }
-  static std::function<bool(const std::string&)> Shows(const std::string& text) {
-    return [text](const std::string& pane) { return pane.find(text) != std::string::npos; };
-  }
+  std::string Launcher() { return ChildOf(tmux_.Query("#{pane_pid}")); }
+  void Keys(const std::string& keys) { tmux_.Keys(keys); }
+  bool WaitFor(const TmuxSession::Want& want, std::string* last = nullptr) { return tmux_.WaitUntil(want, last); }
+  static TmuxSession::Want Shows(const std::string& text) { return TmuxSession::Shows(text); }
 
   testsupport::ScratchDir scratch_{testsupport::ScratchDir::kStayOutside};
   const std::string& dir_ = scratch_.path();
-  std::string socket_;
+  TmuxSession tmux_{dir_};
 };
 
 }  // namespace
@@ -157,7 +117,7 @@ TEST_F(Tmux, AKilledOptionLeavesNothingOfItsScreenUnderTheMenus) {
     std::string option;
     for (int i = 0; i < 100 && option.empty(); ++i) option = ChildOf(launcher);
     ASSERT_FALSE(option.empty());
-    Sh("kill -" + std::string(signal) + " " + option);
+    Shell("kill -" + std::string(signal) + " " + option);
     ASSERT_TRUE(WaitFor(Shows("MRDN_E02 ended ("), &pane)) << pane;
     EXPECT_EQ(pane.find("Edit Prefix data"), std::string::npos) << pane;
     EXPECT_NE(pane.find("Backup"), std::string::npos) << "the host's pull-down\n" << pane;
@@ -166,7 +126,7 @@ TEST_F(Tmux, AKilledOptionLeavesNothingOfItsScreenUnderTheMenus) {
     ASSERT_TRUE(WaitFor([](const std::string& p) { return p.find("Backup") == std::string::npos; }, &pane)) << pane;
     Keys("End");
     ASSERT_TRUE(WaitFor(Shows("launcher-ended-0"), &pane)) << pane;
-    Sh(Tmux_() + " kill-session -t e2e");
+    tmux_.End();
   }
 }
 
@@ -193,11 +153,11 @@ TEST_F(Tmux, ALauncherEndedBySigtermLeavesNoScratchFiles) {
     const std::string launcher = Launcher();
     ASSERT_FALSE(launcher.empty());
     EXPECT_FALSE(std::filesystem::is_empty(tmp)) << "the screen image lies in $TMPDIR while the option runs";
-    Sh("kill -TERM " + launcher);
+    Shell("kill -TERM " + launcher);
     ASSERT_TRUE(WaitFor(Shows("launcher-ended-143"), &pane)) << pane;
     // Neither the launcher nor the option is left.
     ASSERT_TRUE(WaitFor([&](const std::string&) { return Launcher().empty(); }));
     for (const auto& entry : std::filesystem::directory_iterator(tmp)) ADD_FAILURE() << "left: " << entry.path();
-    Sh(Tmux_() + " kill-session -t e2e");
+    tmux_.End();
   }
 }
