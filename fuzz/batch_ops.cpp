@@ -23,6 +23,7 @@
 
 #include "fuzz/scratch.h"
 #include "platform/dos.h"
+#include "platform/dos_testing.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"

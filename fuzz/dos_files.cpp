@@ -21,6 +21,7 @@
 
 #include "fuzz/scratch.h"
 #include "platform/dos.h"
+#include "platform/dos_testing.h"
 #include "platform/runerror.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/dos_devices.h"
+#include "platform/dos_faults.h"
 #include "platform/file_lock.h"
 #include "platform/machine.h"
 #include "platform/process.h"
@@ -84,18 +85,6 @@ FileTable& Table() {
   return table;
 }
 
-struct Fault {
-  Op op;
-  int err;
-  int skip;
-  int times;
-  std::string filter;
-};
-std::vector<Fault>& Faults() {
-  static std::vector<Fault> faults;
-  return faults;
-}
-
 // A statement on the files: an end signal waits until it is done, so that
 // the cache the signal hands to the system holds whole records.
 struct Uncut {
@@ -125,21 +114,6 @@ void Unmark(const std::string& path) {
 
 // Something was written since the last hand-over to the system.
 bool g_unsent = false;
-
-// Fails the operation when an injected fault says so.
-void Check(Op op, const std::string& path) {
-  for (auto it = Faults().begin(); it != Faults().end(); ++it) {
-    if (it->op != op && it->op != Op::Any) continue;
-    if (!it->filter.empty() && path.find(it->filter) == std::string::npos) continue;
-    if (it->skip > 0) {
-      --it->skip;
-      return;
-    }
-    int err = it->err;
-    if (it->times > 0 && --it->times == 0) Faults().erase(it);
-    platform::RaiseError(platform::ErrorNumberOfErrno(err));
-  }
-}
 
 [[noreturn]] void RaiseErrno(int err) { platform::RaiseError(platform::ErrorNumberOfErrno(err)); }
 
@@ -218,7 +192,7 @@ bool StillNamed(const OpenFile& f) {
 // checked, nothing is allocated and nothing is raised.
 bool WriteRun(OpenFile& f, Page& p, bool inSignal = false) {
   if (!p.dirty()) return true;
-  if (!inSignal) Check(Op::Flush, f.path);
+  if (!inSignal) faults::Check(Op::Flush, f.path);
   if (!StillNamed(f)) {
     if (inSignal) return false;
     platform::RaiseError(53);
@@ -293,7 +267,7 @@ bool WriteRun(OpenFile& f, Page& p, bool inSignal = false) {
 // Sequential output goes out in one write for many statements.
 void WriteOut(OpenFile& f) {
   if (f.out.empty()) return;
-  Check(Op::Flush, f.path);
+  faults::Check(Op::Flush, f.path);
   // A FIFO whose reader went away is an I/O error, not the end of the program.
   std::optional<platform::SigpipeHeld> held;
   if (f.timed) held.emplace();
@@ -533,7 +507,7 @@ void CopyIn(OpenFile& f, int64_t offset, const char* buf, size_t len) {
 
 void WriteBytes(OpenFile& f, int64_t offset, const char* buf, size_t len) {
   if (!Writable(f)) platform::RaiseError(54);  // bad file mode
-  Check(Op::Write, f.path);
+  faults::Check(Op::Write, f.path);
   if (Sequential(f)) {
     try {
       f.out.append(buf, len);
@@ -551,7 +525,7 @@ void WriteBytes(OpenFile& f, int64_t offset, const char* buf, size_t len) {
 // Bytes that exist from offset on, at most len; the number copied.
 size_t ReadBytes(OpenFile& f, int64_t offset, char* buf, size_t len) {
   if (!Readable(f)) platform::RaiseError(54);
-  Check(Op::Read, f.path);
+  faults::Check(Op::Read, f.path);
   if (offset >= f.length) return 0;
   size_t n = size_t(std::min<int64_t>(int64_t(len), f.length - offset));
   CopyOut(f, offset, buf, n);
@@ -727,7 +701,7 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
   f->recordLength = recordLength;
   f->printerPort = devices::PortOfDevice(name);
   f->path = f->printerPort ? std::string(name) : ResolveName(name);
-  Check(Op::Open, f->path);
+  faults::Check(Op::Open, f->path);
   if (!f->printerPort) TakeGuardFor(f->path);
   if (f->printerPort) {
     if (mode != Mode::Output && mode != Mode::Append) platform::RaiseError(54);  // bad file mode
@@ -780,7 +754,7 @@ void Close(int n) {
     // A failed flush leaves the file open with its changes, so that the
     // retry of this Close writes them again.
     Flush(f);
-    Check(Op::Close, f.path);
+    faults::Check(Op::Close, f.path);
     int err = Release(n);
     if (err != 0) RaiseErrno(err);
     return;
@@ -904,7 +878,7 @@ void WriteAt(int n, int64_t offset, const char* buffer, size_t length) {
 int64_t Length(int n) {
   OpenFile& f = Get(n);
   if (f.fd < 0) return 0;
-  Check(Op::Length, f.path);
+  faults::Check(Op::Length, f.path);
   return f.length;
 }
 
@@ -955,14 +929,14 @@ void Commit(int n) {
   OpenFile& f = Get(n);
   if (f.fd < 0) return;
   Flush(f);
-  Check(Op::Commit, f.path);
+  faults::Check(Op::Commit, f.path);
   if (::fsync(f.fd) != 0) RaiseErrno(errno);
 }
 
 void Kill(std::string_view name) {
   Uncut uncut;
   std::string path = ResolveName(name);
-  Check(Op::Delete, path);
+  faults::Check(Op::Delete, path);
   if (::unlink(path.c_str()) != 0) RaisePathErrno(errno, path);
   Unmark(path);
 }
@@ -970,7 +944,7 @@ void Kill(std::string_view name) {
 void Rename(std::string_view from, std::string_view to) {
   Uncut uncut;
   std::string a = ResolveName(from), b = ResolveName(to);
-  Check(Op::Rename, a);
+  faults::Check(Op::Rename, a);
   if (::rename(a.c_str(), b.c_str()) != 0) {
     int err = errno;
     struct stat st;
@@ -988,7 +962,7 @@ void ReplaceWith(std::string_view newName, std::string_view oldName) {
   // Changes still cached under a file number go to the disk first.
   for (auto& slot : Table().files)
     if (slot && slot->fd >= 0 && slot->device == st.st_dev && slot->inode == st.st_ino) Flush(*slot);
-  Check(Op::Commit, a);
+  faults::Check(Op::Commit, a);
   int fd = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) RaisePathErrno(errno, a);
   if (::fsync(fd) != 0) {
@@ -997,7 +971,7 @@ void ReplaceWith(std::string_view newName, std::string_view oldName) {
     RaiseErrno(err);
   }
   ::close(fd);
-  Check(Op::Rename, a);
+  faults::Check(Op::Rename, a);
   if (::rename(a.c_str(), b.c_str()) != 0) RaisePathErrno(errno, b);
   Unmark(a);
   // The rename itself is on disk once the directory is.
@@ -1048,10 +1022,5 @@ bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found) {
   ::closedir(d);
   return ok;
 }
-
-void InjectFault(Op op, int err, int skip, int times, std::string_view nameFilter) {
-  Faults().push_back(Fault{op, err, skip, times, std::string(nameFilter)});
-}
-void ClearFaults() { Faults().clear(); }
 
 }  // namespace dos

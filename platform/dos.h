@@ -209,18 +209,4 @@ int DeviceWidth(std::string_view device);
 // Machine start (and tests): ends every printer job, widths back to 80.
 void ResetPrinters();
 
-// Tests: make the (skip+1)-th following operation of kind op fail with
-// errno err, times times in a row (0 = for ever). Name filter "" = any file.
-// Read and Write count the program's statements (GetRecord, PutRecord,
-// ReadAt, WriteAt, ReadByte, Write), whatever the cache does; Flush counts
-// each write of cached bytes to the disk (a page pushed out, Close, Commit,
-// a full output buffer), which is where a real full disk shows. ReplaceWith
-// counts as a Commit and a Rename. Any matches every kind.
-enum class Op { Open, Read, Write, Close, Delete, Rename, Length, Commit, Any, Flush };
-void InjectFault(Op op, int err, int skip = 0, int times = 1, std::string_view nameFilter = "");
-void ClearFaults();
-// Tests: printer port 1..3 answers every character and status query with
-// this status byte (a printer out of paper: 20h); 0 = the port works again.
-void SetPrinterFault(int port, uint8_t status);
-
 }  // namespace dos

@@ -23,6 +23,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/dos_devices.h"
+#include "platform/dos_faults.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/runerror.h"
@@ -47,7 +48,6 @@ struct Port {
   std::string held;   // characters not yet delivered (a spooled port: the job)
   int width = 80;     // device width; 255 = no automatic line breaks
   int column = 0;     // characters on the current line (for the width)
-  uint8_t fault = 0;  // tests: the status every call answers
 };
 
 // All printer state of the machine; ResetPrinters starts it afresh.
@@ -279,7 +279,7 @@ void AbandonPort(int port) {
 uint8_t PrinterWrite(int port, uint8_t ch) {
   Port* p = PortAt(port);
   if (!p) return kTimeOut;
-  if (p->fault) return p->fault;
+  if (uint8_t fault = faults::PrinterStatus(port)) return fault;
   if (Spooled(port)) {
     // A spooler takes the job whole: it is collected until the output ends.
     if (p->held.size() >= kMaxJob) return kFailed;
@@ -300,7 +300,7 @@ uint8_t PrinterWrite(int port, uint8_t ch) {
 uint8_t PrinterStatus(int port) {
   Port* p = PortAt(port);
   if (!p) return kTimeOut;
-  if (p->fault) return p->fault;
+  if (uint8_t fault = faults::PrinterStatus(port)) return fault;
   if (Spooled(port)) return kReady;
   if (p->fd < 0) return IdleStatus(port);
   if (!Deliver(port, *p)) return Fail(port, *p, kFailed);
@@ -311,7 +311,7 @@ uint8_t PrinterInit(int port) {
   Port* p = PortAt(port);
   if (!p) return kTimeOut;
   p->column = 0;
-  if (p->fault) return p->fault;
+  if (uint8_t fault = faults::PrinterStatus(port)) return fault;
   if (!Disconnect(port, *p)) {
     // A spooled job that did not print stays for the next init or close
     // to run again whole; a file port starts afresh.
@@ -331,10 +331,6 @@ void SetDeviceWidth(std::string_view device, int width) {
 int DeviceWidth(std::string_view device) {
   Port* p = PortAt(devices::PortOfDevice(device));
   return p ? p->width : 0;
-}
-
-void SetPrinterFault(int port, uint8_t status) {
-  if (Port* p = PortAt(port)) p->fault = status;
 }
 
 void ResetPrinters() {

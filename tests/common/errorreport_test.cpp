@@ -4,6 +4,7 @@
 #include "common/errorreport.h"
 #include "common/startup.h"
 #include "fixture.h"
+#include "platform/dos_testing.h"
 #include "platform/headless.h"
 
 using namespace common;

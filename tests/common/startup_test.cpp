@@ -5,6 +5,7 @@
 #include "common/ownpath.h"
 #include "common/startup.h"
 #include "fixture.h"
+#include "platform/dos_testing.h"
 #include "platform/headless.h"
 #include "toolkit/colours.h"
 

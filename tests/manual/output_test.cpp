@@ -17,6 +17,7 @@
 #include "headless_run.h"
 #include "manual_fixture.h"
 #include "platform/cp437.h"
+#include "platform/dos_testing.h"
 
 using manual_test::Pad;
 using manual_test::ReadFile;

@@ -14,6 +14,7 @@
 #include "manual/document.h"
 #include "manual/output.h"
 #include "platform/cp437.h"
+#include "platform/dos_testing.h"
 #include "platform/headless.h"
 
 namespace key = platform::key;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/dos_testing.h"
 #include "platform/program.h"
 #include "platform/runerror.h"
 #include "tests/support/run_error.h"

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/dos.h"
+#include "platform/dos_testing.h"
 #include "platform/file_lock.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/run_error.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/dos_testing.h"
 #include "platform/frontend.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"

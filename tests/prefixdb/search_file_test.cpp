@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "platform/dos.h"
+#include "platform/dos_testing.h"
 #include "platform/runerror.h"
 #include "prefixdb/prefix_file.h"
 

@@ -14,6 +14,7 @@
 #include "common/errorreport.h"
 #include "common/state.h"
 #include "platform/dos.h"
+#include "platform/dos_testing.h"
 #include "platform/headless.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/sort.h"

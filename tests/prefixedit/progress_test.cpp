@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "fixture.h"
+#include "platform/dos_testing.h"
 #include "platform/headless.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"

@@ -12,6 +12,7 @@
 #include "common/errorreport.h"
 #include "fixture.h"
 #include "platform/cp437.h"
+#include "platform/dos_testing.h"
 #include "platform/headless.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"

@@ -4,6 +4,7 @@
 
 #include "common/state.h"
 #include "platform/dos.h"
+#include "platform/dos_testing.h"
 #include "platform/frontend.h"
 #include "platform/machine.h"
 #include "platform/runerror.h"

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/dos.h"
+#include "platform/dos_testing.h"
 #include "tests/support/built_program.h"
 #include "tests/support/fixture.h"
 #include "tests/support/scratch_dir.h"

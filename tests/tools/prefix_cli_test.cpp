@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/dos.h"
+#include "platform/dos_testing.h"
 #include "tests/support/record_image.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/prefix_tool.h"
