@@ -30,6 +30,7 @@
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "prefixdb/sort.h"
+#include "prefixdb/sort_testing.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/create_searchfile.h"
 #include "prefixedit/delete_marked.h"

@@ -195,8 +195,10 @@ void FlushRebuildWrites() {
   r.pending.clear();
 }
 
-}  // namespace
-
+// The rebuild of the cleared file: BeginSearchRebuild, then
+// AddToSearchRebuild for each record in file order, then EndSearchRebuild.
+// The file gets exactly the bytes that AddToSearchFile would give, but each
+// chain's end is remembered, so no chain is walked again from its head.
 void BeginSearchRebuild() {
   RebuildState& r = Rebuild();
   r.active = true;
@@ -233,6 +235,8 @@ void EndSearchRebuild() {
   FlushRebuildWrites();
   Rebuild().active = false;
 }
+
+}  // namespace
 
 void EmptySearchFile() {
   if (SearchNodeCount() == 0) return;

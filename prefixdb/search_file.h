@@ -103,16 +103,6 @@ void FillSearchFile(int32_t count, Progress* progress = nullptr, PrefixRecord* l
 // entry and its end node are written.
 void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, Progress* progress = nullptr);
 
-// The same rebuild for callers that run their own work in the middle (sort,
-// deletion): after deleting, reopening and clearing the file they call
-// BeginSearchRebuild, then AddToSearchRebuild for each record in file
-// order, then EndSearchRebuild. The file gets exactly the bytes that
-// AddToSearchFile would give, but each chain's end is remembered, so no
-// chain is walked again from its head.
-void BeginSearchRebuild();
-void AddToSearchRebuild(const std::string& prefix, int32_t record);
-void EndSearchRebuild();
-
 // The prefix records of every entry whose prefix and the search text begin
 // one with the other, in the order found; a one-letter search lists every
 // entry starting with that letter. Stops at kMaxMatches matches. Entries

@@ -14,6 +14,7 @@
 #include "platform/runerror.h"
 #include "prefixdb/progress.h"
 #include "prefixdb/scratch_file.h"
+#include "prefixdb/sort_testing.h"
 
 namespace prefixdb {
 namespace {

@@ -22,8 +22,7 @@ class Progress;
 void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStart, int16_t keyLength,
               Progress& progress);
 
+// The window's size: what a sort holds in memory at most.
 constexpr int64_t kSortWindowBytes = int64_t(12) << 20;
-// The window size (tests: 0 sorts every range on the file itself).
-void SetSortWindowBytes(int64_t bytes);
 
 }  // namespace prefixdb

@@ -14,6 +14,7 @@
 #include "prefixdb/prefix_file.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/long_operation.h"
+#include "prefixedit/pass_cache.h"
 #include "prefixedit/progress.h"
 #include "prefixedit/record_buffer.h"
 

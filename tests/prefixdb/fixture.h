@@ -19,6 +19,7 @@
 #include "platform/runerror.h"
 #include "prefixdb/progress.h"
 #include "prefixdb/sort.h"
+#include "prefixdb/sort_testing.h"
 #include "tests/support/record_image.h"
 #include "tests/support/scratch_dir.h"
 

@@ -15,6 +15,7 @@
 #include "platform/headless.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/sort.h"
+#include "prefixdb/sort_testing.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/delete_marked.h"
 #include "prefixedit/editor_state.h"

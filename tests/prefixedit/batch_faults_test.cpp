@@ -18,6 +18,7 @@
 #include "platform/headless.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/sort.h"
+#include "prefixdb/sort_testing.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/delete_marked.h"
 #include "prefixedit/distance_pass.h"

@@ -10,6 +10,7 @@
 #include "prefixedit/actions.h"
 #include "prefixedit/distance_pass.h"
 #include "prefixedit/editor_state.h"
+#include "prefixedit/pass_cache.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "prefixdb/sort_testing.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/sort_command.h"
 #include "prefixedit/progress.h"
