@@ -17,8 +17,10 @@ run_pkgs=(
   pkg-config
   libncurses-dev
   libgeographiclib-dev
+  libnetcdf-dev
   zlib1g-dev
   hamradio-files
+  gmt-gshhg-low
 )
 package_pkgs=(
   git

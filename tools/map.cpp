@@ -13,11 +13,14 @@
 #include <ostream>
 #include <sstream>
 
+#include <GeographicLib/AzimuthalEquidistant.hpp>
+
 #include "common/station.h"
 #include "host/station_file.h"
 #include "platform/cp437.h"
 #include "prefixdb/locator.h"
 #include "prefixdb/prefix_file.h"
+#include "tools/coastlines.h"
 #include "tools/country_file.h"
 #include "tools/country_reader.h"
 #include "tools/distance.h"
@@ -33,14 +36,17 @@ namespace {
 
 const char* const kUsage =
     "usage: mrdn-prefix map [--from LOCATOR] [--prefix-file FILE] [--country-file FILE]\n"
-    "                       --out FILE.svg\n"
+    "                       [--coastlines FILE | --no-coastlines] --out FILE.svg\n"
     "  An azimuthal equidistant map centred on LOCATOR (default: the station's\n"
     "  locator in MERIDAN.DAT of the current folder), one dot per entity of the\n"
     "  prefix list FILE (default meridan.prf) labelled with its main prefix as\n"
     "  the country file gives it (default /usr/share/hamradio-files/cty.dat, when\n"
     "  it is there; an entity it does not name keeps its shortest prefix),\n"
     "  placed by the prefix-list editor's distance and beam heading; rings every\n"
-    "  5,000 km, bearings round the edge. One A4 page, black on white.\n"
+    "  5,000 km, bearings round the edge. One A4 page, black on white, with\n"
+    "  coastlines and lakes in grey from the binned GSHHG file FILE (default\n"
+    "  /usr/share/gmt-gshhg/binned_GSHHS_l.nc, from the package gmt-gshhg-low;\n"
+    "  libnetcdf19 reads it); without it the map has none, and says why.\n"
     "  --out -  writes the SVG to standard output.\n";
 
 // Page geometry in millimetres (the SVG's user unit): A4 portrait.
@@ -231,6 +237,120 @@ void DrawFrame(std::ostream& s, const View& v, int ringKm, std::vector<Box>& tak
   taken.push_back({v.cx - 2.2, v.cy - 2.2, v.cx + 2.2, v.cy + 2.2});
 }
 
+// A shoreline on the plane of the projection, in km east and north of the
+// centre, computed once for both views.
+struct PlaneLine {
+  std::vector<double> x, y;
+  bool closed = false;
+};
+
+std::vector<PlaneLine> ProjectCoastlines(const std::string& centre, const Coastlines& coastlines) {
+  float lon0 = 0, lat0 = 0;
+  prefixdb::ParseLocator(centre, lon0, lat0);
+  const GeographicLib::AzimuthalEquidistant projection(GeographicLib::Geodesic::WGS84());
+  std::vector<PlaneLine> plane;
+  plane.reserve(coastlines.lines.size());
+  for (const Shoreline& line : coastlines.lines) {
+    PlaneLine p;
+    p.closed = line.closed;
+    p.x.resize(line.lon.size());
+    p.y.resize(line.lon.size());
+    for (size_t k = 0; k < line.lon.size(); ++k) {
+      double azi = 0, rk = 0;
+      projection.Forward(lat0, lon0, line.lat[k], line.lon[k], p.x[k], p.y[k], azi, rk);
+      p.x[k] /= 1000;
+      p.y[k] /= 1000;
+    }
+    plane.push_back(std::move(p));
+  }
+  return plane;
+}
+
+// Tenths of a millimetre as SVG text: "12.3", "-0.4", "7".
+std::string Tenths(long t) {
+  const long a = t < 0 ? -t : t;
+  std::string s = (t < 0 ? "-" : "") + std::to_string(a / 10);
+  if (a % 10) s += "." + std::to_string(a % 10);
+  return s;
+}
+
+// The part of the step a..b (km on the plane) inside the view's disc, as
+// fractions t0 <= t1 of the step; false when it stays outside.
+bool ClipStep(double edgeKm, double ax, double ay, double bx, double by, double& t0, double& t1) {
+  const double dx = bx - ax, dy = by - ay;
+  const double qa = dx * dx + dy * dy, qb = 2 * (ax * dx + ay * dy), qc = ax * ax + ay * ay - edgeKm * edgeKm;
+  if (qa == 0) {
+    t0 = 0, t1 = 1;
+    return qc <= 0;
+  }
+  const double disc = qb * qb - 4 * qa * qc;
+  if (disc < 0) return false;
+  const double root = std::sqrt(disc);
+  t0 = std::max(0.0, (-qb - root) / (2 * qa));
+  t1 = std::min(1.0, (-qb + root) / (2 * qa));
+  return t0 <= t1;
+}
+
+// One path of grey lines for a view: each shoreline clipped to the disc,
+// broken where the projection tears it apart (beside the antipode, where
+// neighbouring points fall on opposite sides of the edge), its points
+// thinned to a quarter of a millimetre and written as relative steps in
+// tenths, so that the page stays small whatever the data's resolution.
+void DrawCoastlines(std::ostream& s, const View& v, const std::vector<PlaneLine>& lines) {
+  const double mmPerKm = v.radius / v.edgeKm;
+  const double tearKm = 8.0 / mmPerKm;  // 8 mm on the page
+  std::string d;
+  std::vector<std::pair<long, long>> run;  // tenths of a millimetre on the page
+  auto add = [&](double kx, double ky) {
+    const long tx = std::lround((v.cx + kx * mmPerKm) * 10), ty = std::lround((v.cy - ky * mmPerKm) * 10);
+    if (!run.empty() && run.back() == std::pair{tx, ty}) return;
+    // The newest point always ends the run; the one before it stays only
+    // where it is far enough from the point it follows.
+    if (run.size() > 1) {
+      const auto [px, py] = run[run.size() - 2];
+      const auto [qx, qy] = run.back();
+      if (std::hypot(double(qx - px), double(qy - py)) < 2.5) {
+        run.back() = {tx, ty};
+        return;
+      }
+    }
+    run.push_back({tx, ty});
+  };
+  auto flush = [&] {
+    if (run.size() > 1) {
+      d += "M" + Tenths(run[0].first) + " " + Tenths(run[0].second);
+      for (size_t k = 1; k < run.size(); ++k)
+        d += "l" + Tenths(run[k].first - run[k - 1].first) + " " + Tenths(run[k].second - run[k - 1].second);
+      d += "\n";
+    }
+    run.clear();
+  };
+  for (const PlaneLine& line : lines) {
+    if (line.closed) {
+      // An island or lake smaller than half a millimetre is left out.
+      const auto [x0, x1] = std::minmax_element(line.x.begin(), line.x.end());
+      const auto [y0, y1] = std::minmax_element(line.y.begin(), line.y.end());
+      if (std::max(*x1 - *x0, *y1 - *y0) * mmPerKm < 0.5) continue;
+    }
+    for (size_t k = 1; k < line.x.size(); ++k) {
+      const double ax = line.x[k - 1], ay = line.y[k - 1], bx = line.x[k], by = line.y[k];
+      double t0 = 0, t1 = 1;
+      if (std::hypot(bx - ax, by - ay) > tearKm || !ClipStep(v.edgeKm, ax, ay, bx, by, t0, t1)) {
+        flush();
+        continue;
+      }
+      if (t0 > 0) flush();
+      if (run.empty()) add(ax + t0 * (bx - ax), ay + t0 * (by - ay));
+      add(ax + t1 * (bx - ax), ay + t1 * (by - ay));
+      if (t1 < 1) flush();
+    }
+    flush();
+  }
+  if (d.empty()) return;
+  s << "<path fill=\"none\" stroke=\"#888888\" stroke-width=\"0.15\" stroke-linejoin=\"round\" d=\"\n"
+    << d << "\"/>\n";
+}
+
 // Ticks every 5 degrees round the edge, numbers every 30, letters N E S W.
 void DrawCompass(std::ostream& s, const View& v, double fontSize) {
   s << "<g fill=\"none\" stroke=\"black\">\n";
@@ -328,7 +448,7 @@ void DrawEntities(std::ostream& s, const View& v, const std::vector<MapEntity>& 
 }  // namespace
 
 std::string MapSvg(const std::string& centre, const std::string& station, const std::string& source,
-                   std::vector<MapEntity> entities, MapSummary& summary) {
+                   std::vector<MapEntity> entities, MapSummary& summary, const Coastlines* coastlines) {
   const bool mainPrefixes = summary.mainPrefixes;  // the caller says which labels it gave
   summary = MapSummary{};
   summary.mainPrefixes = mainPrefixes;
@@ -358,12 +478,15 @@ std::string MapSvg(const std::string& centre, const std::string& station, const 
   // in the crowded middle of the world view.
   std::vector<uint8_t> near(placed.size(), 0), world(placed.size(), 0);
   std::vector<Box> taken;
+  const std::vector<PlaneLine> shores = coastlines ? ProjectCoastlines(centre, *coastlines) : std::vector<PlaneLine>{};
+  DrawCoastlines(s, kNear, shores);
   DrawFrame(s, kNear, 1000, taken);
   DrawCompass(s, kNear, 2.4);
   DrawEntities(s, kNear, placed, taken, near, nullptr);
   s << "<text x=\"" << F(kNear.cx) << "\" y=\"" << F(kNear.cy - kNear.radius - 6.5)
     << "\" font-size=\"2.8\" text-anchor=\"middle\">Within 3,000 km, enlarged</text>\n";
   taken.clear();
+  DrawCoastlines(s, kWorld, shores);
   DrawFrame(s, kWorld, 5000, taken);
   DrawCompass(s, kWorld, 3.2);
   // The enlarged disc's extent on the world view, labels kept out of it.
@@ -389,6 +512,9 @@ std::string MapSvg(const std::string& centre, const std::string& station, const 
   if (unlabelled) legend.push_back("label where the map is crowded.");
   if (summary.noLocator)
     legend.push_back(std::to_string(summary.noLocator) + " left off: no valid locator.");
+  if (coastlines)
+    legend.push_back("Grey: coastlines and lakes, GSHHG" +
+                     (coastlines->version.empty() ? std::string() : " " + coastlines->version) + ".");
   s << "<g font-size=\"2.8\" fill=\"black\">\n";
   double y = 236;
   for (const std::string& line : legend) {
@@ -399,107 +525,144 @@ std::string MapSvg(const std::string& centre, const std::string& station, const 
   return s.str();
 }
 
-int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+namespace {
+
+struct MapRequest {
+  std::string from, prefixFile = "meridan.prf", output, countryFile, coastFile = kDefaultCoastlineFile;
+  bool askedForCountryFile = false;
+};
+
+// The words after "map". Returns -1 to go on, else the exit status.
+int ParseMapOptions(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, MapRequest& r) {
   ParsedOptions parsed;
   if (!ParseCommandOptions("map", args,
                            {{"from", required_argument, nullptr, 'f'},
                             {"prefix-file", required_argument, nullptr, 'p'},
                             {"country-file", required_argument, nullptr, 'c'},
-                            {"out", required_argument, nullptr, 'o'}},
+                            {"out", required_argument, nullptr, 'o'},
+                            {"coastlines", required_argument, nullptr, 'L'},
+                            {"no-coastlines", no_argument, nullptr, 'N'}},
                            "f:p:c:o:", kUsage, parsed, err))
     return 2;
   if (parsed.Help) {
     out << kUsage;
     return 0;
   }
-  std::string from, prefixFile = "meridan.prf", output, countryFile;
   for (const auto& [option, value] : parsed.Options)
-    (option == 'f' ? from : option == 'p' ? prefixFile : option == 'c' ? countryFile : output) = value;
+    (option == 'f'   ? r.from
+     : option == 'p' ? r.prefixFile
+     : option == 'c' ? r.countryFile
+     : option == 'o' ? r.output
+                     : r.coastFile) = value;  // --no-coastlines: none
   // The default country file only where it is installed; one asked for
   // must be read.
-  const bool askedForCountryFile = !countryFile.empty();
-  if (!askedForCountryFile) {
+  r.askedForCountryFile = !r.countryFile.empty();
+  if (!r.askedForCountryFile) {
     std::error_code ec;
-    if (fs::is_regular_file(kDefaultCountryFile, ec)) countryFile = kDefaultCountryFile;
+    if (fs::is_regular_file(kDefaultCountryFile, ec)) r.countryFile = kDefaultCountryFile;
   }
   if (!parsed.Operands.empty()) {
     err << "mrdn-prefix: map: unexpected argument \"" << parsed.Operands[0] << "\"\n" << kUsage;
     return 2;
   }
-  if (output.empty()) {
+  if (r.output.empty()) {
     err << "mrdn-prefix: map: --out FILE.svg is missing\n" << kUsage;
     return 2;
   }
+  return -1;
+}
 
-  std::string station;
-  if (from.empty()) {
-    // The station's own locator, where the launcher keeps it.
+// The centre: --from, else the station's own locator where the launcher
+// keeps it (and its call for the title).
+bool FindCentre(MapRequest& r, std::string& station, std::ostream& err) {
+  if (r.from.empty()) {
     common::StationFields fields;
     int dateFormat = 2, language = 2;
     if (!host::ReadDataFile(host::kDataFileName, fields, dateFormat, language)) {
       err << "mrdn-prefix: map: no " << host::kDataFileName
           << " in this folder to take the station's locator from; give --from LOCATOR"
              " (or set the station up with: meridan setup --call CALL --locator LOCATOR)\n";
-      return 1;
+      return false;
     }
-    from = Trim(fields[size_t(common::kOwnLocatorField - 1)]);
+    r.from = Trim(fields[size_t(common::kOwnLocatorField - 1)]);
     station = Trim(fields[0]);
-    if (from.empty()) {
+    if (r.from.empty()) {
       err << "mrdn-prefix: map: " << host::kDataFileName << " holds no locator; give --from LOCATOR\n";
-      return 1;
+      return false;
     }
   }
-  from = Upper(from);
-  {
-    int16_t d = 0, a = 0, code = 0;
-    prefixdb::LocatorDistanceAzimuth(from, "JJ00", d, a, code);
-    if (code != 0) {
-      err << "mrdn-prefix: map: the centre's " << LocatorProblem(code, from, "") << "\n";
-      return 1;
-    }
+  r.from = Upper(r.from);
+  int16_t d = 0, a = 0, code = 0;
+  prefixdb::LocatorDistanceAzimuth(r.from, "JJ00", d, a, code);
+  if (code != 0) {
+    err << "mrdn-prefix: map: the centre's " << LocatorProblem(code, r.from, "") << "\n";
+    return false;
   }
+  return true;
+}
 
+// The entities of the prefix list, labelled with the country file's main
+// prefixes where it names them.
+bool ReadMapEntities(const MapRequest& r, std::vector<MapEntity>& entities, MapSummary& summary,
+                     std::ostream& err) {
   std::error_code ec;
-  if (fs::is_directory(prefixFile, ec)) {
-    err << "mrdn-prefix: map: " << prefixFile << " is a folder, not a prefix file\n";
-    return 1;
+  if (fs::is_directory(r.prefixFile, ec)) {
+    err << "mrdn-prefix: map: " << r.prefixFile << " is a folder, not a prefix file\n";
+    return false;
   }
   std::string bytes;
-  if (std::string problem = ReadBoundedInput(prefixFile, kPrefixFileLimits, bytes, std::cin); !problem.empty()) {
+  if (std::string problem = ReadBoundedInput(r.prefixFile, kPrefixFileLimits, bytes, std::cin); !problem.empty()) {
     err << "mrdn-prefix: map: " << problem << "\n";
-    return 1;
+    return false;
   }
-  std::vector<MapEntity> entities = EntitiesOfPrefixFile(bytes);
+  entities = EntitiesOfPrefixFile(bytes);
   if (entities.empty()) {
-    err << "mrdn-prefix: map: " << prefixFile << " holds no records\n";
-    return 1;
+    err << "mrdn-prefix: map: " << r.prefixFile << " holds no records\n";
+    return false;
   }
+  if (r.countryFile.empty()) return true;
+  // Within the bounds every command keeps (a gzipped file unpacked).
+  std::string text;
+  if (std::string problem = ReadBoundedInput(r.countryFile, kCountryFileLimits, text, std::cin); !problem.empty()) {
+    err << "mrdn-prefix: map: " << problem << "\n";
+    return false;
+  }
+  try {
+    summary.mainPrefixes = UseMainPrefixes(entities, text, fs::path(r.countryFile).filename().string()) > 0;
+  } catch (const CountryReadError& e) {
+    err << "mrdn-prefix: map: " << Visible(e.message) << "\n";
+    if (r.askedForCountryFile) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  MapRequest r;
+  if (const int status = ParseMapOptions(args, out, err, r); status >= 0) return status;
+  std::string station;
+  std::vector<MapEntity> entities;
   MapSummary summary;
-  if (!countryFile.empty()) {
-    // Within the bounds every command keeps (a gzipped file unpacked).
-    std::string text;
-    if (std::string problem = ReadBoundedInput(countryFile, kCountryFileLimits, text, std::cin); !problem.empty()) {
-      err << "mrdn-prefix: map: " << problem << "\n";
-      return 1;
-    }
-    try {
-      summary.mainPrefixes = UseMainPrefixes(entities, text, fs::path(countryFile).filename().string()) > 0;
-    } catch (const CountryReadError& e) {
-      err << "mrdn-prefix: map: " << Visible(e.message) << "\n";
-      if (askedForCountryFile) return 1;
-    }
-  }
-  const std::string svg = MapSvg(from, station, fs::path(prefixFile).filename().string(), entities, summary);
+  if (!FindCentre(r, station, err) || !ReadMapEntities(r, entities, summary, err)) return 1;
+  // Coastlines where the data is; without them the map is drawn as
+  // ever, and one line says why.
+  Coastlines coast;
+  const std::string noCoast = r.coastFile.empty() ? "" : ReadCoastlines(r.coastFile, coast);
+  const bool withCoast = !r.coastFile.empty() && noCoast.empty();
+  const std::string svg = MapSvg(r.from, station, fs::path(r.prefixFile).filename().string(), entities, summary,
+                                 withCoast ? &coast : nullptr);
   if (summary.placed == 0) {
-    err << "mrdn-prefix: map: no record of " << prefixFile << " has a valid locator\n";
+    err << "mrdn-prefix: map: no record of " << r.prefixFile << " has a valid locator\n";
     return 1;
   }
-  if (output == "-") {
+  if (!noCoast.empty()) err << "mrdn-prefix: map: no coastlines: " << Visible(noCoast) << "\n";
+  if (r.output == "-") {
     out << svg;
     return 0;
   }
-  if (!WriteWhole(output, svg, err)) return 1;
-  out << output << ": " << summary.placed << " entities of " << prefixFile << " around " << from << ", "
+  if (!WriteWhole(r.output, svg, err)) return 1;
+  out << r.output << ": " << summary.placed << " entities of " << r.prefixFile << " around " << r.from << ", "
       << summary.labelled << " labelled";
   if (summary.noLocator) out << ", " << summary.noLocator << " without a valid locator left off";
   out << "\n";

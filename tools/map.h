@@ -31,6 +31,8 @@ std::vector<MapEntity> EntitiesOfPrefixFile(const std::string& bytes);
 // were named. Throws CountryReadError for a file that cannot be read.
 int UseMainPrefixes(std::vector<MapEntity>& entities, const std::string& countryFileText, const std::string& name);
 
+struct Coastlines;  // tools/coastlines.h
+
 struct MapSummary {
   int placed = 0;      // entities drawn
   int labelled = 0;    // of them with their prefix beside them
@@ -39,9 +41,10 @@ struct MapSummary {
 };
 
 // The whole SVG page. centre: the station's locator (valid); title: the
-// station's call or empty; source: the prefix file's name for the legend.
+// station's call or empty; source: the prefix file's name for the legend;
+// coastlines, when given, drawn in grey under the rest.
 std::string MapSvg(const std::string& centre, const std::string& station, const std::string& source,
-                   std::vector<MapEntity> entities, MapSummary& summary);
+                   std::vector<MapEntity> entities, MapSummary& summary, const Coastlines* coastlines = nullptr);
 
 // args: the words after "map". Returns the exit status.
 int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -34,11 +34,16 @@ struct Result {
 };
 
 // A country file that names none of the entities below unless a test
-// gives its own: the labels do not hang on what the machine has installed.
+// gives its own, and no coastlines: the page does not hang on what the
+// machine has installed.
 Result Map(std::vector<std::string> args) {
-  if (std::find_if(args.begin(), args.end(), [](const std::string& a) { return a.rfind("--country-file", 0) == 0; }) ==
-      args.end())
+  auto given = [&](const char* option) {
+    return std::find_if(args.begin(), args.end(), [&](const std::string& a) { return a.rfind(option, 0) == 0; }) !=
+           args.end();
+  };
+  if (!given("--country-file"))
     args.insert(args.begin(), "--country-file=" + std::string(MRDN_FIXTURES) + "/tools/cty_rules.dat");
+  if (!given("--coastlines")) args.insert(args.begin(), "--no-coastlines");
   std::ostringstream out, err;
   const int status = tools::RunMap(args, out, err);
   return {status, out.str(), err.str()};
