@@ -186,6 +186,8 @@ std::string ReadCoastlines(const std::string& path, Coastlines& out) {
     return path + ": " + (ec && ec != std::errc::no_such_file_or_directory ? ec.message() : "no such file");
   }
   if (fs::is_directory(st)) return path + " is a folder; give its binned_GSHHS_l.nc (or _c, _i, _h, _f)";
+  // The library would wait on a pipe for ever.
+  if (!fs::is_regular_file(st)) return path + " is not a plain file";
   const NetCdf& lib = LoadNetCdf();
   if (!lib.problem.empty()) return lib.problem;
   NcFile file(lib, path);

@@ -4,6 +4,7 @@
 #include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 #include <netcdf.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <functional>
@@ -217,12 +218,14 @@ TEST_F(Coastlines, WithoutTheDataTheMapIsAsEverAndOneLineSaysWhy) {
   past.firstPoint[2] = int32_t(past.dx.size()) - 1;  // its three points run off the end
   WriteBinned("past.nc", past);
   std::filesystem::create_directory("folder");
+  ASSERT_EQ(::mkfifo("pipe.nc", 0600), 0);
   const struct {
     const char* file;
     const char* says;
   } cases[] = {
       {"missing.nc", "missing.nc: no such file"},
       {"folder", "folder is a folder; give its binned_GSHHS_l.nc (or _c, _i, _h, _f)"},
+      {"pipe.nc", "pipe.nc is not a plain file"},
       {"text.nc", "text.nc: not a shoreline file (NetCDF: Unknown file format)"},
       {"novar.nc", "novar.nc: not a binned shoreline file (no variable Id_of_first_point_in_a_segment)"},
       {"past.nc", "past.nc: not a binned shoreline file: piece 2 lists points it does not have"},
