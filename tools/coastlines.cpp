@@ -179,6 +179,7 @@ std::string DecodeShorelines(const BinnedShorelines& b, Coastlines& out) {
 
 std::string ReadCoastlines(const std::string& path, Coastlines& out) {
   namespace fs = std::filesystem;
+  if (path.empty()) return "the file name is empty";
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
   if (!fs::exists(st)) {

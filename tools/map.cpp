@@ -529,7 +529,7 @@ namespace {
 
 struct MapRequest {
   std::string from, prefixFile = "meridan.prf", output, countryFile, coastFile = kDefaultCoastlineFile;
-  bool askedForCountryFile = false;
+  bool askedForCountryFile = false, coastlines = true;
 };
 
 // The words after "map". Returns -1 to go on, else the exit status.
@@ -548,12 +548,15 @@ int ParseMapOptions(const std::vector<std::string>& args, std::ostream& out, std
     out << kUsage;
     return 0;
   }
-  for (const auto& [option, value] : parsed.Options)
-    (option == 'f'   ? r.from
-     : option == 'p' ? r.prefixFile
-     : option == 'c' ? r.countryFile
-     : option == 'o' ? r.output
-                     : r.coastFile) = value;  // --no-coastlines: none
+  for (const auto& [option, value] : parsed.Options) {
+    if (option == 'N' || option == 'L') r.coastlines = option == 'L';  // the last of the two wins
+    if (option != 'N')
+      (option == 'f'   ? r.from
+       : option == 'p' ? r.prefixFile
+       : option == 'c' ? r.countryFile
+       : option == 'o' ? r.output
+                       : r.coastFile) = value;
+  }
   // The default country file only where it is installed; one asked for
   // must be read.
   r.askedForCountryFile = !r.countryFile.empty();
@@ -648,8 +651,8 @@ int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // Coastlines where the data is; without them the map is drawn as
   // ever, and one line says why.
   Coastlines coast;
-  const std::string noCoast = r.coastFile.empty() ? "" : ReadCoastlines(r.coastFile, coast);
-  const bool withCoast = !r.coastFile.empty() && noCoast.empty();
+  const std::string noCoast = r.coastlines ? ReadCoastlines(r.coastFile, coast) : "";
+  const bool withCoast = r.coastlines && noCoast.empty();
   const std::string svg = MapSvg(r.from, station, fs::path(r.prefixFile).filename().string(), entities, summary,
                                  withCoast ? &coast : nullptr);
   if (summary.placed == 0) {

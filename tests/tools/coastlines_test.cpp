@@ -224,6 +224,7 @@ TEST_F(Coastlines, WithoutTheDataTheMapIsAsEverAndOneLineSaysWhy) {
     const char* says;
   } cases[] = {
       {"missing.nc", "missing.nc: no such file"},
+      {"", "the file name is empty"},
       {"folder", "folder is a folder; give its binned_GSHHS_l.nc (or _c, _i, _h, _f)"},
       {"pipe.nc", "pipe.nc is not a plain file"},
       {"text.nc", "text.nc: not a shoreline file (NetCDF: Unknown file format)"},
@@ -236,6 +237,20 @@ TEST_F(Coastlines, WithoutTheDataTheMapIsAsEverAndOneLineSaysWhy) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, std::string("mrdn-prefix: map: no coastlines: ") + c.says + "\n");
     EXPECT_EQ(r.out, plain.out);
+  }
+  // Of --coastlines and --no-coastlines the last one counts.
+  WriteBinned("shore.nc", good);
+  const struct {
+    std::vector<std::string> options;
+    bool drawn;
+  } orders[] = {{{"--coastlines", "shore.nc", "--no-coastlines"}, false},
+                {{"--no-coastlines", "--coastlines", "shore.nc"}, true}};
+  for (const auto& o : orders) {
+    std::vector<std::string> args = {"--from", "JO22", "--out", "-"};
+    args.insert(args.end(), o.options.begin(), o.options.end());
+    const Result r = Map(args);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.find("#888888") != std::string::npos, o.drawn) << o.options[0];
   }
   // Written to a file, the map and its report are the same as without
   // the option.
