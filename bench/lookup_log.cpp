@@ -14,13 +14,9 @@
 // Without a prefix list the look-up does the country file's side only, the
 // same work as the plain program; a third figure adds the editor's search
 // through a list imported from the same file.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -106,37 +102,16 @@ int PlainLookup(const std::string& cty) {
   return 0;
 }
 
-struct Run {
-  double seconds = 0;
-  long peakKb = 0;
-  bool ok = false;
-};
-
-// argv in a child with input on standard input and output to a file.
-Run RunChild(const std::vector<std::string>& argv, const std::string& input, const std::string& output) {
-  std::fflush(stdout);  // the child's copy of the buffer is not written twice
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int in = ::open(input.c_str(), O_RDONLY);
-    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int messages = ::open((output + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || messages < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(messages, 2) < 0)
-      _exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage ru{};
-  ::wait4(pid, &status, 0, &ru);
-  Run r;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.peakKb = ru.ru_maxrss;
+// argv with input on standard input and output to a file, its messages
+// beside it.
+paired::Run RunChild(const std::vector<std::string>& argv, const std::string& input, const std::string& output) {
+  paired::Streams streams;
+  streams.input = input;
+  streams.output = output;
+  streams.errors = output + ".err";
+  paired::Run r = paired::Process(argv, streams);
   // The look-up ends with 1 when some call has no country: still a run.
-  r.ok = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+  r.ok = r.status == 0 || r.status == 1;
   return r;
 }
 
@@ -205,21 +180,21 @@ int main(int argc, char** argv) {
     const bool plainFirst = round % 2 == 0;
     for (int k = 0; k < 2; ++k) {
       if ((k == 0) == plainFirst) {
-        const Run r = RunChild(plain, big, out);
+        const paired::Run r = RunChild(plain, big, out);
         ok &= r.ok;
         tPlain.push_back(r.seconds);
         peakPlain = std::max(peakPlain, r.peakKb);
       } else {
-        const Run r = RunChild(lookup, big, out);
+        const paired::Run r = RunChild(lookup, big, out);
         ok &= r.ok;
         tLookup.push_back(r.seconds);
         peakBig = std::max(peakBig, r.peakKb);
       }
     }
-    const Run s = RunChild(lookup, small, out);
+    const paired::Run s = RunChild(lookup, small, out);
     ok &= s.ok;
     peakSmall = std::max(peakSmall, s.peakKb);
-    const Run w = RunChild(searched, big, out);
+    const paired::Run w = RunChild(searched, big, out);
     ok &= w.ok;
     tSearched.push_back(w.seconds);
   }

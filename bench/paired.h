@@ -21,29 +21,46 @@
 namespace paired {
 
 // One whole process: its wall time from fork to its end, its peak memory,
-// and whether it ended with status 0.
+// and how it ended: exit status 0 (ok), its exit status (-1 when a signal
+// ended it).
 struct Run {
   double seconds = 0;
   long peakKb = 0;
   bool ok = false;
+  int status = -1;
 };
 
-// Runs argv (argv[0] a path) in folder dir with stdout and stderr to
-// /dev/null unless shown.
-inline Run Process(const std::vector<std::string>& argv, const std::string& dir, bool shown = false) {
+// Where a process runs and where its standard streams go. An empty input
+// leaves standard input as it is; an empty output or errors goes to
+// /dev/null, or stays as it is when shown.
+struct Streams {
+  std::string dir = ".";
+  std::string input, output, errors;
+  bool shown = false;
+};
+
+namespace detail {
+// In the child: fd from the file, or /dev/null. False when it cannot open.
+inline bool Redirect(int fd, const std::string& file, int flags) {
+  const int opened = ::open(file.empty() ? "/dev/null" : file.c_str(), flags, 0644);
+  return opened >= 0 && ::dup2(opened, fd) >= 0;
+}
+}  // namespace detail
+
+// Runs argv (argv[0] a path) as streams says.
+inline Run Process(const std::vector<std::string>& argv, const Streams& streams) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  std::fflush(nullptr);
+  std::fflush(nullptr);  // the child's copy of a buffer is not written twice
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    if (!shown) {
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-    }
+    if (::chdir(streams.dir.c_str()) != 0) ::_exit(126);
+    const int written = O_WRONLY | O_CREAT | O_TRUNC;
+    if (!streams.input.empty() && !detail::Redirect(0, streams.input, O_RDONLY)) ::_exit(126);
+    if ((!streams.shown || !streams.output.empty()) && !detail::Redirect(1, streams.output, written)) ::_exit(126);
+    if ((!streams.shown || !streams.errors.empty()) && !detail::Redirect(2, streams.errors, written)) ::_exit(126);
     ::execv(args[0], args.data());
     ::_exit(127);
   }
@@ -53,8 +70,17 @@ inline Run Process(const std::vector<std::string>& argv, const std::string& dir,
   if (pid < 0 || ::wait4(pid, &status, 0, &ru) != pid) return r;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.peakKb = ru.ru_maxrss;
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.ok = r.status == 0;
   return r;
+}
+
+// Runs argv in folder dir with stdout and stderr to /dev/null unless shown.
+inline Run Process(const std::vector<std::string>& argv, const std::string& dir, bool shown = false) {
+  Streams streams;
+  streams.dir = dir;
+  streams.shown = shown;
+  return Process(argv, streams);
 }
 
 inline double Median(std::vector<double> v) {

@@ -10,12 +10,9 @@
 // 1,000,000 (10.0 is linear).
 //
 //   build/bin/bench_prefix_scale [rounds]
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -159,33 +156,20 @@ int PlainUpdate(const std::string& countryFile, const std::string& list) {
   return 0;
 }
 
-struct Run {
-  double seconds = 0;
-  long peakKb = 0;
-};
-
 std::string g_messages;  // where the children's standard output goes
 
-Run Child(const std::vector<std::string>& argv) {
-  std::fflush(stdout);  // the child's copy of the buffer is not written twice
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (!std::freopen(g_messages.c_str(), "w", stdout)) _exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage ru{};
-  ::wait4(pid, &status, 0, &ru);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+// argv as a child, its output to g_messages and its errors shown; a
+// failure ends the benchmark.
+paired::Run Child(const std::vector<std::string>& argv) {
+  paired::Streams streams;
+  streams.output = g_messages;
+  streams.shown = true;
+  const paired::Run r = paired::Process(argv, streams);
+  if (!r.ok) {
     std::fprintf(stderr, "bench_prefix_scale: %s %s failed\n", argv[0].c_str(), argv[1].c_str());
     std::exit(1);
   }
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), ru.ru_maxrss};
+  return r;
 }
 
 using paired::Median;
@@ -228,7 +212,7 @@ int main(int argc, char** argv) {
             else
               Child({self.string(), "--plain-import", older, plainList});
           }
-          const Run r = k == 0 ? (isTool ? Child({tool, "import", older, "--out", list, "--force"})
+          const paired::Run r = k == 0 ? (isTool ? Child({tool, "import", older, "--out", list, "--force"})
                                          : Child({self.string(), "--plain-import", older, plainList}))
                                : (isTool ? Child({tool, "update", newer, list})
                                          : Child({self.string(), "--plain-update", newer, plainList}));
