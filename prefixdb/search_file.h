@@ -111,7 +111,9 @@ void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, Progre
 // A lookup reads from the file only the chains it walks that no lookup
 // has read since the file was opened or last written (they are kept), and
 // no node twice, so a damaged chain that comes round again ends there with
-// the entries it reached. What a bucket gives is what a walk from its own
+// the entries it reached. Where a chain is dense (its nodes close together
+// in the file, as in the other bucket of a large file) the walk reads the
+// file many nodes at a time, the few between its own with them. What a bucket gives is what a walk from its own
 // head reaches, whichever lookups came before.
 // prefixes, when given, gets the prefix each found record's entry gave, in
 // the same order: a search file built for another state of the list names

@@ -626,6 +626,51 @@ TEST_F(SearchFile, DamagedFilesGiveWhatAWalkFromEachHeadGives) {
   }
 }
 
+// A dense chain (the other bucket of a large file) is read many nodes at
+// a time: it gives what a walk node by node gives, across those reads, up
+// to a last node the file holds only part of, and where it comes round.
+TEST_F(SearchFile, ADenseChainReadManyNodesAtATimeGivesWhatTheWalkGives) {
+  std::vector<std::string> prefixes(10000, "3C");
+  prefixes[4499] = prefixes[8999] = "3A4";
+  prefixes[9999] = "3B9";
+  WritePrefixFile(prefixes);
+  Rebuild();
+  CloseBoth();
+  // Node 677 + r holds record r + 1; node 10677 is the chain's end node.
+  const std::string good = ReadFile("meridan.pri");
+  ASSERT_EQ(NodeAt(good, 677 + 9999), EntryNode("3B9", 677 + 10000, 10000));
+  std::string comesRound = good;
+  comesRound.replace(size_t(677 + 4999) * 14, 14, EntryNode("3C", 700, 5001));
+  const struct {
+    const char* what;
+    std::string file;
+    std::vector<int32_t> a4, b9;
+  } cases[] = {
+      {"sound", good, {4500, 9000}, {10000}},
+      {"end node cut short", good.substr(0, good.size() - 5), {4500, 9000}, {10000}},
+      {"comes round", comesRound, {4500}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("meridan.pri", c.file);
+    for (bool b9First : {false, true}) {
+      OpenPrefixFile();
+      records_ = PrefixRecordCount();
+      OpenSearchFile();
+      int reports = 0;
+      CountReports(reports);
+      if (b9First) {
+        EXPECT_EQ(Find("3B9XY"), c.b9);
+      }
+      EXPECT_EQ(Find("3A4"), c.a4);
+      EXPECT_EQ(Find("3B9XY"), c.b9);
+      EXPECT_EQ(reports, 0);
+      platform::DisarmErrorHandler();
+      CloseBoth();
+    }
+  }
+}
+
 TEST_F(SearchFile, EntriesNamingNoPrefixRecordAreNotFindings) {
   WritePrefixFile({"PA", "PA0"});
   Rebuild();
