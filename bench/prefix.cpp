@@ -244,6 +244,8 @@ void FirstLookups(const std::vector<tools::CountryPrefix>& real) {
   const char* searches[] = {"PA3XYZ", "K", "3A2MD"};
   double median[2][3][2] = {};
   double bare[2][3][2] = {};  // the bare walk's time and entries
+  paired::Figures paired[3];  // at 1M, the lookup and its floor in turn
+  const char* floorName[3] = {};
   for (int i = 0; i < 2; ++i) {
     WriteSynthetic(real, sizes[i]);
     InChild([] {
@@ -268,6 +270,19 @@ void FirstLookups(const std::vector<tools::CountryPrefix>& real) {
         const FirstLookup whole = MedianOfFive([bucket] { return TimedBareWalk(bucket, true); });
         bare[i][q][0] = std::min(each.first, whole.first);
         bare[i][q][1] = each.again;
+        // At 1M the lookup and its floor again, as fresh processes in
+        // turn: the ratio within each round.
+        if (i == 1) {
+          const bool wholeFile = whole.first < each.first;
+          paired[q] = paired::InTurn(
+              9, [&search] { return paired::Run{FromChild<FirstLookup>([&search] { return TimedFirstLookup(search); },
+                                                                      FirstLookup{-1, -1}).first, 0, true, 0}; },
+              [bucket, wholeFile] {
+                return paired::Run{FromChild<FirstLookup>([bucket, wholeFile] { return TimedBareWalk(bucket, wholeFile); },
+                                                          FirstLookup{-1, -1}).first, 0, true, 0};
+              });
+          floorName[q] = wholeFile ? "the whole file in one read" : "one pread(2) a node";
+        }
       }
     }
   }
@@ -297,6 +312,11 @@ void FirstLookups(const std::vector<tools::CountryPrefix>& real) {
                 ms(median[1][q][0], true), ms(bare[1][q][0], q != 1), ms(median[1][q][1], true),
                 median[1][q][0] / median[0][q][0], ratio);
   }
+  std::printf("at 1M, first lookup and its floor as fresh processes in turn, paired ratio:\n");
+  for (int q = 0; q < 3; ++q)
+    if (!paired[q].ratio.empty())
+      std::printf("  %-8s against %-28s %sx over %zu rounds\n", searches[q], floorName[q],
+                  paired::Range(paired[q].ratio, 1, "%.2f").c_str(), paired[q].ratio.size());
 }
 
 }  // namespace
