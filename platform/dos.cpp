@@ -27,6 +27,7 @@
 #include "platform/process.h"
 #include "platform/runerror.h"
 #include "platform/uncut.h"
+#include "platform/whole_file.h"
 
 namespace dos {
 namespace {
@@ -68,12 +69,15 @@ struct OpenFile {
   // A FIFO or a device at the name: opening and each write wait for it at
   // most the device time-out, as for a printer port.
   bool timed = false;
+  // Snapshot files: the whole file, and the state it was taken in.
+  std::string snapshot;
+  struct stat taken = {};
 };
 
 bool Sequential(const OpenFile& f) { return f.mode == Mode::Output || f.mode == Mode::Append; }
 bool Readable(const OpenFile& f) { return !Sequential(f) && !f.printerPort; }
 bool Writable(const OpenFile& f) {
-  return f.mode != Mode::Input && f.mode != Mode::BinaryRead && !f.printerPort;
+  return f.mode != Mode::Input && f.mode != Mode::BinaryRead && f.mode != Mode::Snapshot && !f.printerPort;
 }
 
 // Every open file of the program; file numbers 1..255.
@@ -451,6 +455,10 @@ bool ReadUncached(OpenFile& f, int64_t offset, char* buf, size_t len) {
 
 // Copies bytes offset..offset+len (all inside the file) out of the cache.
 void CopyOut(OpenFile& f, int64_t offset, char* buf, size_t len) {
+  if (f.mode == Mode::Snapshot) {
+    std::memcpy(buf, f.snapshot.data() + offset, len);
+    return;
+  }
   bool inOrder = offset == f.nextOffset;
   f.nextOffset = offset + int64_t(len);
   if (!inOrder && ReadUncached(f, offset, buf, len)) return;
@@ -715,11 +723,15 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
     case Mode::Append: flags = O_WRONLY | O_CREAT | O_APPEND; break;
     case Mode::Random:
     case Mode::Binary: flags = O_RDWR | O_CREAT; break;
-    case Mode::BinaryRead: flags = O_RDONLY; break;
+    case Mode::BinaryRead:
+    case Mode::Snapshot: flags = O_RDONLY; break;
   }
   struct stat st;
   if (::stat(f->path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) platform::RaiseError(75);
+    // Opening a FIFO to read would wait for a writer; nor would its bytes
+    // hold still.
+    if (mode == Mode::Snapshot && !S_ISREG(st.st_mode)) platform::RaiseError(75);
     f->timed = !S_ISREG(st.st_mode) && (mode == Mode::Output || mode == Mode::Append);
     // Before an output open empties it, whatever another number still
     // caches of the file goes out (and then is emptied with it).
@@ -738,6 +750,16 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
   f->device = st.st_dev;
   f->inode = st.st_ino;
   f->diskLength = f->length = int64_t(st.st_size);
+  if (mode == Mode::Snapshot) {
+    // A file far beyond any list of the programs is not held in memory.
+    constexpr size_t kLargestSnapshot = size_t(256) << 20;
+    const int err = ReadSnapshot(f->fd, kLargestSnapshot, f->snapshot, &f->taken);
+    if (err != 0) {
+      ::close(f->fd);
+      RaiseErrno(err == EFBIG ? ENOMEM : err);
+    }
+    f->diskLength = f->length = int64_t(f->snapshot.size());
+  }
   if (mode == Mode::Output) {
     for (auto& slot : Table().files)
       if (slot && slot->fd >= 0 && slot->device == st.st_dev && slot->inode == st.st_ino)
@@ -835,6 +857,12 @@ void MarkScratch(std::string_view name) {
     s.used = true;
     return;
   }
+}
+
+bool SnapshotCurrent(int n) {
+  const OpenFile& f = Get(n);
+  struct stat st;
+  return f.mode == Mode::Snapshot && ::stat(f.path.c_str(), &st) == 0 && SameFileState(st, f.taken);
 }
 
 bool IsOpen(int n) { return n >= 1 && n <= 255 && Table().files[size_t(n)] != nullptr; }

@@ -67,6 +67,13 @@ enum class Mode {
   Random,  // fixed-length records, read/write, created when missing
   Binary,  // bytes at positions, read/write, created when missing
   BinaryRead,  // bytes at positions, read only (a read-only file opens)
+  // Bytes at positions, read only, from the whole file as it stood at one
+  // moment (ReadSnapshot in whole_file.h), held in memory: for programs
+  // that read beside another one that may be writing the file, so that
+  // they never see a record half written. A file that is no regular file
+  // is error 75; one that kept changing, error 70; one too large to hold,
+  // error 7.
+  Snapshot,
 };
 
 // Opens name as file number n (1..255). Error 55 when n is already open.
@@ -94,6 +101,9 @@ void MarkScratch(std::string_view name);
 // statements only): every pending byte handed over, scratch copies removed.
 void EndFilesInSignal();
 bool IsOpen(int n);
+// A file opened as a Snapshot: its name still leads to the same file, and
+// nothing has written to it since its bytes were taken.
+bool SnapshotCurrent(int n);
 
 // Files only one program may write at a time (the prefix-list editor's
 // list and search file). While a guard is set, opening one of names

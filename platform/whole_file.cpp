@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <new>
 
 #include "platform/dos.h"
 #include "platform/runerror.h"
@@ -65,6 +67,52 @@ std::string ReadOld(const std::string& path, std::string& bytes) {
 }
 
 }  // namespace
+
+bool SameFileState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+int ReadSnapshot(int fd, size_t limit, std::string& bytes, struct stat* state) {
+  // A write stamps the file's change time as it begins (a fine-grained one
+  // once somebody has looked at it) and holds the file's inode lock until
+  // its last byte is in. So the bytes read between two looks at the state
+  // that agree, the read begun only after a seek for data (which takes
+  // that lock on ext4 and tmpfs) let a write under way end, were written
+  // by no write in between.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    struct stat before, after;
+    if (::fstat(fd, &before) != 0) return errno;
+    if (!S_ISREG(before.st_mode)) return EINVAL;
+    if (static_cast<unsigned long long>(before.st_size) > limit) {
+      bytes.clear();
+      return EFBIG;
+    }
+    ::lseek(fd, 0, SEEK_DATA);  // only for its wait: where the data lies is not used
+    try {
+      bytes.resize(size_t(before.st_size));
+    } catch (const std::bad_alloc&) {
+      bytes.clear();
+      return ENOMEM;
+    }
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) break;  // cut short meanwhile: the state below tells
+      got += size_t(n);
+    }
+    if (::fstat(fd, &after) != 0) return errno;
+    if (got == bytes.size() && SameFileState(before, after)) {
+      if (state) *state = after;
+      return 0;
+    }
+    if (std::chrono::steady_clock::now() >= giveUp) return EAGAIN;
+  }
+}
 
 std::string NonFileKind(const std::string& path) {
   struct stat st;

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 namespace dos {
 
 // What stands at path, not following a symbolic link: "" for a regular
@@ -23,5 +25,20 @@ std::string NonFileKind(const std::string& path);
 // name. Returns "" or one line naming the file and what went wrong.
 std::string ReplaceWholeFile(const std::string& path, std::string_view bytes,
                              const std::string& backup = "");
+
+// The bytes of the open regular file fd as they stood at one moment, for
+// a program that reads a file another one may be writing (the shell tool
+// beside an open editor): no write lies half inside them. A write that
+// crosses a 4 KiB page of the file reaches a concurrent read page by page,
+// so a plain read can see a record new before the page edge and old after
+// it. state, when given, gets the file's state the bytes belong to (see
+// SameFileState). Returns 0; EFBIG when the file holds more than limit
+// bytes; ENOMEM; EAGAIN when the file changed at every try for two
+// seconds; or the errno of a failed read. Never waits for a lock.
+int ReadSnapshot(int fd, size_t limit, std::string& bytes, struct stat* state = nullptr);
+
+// The same file with the same length and change times: no write reached
+// it between the two looks.
+bool SameFileState(const struct stat& a, const struct stat& b);
 
 }  // namespace dos

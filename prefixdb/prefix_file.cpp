@@ -57,7 +57,7 @@ void OpenPrefixFile() {
 }
 
 void OpenPrefixFileToRead() {
-  RT(dos::Open(kPrefixFileName, dos::Mode::BinaryRead, kPrefixFileNumber, kRecordLength));
+  RT(dos::Open(kPrefixFileName, dos::Mode::Snapshot, kPrefixFileNumber, kRecordLength));
 }
 
 PrefixRecord ReadPrefixRecord(int32_t number) {

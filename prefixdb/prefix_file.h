@@ -74,7 +74,8 @@ extern const char* const kPrefixFileName;  // "meridan.prf"
 // created when missing. Does not compute the record count.
 void OpenPrefixFile();
 // The same, read only: for work that only reads, so that it runs on
-// read-only media too. Missing file: error 53.
+// read-only media too, and reads the file as one moment held it beside a
+// program that writes it (dos::Mode::Snapshot). Missing file: error 53.
 void OpenPrefixFileToRead();
 // Reads record number. A partial last record reads as its bytes followed
 // by blanks.

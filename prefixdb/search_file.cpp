@@ -89,7 +89,7 @@ int32_t OpenSearchFile() {
 
 int32_t OpenSearchFileToRead() {
   ForgetChains();
-  RT(dos::Open(kSearchFileName, dos::Mode::BinaryRead, kSearchFileNumber, kNodeLength));
+  RT(dos::Open(kSearchFileName, dos::Mode::Snapshot, kSearchFileNumber, kNodeLength));
   return SearchNodeCount();
 }
 

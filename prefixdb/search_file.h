@@ -43,7 +43,8 @@ SearchNode DecodeNode(const char* bytes);
 // Opens "meridan.pri" as random file 5, record length 14, created when
 // missing; returns its node count (SearchNodeCount).
 int32_t OpenSearchFile();
-// The same, read only (a check of the files). Missing file: error 53.
+// The same, read only, as one moment held it (dos::Mode::Snapshot): for
+// readers beside a program that may write it. Missing file: error 53.
 int32_t OpenSearchFileToRead();
 void CloseSearchFile();
 // Length of file 5 / 14, rounded to the nearest whole number.

@@ -100,6 +100,22 @@ class Checker {
 
 }  // namespace
 
+void OpenSearchPairToRead(const std::function<void(int)>& opening) {
+  // A writer changes the two one after the other, so a change in between
+  // is soon over; past a few tries the last pair is taken, each file
+  // still whole, and the search's own checks pass over what does not fit.
+  constexpr int kTries = 20;
+  for (int tries = 1;; ++tries) {
+    if (opening) opening(kPrefixFileNumber);
+    OpenPrefixFileToRead();
+    if (opening) opening(kSearchFileNumber);
+    OpenSearchFileToRead();
+    if (tries == kTries || dos::SnapshotCurrent(kPrefixFileNumber)) return;
+    CloseSearchFile();
+    ClosePrefixFile();
+  }
+}
+
 SearchFileCheck CheckSearchFile() {
   Checker c;
   c.CheckLengths();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,12 @@ inline constexpr int kShownProblems = 20;
 // With the prefix file and the search file open (OpenPrefixFile,
 // OpenSearchFile). Run-time errors of the file layer pass through.
 SearchFileCheck CheckSearchFile();
+
+// Opens the prefix file and its search file read only, as one moment held
+// the two (OpenPrefixFileToRead, OpenSearchFileToRead): when the prefix
+// file changed while the search file was taken (a save or a sort in
+// another program), both are taken again. opening, when given, is told
+// the file number about to open (to name the file in a message).
+void OpenSearchPairToRead(const std::function<void(int)>& opening = {});
 
 }  // namespace prefixdb

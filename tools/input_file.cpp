@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/whole_file.h"
 #include "tools/country_file.h"
 
 namespace tools {
@@ -49,6 +50,17 @@ class Collector {
     return mode_ == Mode::Plain ? Plain(data, n) : Packed(data, n);
   }
 
+  // A whole file at once; plain text becomes the text itself, not a copy.
+  bool TakeWhole(std::string& whole) {
+    if (whole.size() >= 2 && limits_.unpack && static_cast<unsigned char>(whole[0]) == 0x1F &&
+        static_cast<unsigned char>(whole[1]) == 0x8B)
+      return Take(whole.data(), whole.size());
+    mode_ = Mode::Plain;
+    if (!Fits(whole.data(), whole.size())) return false;
+    text_.swap(whole);
+    return true;
+  }
+
   bool Finish() {
     if (mode_ == Mode::Undecided) {
       mode_ = Mode::Plain;
@@ -83,6 +95,13 @@ class Collector {
   }
 
   bool Plain(const char* data, size_t n) {
+    if (!Fits(data, n)) return false;
+    text_.append(data, n);
+    return true;
+  }
+
+  // Whether n more bytes of text stay within the limits.
+  bool Fits(const char* data, size_t n) {
     if (text_.size() + n > limits_.bytes) {
       if (mode_ == Mode::Gzip)
         return Fail(ShownInput(name_) + " unpacks to more than " + std::to_string(limits_.bytes >> 20) +
@@ -98,7 +117,6 @@ class Collector {
                     std::to_string(limits_.line) + " bytes: not " + limits_.what);
       }
     }
-    text_.append(data, n);
     return true;
   }
 
@@ -175,8 +193,24 @@ std::string ReadBoundedInput(const std::string& name, const InputLimits& limits,
   // A file's length is known before a byte is read: a huge (or sparse)
   // one is refused at once.
   std::string problem;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     problem = SizeProblem(name, limits, static_cast<unsigned long long>(st.st_size));
+    if (problem.empty()) {
+      // As one moment held it: another program (an editor) may be writing it.
+      std::string whole;
+      const int err = dos::ReadSnapshot(fd, limits.bytes, whole);
+      if (err == EFBIG)
+        problem = SizeProblem(name, limits, limits.bytes + 1ull);
+      else if (err == EAGAIN)
+        problem = ShownInput(name) + " changed all the time it was read (another program writes it); try again";
+      else if (err != 0)
+        problem = "cannot read " + ShownInput(name) + ": " + std::strerror(err);
+      else if (!collect.TakeWhole(whole) || !collect.Finish())
+        problem = collect.Problem();
+    }
+    ::close(fd);
+    return problem;
+  }
   while (problem.empty()) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;

@@ -19,6 +19,7 @@
 #include "platform/runerror.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
+#include "prefixdb/search_file_check.h"
 #include "tools/country_file.h"
 #include "tools/country_rules.h"
 #include "tools/geo_options.h"
@@ -102,9 +103,9 @@ class EditorSearch {
     platform::ArmErrorHandler([](int number, int) -> bool { throw FileLayerError{number}; });
     open_ = true;
     try {
-      prefixdb::OpenPrefixFile();
+      // As one moment held them: an editor may be saving beside us.
+      prefixdb::OpenSearchPairToRead();
       records_ = prefixdb::PrefixRecordCount();
-      prefixdb::OpenSearchFile();
     } catch (const FileLayerError& x) {
       problem = Failure(x);
       Close();

@@ -189,11 +189,10 @@ int RunCheck(const std::vector<std::string>& args, std::ostream& out, std::ostre
   prefixdb::SearchFileCheck result;
   std::string working = pri.string();
   const int status = InDirectory(dir, working, err, [&] {
-    // Read only: a check changes nothing, and runs on read-only media.
-    working = prefixFile;
-    prefixdb::OpenPrefixFileToRead();
-    working = pri.string();
-    prefixdb::OpenSearchFileToRead();
+    // Read only: a check changes nothing, runs on read-only media, and
+    // beside an editor sees each file as one moment held it.
+    prefixdb::OpenSearchPairToRead(
+        [&](int file) { working = file == prefixdb::kPrefixFileNumber ? prefixFile : pri.string(); });
     result = prefixdb::CheckSearchFile();
     return 0;
   });
