@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 
 #include "platform/cp437.h"
@@ -115,6 +117,16 @@ class EditorSearch {
   }
 
   bool IsOpen() const { return open_; }
+  // Once, after the look-ups: how many distinct stale entries they met,
+  // and how to rebuild the search file.
+  void TellStale(const std::string& prefixFile, std::ostream& err) const {
+    const size_t stale = stale_.size();
+    if (stale == 0) return;
+    err << "mrdn-prefix: lookup: the search file beside " << Visible(prefixFile) << " is out of date: " << stale
+        << (stale == 1 ? " entry names a record that no longer holds its prefix"
+                       : " entries name records that no longer hold their prefix")
+        << ", passed over (rebuild it with: mrdn-prefix index " << Visible(prefixFile) << ")\n";
+  }
 
   // false with a message when a file error stops the search; it is closed
   // then, and the calls after it are not searched.
@@ -122,10 +134,21 @@ class EditorSearch {
     using namespace prefixdb;
     r.Records.clear();
     r.Longest = -1;
+    r.Stale = 0;
     try {
       size_t longest = 0;
-      for (const int32_t number : FindPrefix(call, records_)) {
+      const std::vector<int32_t> numbers = FindPrefix(call, records_, &prefixes_);
+      for (size_t i = 0; i < numbers.size(); ++i) {
+        const int32_t number = numbers[i];
         const PrefixRecord e = ReadPrefixRecord(number);
+        // An entry of a search file built for another state of the list
+        // names a record that holds another prefix now: the editor passes
+        // over it, and so does its column here.
+        if (e.Prefix.compare(0, std::string::npos, prefixes_[i].data(), prefixes_[i].size()) != 0) {
+          ++r.Stale;
+          stale_.emplace(number, std::string(prefixes_[i].data(), prefixes_[i].size()));
+          continue;
+        }
         FoundRecord f;
         f.Number = number;
         f.Prefix = TrimRight(e.Prefix);
@@ -178,6 +201,8 @@ class EditorSearch {
   fs::path dir_, old_;
   bool entered_ = false, open_ = false;
   int32_t records_ = 0;  // of the prefix file, as counted when opened
+  std::vector<std::array<char, 5>> prefixes_;  // the entries' prefixes of one look-up
+  std::set<std::pair<int32_t, std::string>> stale_;
 };
 
 // Reads a file descriptor through its own buffer, so that the reader can
@@ -491,6 +516,7 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
       lookUp(s.argument);
   }
   search.Close();
+  search.TellStale(o.prefixFile, err);
   const std::string closing = reporter.Closing(o.summary);
   out.write(closing.data(), std::streamsize(closing.size()));
   out.flush();

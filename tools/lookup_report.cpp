@@ -38,10 +38,17 @@ std::string Zones(const std::string& continent, int cq, int itu) {
   return s.str();
 }
 
+void ShowStale(int stale, std::ostream& out) {
+  if (stale)
+    out << "                " << stale << " stale entr" << (stale == 1 ? "y" : "ies")
+        << " passed over: the search file is out of date\n";
+}
+
 void ShowSearch(const SearchResult& r, std::ostream& out) {
   out << "  search file:  ";
   if (r.Records.empty()) {
     out << "nothing found (the editor shows \"***** UNKNOWN ******\")\n";
+    ShowStale(r.Stale, out);
     return;
   }
   out << r.Records.size() << (r.Records.size() == 1 ? " record: " : " records: ");
@@ -49,6 +56,7 @@ void ShowSearch(const SearchResult& r, std::ostream& out) {
     out << (i ? ", " : "") << r.Records[i].Prefix << " (" << r.Records[i].Number << ")";
   if (r.Records.size() > kListed) out << " and " << r.Records.size() - kListed << " more";
   out << "\n";
+  ShowStale(r.Stale, out);
   if (r.Longest < 0) {
     out << "                no prefix found leads the call\n";
     return;

@@ -21,6 +21,7 @@ struct FoundRecord {
 struct SearchResult {
   std::vector<FoundRecord> Records;  // in the order the search lists them
   int Longest = -1;                  // the record with the longest prefix that leads the call
+  int Stale = 0;                     // entries passed over: their record holds another prefix
 };
 
 enum class Format { Text, Tsv, Json };

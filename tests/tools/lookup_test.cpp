@@ -8,6 +8,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "tests/support/record_image.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/prefix_tool.h"
 
@@ -151,6 +152,60 @@ TEST_F(Lookup, ASearchListingManyRecordsNamesTheLongestLeadingOne) {
                             "                no prefix found leads the call\n"),
             std::string::npos)
       << out_.str();
+}
+
+TEST_F(Lookup, StaleSearchEntriesArePassedOverAndTheSearchFileCalledOutOfDate) {
+  // A list changed outside the editor after its search file was built:
+  // record 3 (DL1) and record 4 (ZZA) hold other prefixes now.
+  using testsupport::RecordImage;
+  fs::create_directories("lists");
+  const std::string pa = RecordImage("PA", "Netherlands", "EU-14", "27", "", "", "JO22RG");
+  const std::string dl = RecordImage("DL", "Fed. Rep. of Germany", "EU-14", "28", "", "", "JO51QA");
+  testsupport::WriteFile("lists/meridan.prf", pa + dl + RecordImage("DL1", "Germany North") + RecordImage("ZZA"));
+  std::ostringstream o, e;
+  ASSERT_EQ(tools::RunPrefixTool({"index", "lists/meridan.prf"}, o, e), 0) << e.str();
+  testsupport::WriteFile("lists/meridan.prf", pa + dl + RecordImage("F", "France") + RecordImage("ZZB", "Nowhere"));
+
+  EXPECT_EQ(Run({"--prefix-file", "lists/meridan.prf", "--country-file", kRules, "DL1ABC", "DL1XYZ", "ZZA1AA",
+                 "PA3XYZ"}),
+            1);  // ZZA1AA has no country
+  const struct {
+    const char* call;
+    const char* search;  // the search file's lines
+  } cases[] = {
+      // The sound entry still answers; the stale one neither counts nor
+      // leads the call.
+      {"DL1ABC",
+       "  search file:  1 record: DL (2)\n"
+       "                1 stale entry passed over: the search file is out of date\n"
+       "                longest prefix DL: Fed. Rep. of Germany, EU-14, ITU 28, JO51QA\n"},
+      {"ZZA1AA",
+       "  search file:  nothing found (the editor shows \"***** UNKNOWN ******\")\n"
+       "                1 stale entry passed over: the search file is out of date\n"},
+      {"PA3XYZ",
+       "  search file:  1 record: PA (1)\n"
+       "                longest prefix PA: Netherlands, EU-14, ITU 27, JO22RG\n"},
+  };
+  for (const auto& c : cases) EXPECT_NE(Block(c.call).find(c.search), std::string::npos) << Block(c.call);
+  // Told once, with the two entries met however often.
+  const std::string told =
+      "mrdn-prefix: lookup: the search file beside lists/meridan.prf is out of date: 2 entries name records that "
+      "no longer hold their prefix, passed over (rebuild it with: mrdn-prefix index lists/meridan.prf)\n";
+  EXPECT_EQ(err_.str(), told);
+
+  // The one-line forms leave the search's columns empty where only a
+  // stale entry was found.
+  EXPECT_EQ(Run({"--prefix-file", "lists/meridan.prf", "--country-file", kRules, "--format", "json", "ZZA1AA"}), 1);
+  EXPECT_NE(out_.str().find("\"search\":null"), std::string::npos) << out_.str();
+  EXPECT_EQ(err_.str(), "mrdn-prefix: lookup: the search file beside lists/meridan.prf is out of date: 1 entry names "
+                        "a record that no longer holds its prefix, passed over (rebuild it with: mrdn-prefix index "
+                        "lists/meridan.prf)\n");
+
+  // Rebuilt, the search file answers without a word.
+  ASSERT_EQ(tools::RunPrefixTool({"index", "lists/meridan.prf"}, o, e), 0) << e.str();
+  Run({"--prefix-file", "lists/meridan.prf", "--country-file", kRules, "DL1ABC", "ZZA1AA"});
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(out_.str().find("stale"), std::string::npos) << out_.str();
 }
 
 TEST_F(Lookup, AMissingSideIsNamedAndTheOtherStillAnswers) {
