@@ -3,12 +3,13 @@
 // with small bounds so that a stream that unpacks to much reaches them.
 // What it reads is the input itself (plain) or what the gzip stream holds,
 // never more than the bounds allow; what it refuses is one line naming the
-// input.
+// input. The same bytes in a file read (or are refused) the same way.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
+#include "fuzz/scratch.h"
 #include "tools/input_file.h"
 
 namespace {
@@ -48,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Plain input is refused only for its size or a line too long.
       if (!(unpack && packed)) Require(bytes.size() > limits.bytes || LongestLine(bytes) > limits.line);
     }
+    static const std::string file = fuzzsupport::ScratchDir() + "/input";
+    fuzzsupport::PutFile(file, bytes);
+    std::string fromFile;
+    std::string fileProblem = tools::ReadBoundedInput(file, limits, fromFile, in);
+    if (const size_t at = fileProblem.find(file); at != std::string::npos)
+      fileProblem.replace(at, file.size(), "standard input");
+    Require(fileProblem == problem);
+    if (problem.empty()) Require(fromFile == text);
   }
   return 0;
 }
