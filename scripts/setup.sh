@@ -40,6 +40,7 @@ test_pkgs=(
   ncurses-term
   clang
   locales
+  valgrind
 )
 
 case $what in
