@@ -285,6 +285,8 @@ void OpenSearch(const std::string& prefixFile, EditorSearch& search, std::string
   } else if (!ExistsAnyCase(dir, "meridan.pri")) {
     problem = "no search file meridan.pri beside " + prefixFile + " (build it with: mrdn-prefix index " +
               prefixFile + ")";
+  } else if (std::string big = SizeProblem(prefixFile, kPrefixFileLimits, fs::file_size(p, ec)); !big.empty()) {
+    problem = big;  // as index and check refuse it: the search reads the list whole
   } else {
     search.Open(dir, problem);
   }

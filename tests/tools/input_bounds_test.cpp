@@ -210,6 +210,12 @@ TEST_F(Bounds, IndexAndCheckRefuseAPrefixFileFarBeyondTheLargestList) {
   }
   EXPECT_EQ(Run({"export-csv"}), 1);
   EXPECT_EQ(err_.str(), "mrdn-prefix: meridan.prf is larger than 64 MiB: not a prefix file\n");
+  // lookup reads the list whole beside its search file: the country side
+  // still answers.
+  WriteFile("meridan.pri", "");
+  EXPECT_EQ(Run({"lookup", "--country-file", "no-country-file.dat", "PA3XYZ"}), 1);
+  EXPECT_EQ(err_.str(), "mrdn-prefix: lookup: meridan.prf is larger than 64 MiB: not a prefix file\n"
+                        "mrdn-prefix: lookup: no-country-file.dat: no such file\n");
   EXPECT_EQ(Run({"map", "--from", "JO22", "--out", "m.svg"}), 1);
   EXPECT_EQ(err_.str(), "mrdn-prefix: map: meridan.prf is larger than 64 MiB: not a prefix file\n");
   EXPECT_FALSE(fs::exists("m.svg"));
