@@ -25,7 +25,14 @@ std::string Justified(const std::string& value, const RecordField& f) {
   return f.Right ? pad + value : value + pad;
 }
 
-std::string FieldOf(const std::string& image, const RecordField& f) {
+RecordView::RecordView(std::string_view bytes) : bytes_(bytes) {
+  if (const size_t whole = bytes.size() / kRecord * kRecord; whole < bytes.size()) {
+    tail_ = std::string(bytes.substr(whole));
+    tail_.resize(kRecord, ' ');
+  }
+}
+
+std::string FieldOf(std::string_view image, const RecordField& f) {
   return std::string(prefixdb::FieldIn(image, f));
 }
 

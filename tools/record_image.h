@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "prefixdb/prefix_file.h"
@@ -27,10 +28,25 @@ std::vector<std::string> SplitRecords(const std::string& bytes);
 // value in the field's width, padded on the side the field is padded.
 std::string Justified(const std::string& value, const RecordField& f);
 
-std::string FieldOf(const std::string& image, const RecordField& f);
+std::string FieldOf(std::string_view image, const RecordField& f);
 
 // The field without its padding (left: a left-aligned field).
 std::string Unpadded(const std::string& value, bool left);
+
+// The records of a file's bytes where they lie, without a copy of each; a
+// partial last record is seen padded with blanks. bytes must outlive it.
+class RecordView {
+ public:
+  explicit RecordView(std::string_view bytes);
+  size_t size() const { return (bytes_.size() + kRecord - 1) / kRecord; }
+  std::string_view operator[](size_t i) const {
+    return (i + 1) * kRecord <= bytes_.size() ? bytes_.substr(i * kRecord, kRecord) : std::string_view(tail_);
+  }
+
+ private:
+  std::string_view bytes_;
+  std::string tail_;  // the partial last record, padded
+};
 
 // The record of a country file's prefix, Azimuth and Distance blank.
 std::string RecordOf(const CountryPrefix& r);

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 #include <ostream>
-#include <unordered_map>
+#include <optional>
+#include <string_view>
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
@@ -42,39 +43,69 @@ const char* const kUpdateHelp =
     "  --literal   the country file's own prefixes only (see import)\n"
     "  --wait      wait while the prefix-list editor has the list open (default: refuse)\n";
 
-std::vector<std::string> Records(const std::string& bytes) { return SplitRecords(bytes); }
+// Numbers by 64-bit key in one open-addressed table: the three states of a
+// list of a million prefixes are keyed without a heap node a record.
+class KeyTable {
+ public:
+  explicit KeyTable(size_t count) {
+    size_t n = 16;
+    while (n < count * 2) n *= 2;
+    slots_.resize(n);
+  }
+  // The number under key, or nullptr.
+  const uint32_t* Find(uint64_t key) const {
+    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[i];
+      if (!s.used) return nullptr;
+      if (s.key == key) return &s.value;
+    }
+  }
+  // The number under key, 0 when it was not there.
+  uint32_t& At(uint64_t key) {
+    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[i];
+      if (!s.used) {
+        s = {key, 0, true};
+        return s.value;
+      }
+      if (s.key == key) return s.value;
+    }
+  }
+
+ private:
+  struct Slot {
+    uint64_t key = 0;
+    uint32_t value = 0;
+    bool used = false;
+  };
+  size_t Home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & (slots_.size() - 1); }
+  std::vector<Slot> slots_;
+};
 
 // A record's prefix and how many records before it have the same one: the
 // key under which the three states are compared, the five bytes of the
-// prefix field and the count in one number, so that a list of a million
-// prefixes is keyed in one hashed table.
+// prefix field and the count in one number.
 using Key = uint64_t;
-uint64_t PrefixBits(const std::string& record) {
-  uint64_t bits = 0;
+Key KeyOf(std::string_view record, KeyTable& seen) {
+  uint64_t prefix = 0;
   for (const char c : prefixdb::FieldIn(record, prefixdb::kPrefixField))
-    bits = bits << 8 | static_cast<unsigned char>(c);
-  return bits;
+    prefix = prefix << 8 | static_cast<unsigned char>(c);
+  return prefix | uint64_t(seen.At(prefix)++) << 40;
 }
-Key KeyOf(const std::string& record, std::unordered_map<uint64_t, uint32_t>& seen) {
-  const uint64_t prefix = PrefixBits(record);
-  return prefix | uint64_t(seen[prefix]++) << 40;
-}
-std::unordered_map<Key, size_t> KeysOf(const std::vector<std::string>& records) {
-  std::unordered_map<Key, size_t> keys;
-  std::unordered_map<uint64_t, uint32_t> seen;
-  keys.reserve(records.size());
-  seen.reserve(records.size());
-  for (size_t i = 0; i < records.size(); ++i) keys.emplace(KeyOf(records[i], seen), i);
+KeyTable KeysOf(const RecordView& records) {
+  KeyTable keys(records.size());
+  KeyTable seen(records.size());
+  for (size_t i = 0; i < records.size(); ++i) keys.At(KeyOf(records[i], seen)) = uint32_t(i);
   return keys;
 }
 
 // Equal in what the country file gives (all but Azimuth and Distance).
-bool SameImported(const std::string& a, const std::string& b) {
+bool SameImported(std::string_view a, std::string_view b) {
   return a.compare(0, kComputed, b, 0, kComputed) == 0 &&
-         a.compare(kComputed + kComputedWidth, std::string::npos, b, kComputed + kComputedWidth) == 0;
+         a.substr(kComputed + kComputedWidth) == b.substr(kComputed + kComputedWidth);
 }
 
-std::string Differences(const std::string& yours, const std::string& theirs) {
+std::string Differences(std::string_view yours, std::string_view theirs) {
   std::string d;
   for (const RecordField& f : kFields) {
     if (Computed(f)) continue;
@@ -86,23 +117,26 @@ std::string Differences(const std::string& yours, const std::string& theirs) {
   return Visible(d);
 }
 
-std::string Trimmed(const std::string& image) {
+std::string Trimmed(std::string_view image) {
   return Visible(Unpadded(FieldOf(image, prefixdb::kPrefixField), true));
 }
 
 }  // namespace
 
-UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vector<std::string>& base,
-                         bool haveBase, const std::vector<std::string>& fresh, bool drop) {
+UpdateResult MergeUpdate(std::string_view currentBytes, std::string_view baseBytes, bool haveBase,
+                         std::string_view freshBytes, bool drop) {
   UpdateResult r;
-  const auto baseKeys = KeysOf(base), freshKeys = KeysOf(fresh), currentKeys = KeysOf(current);
-  std::unordered_map<uint64_t, uint32_t> seen;
-  seen.reserve(current.size());
-  for (const std::string& cur : current) {
+  const RecordView current(currentBytes), base(baseBytes), fresh(freshBytes);
+  const KeyTable baseKeys = KeysOf(base), freshKeys = KeysOf(fresh), currentKeys = KeysOf(current);
+  // Room for every record there could be: pages never written take no memory.
+  r.bytes.reserve((current.size() + fresh.size()) * kRecord);
+  KeyTable seen(current.size());
+  for (size_t i = 0; i < current.size(); ++i) {
+    const std::string_view cur = current[i];
     const Key key = KeyOf(cur, seen);
-    const auto b = baseKeys.find(key), f = freshKeys.find(key);
-    const std::string* was = b == baseKeys.end() ? nullptr : &base[b->second];
-    if (f == freshKeys.end()) {
+    const uint32_t *b = baseKeys.Find(key), *f = freshKeys.Find(key);
+    const std::optional<std::string_view> was = b ? std::optional(base[*b]) : std::nullopt;
+    if (!f) {
       // Not in the country file: dropped by it, or a record of the user's own.
       if (!haveBase || was) {
         r.dropped.push_back(Trimmed(cur));
@@ -112,7 +146,7 @@ UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vec
       r.bytes += cur;
       continue;
     }
-    const std::string& now = fresh[f->second];
+    const std::string_view now = fresh[*f];
     const bool yours = was ? !SameImported(cur, *was) : !SameImported(cur, now);
     if (SameImported(cur, now)) {
       ++r.unchanged;
@@ -121,7 +155,7 @@ UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vec
       // Field by field: a field only you changed keeps your value, a field
       // only the country file changed takes the new one, and a field both
       // changed keeps yours and is reported.
-      std::string next = cur, taken;
+      std::string next(cur), taken;
       for (const RecordField& field : kFields) {
         if (&field == &prefixdb::kPrefixField || Computed(field)) continue;
         const std::string mine = FieldOf(cur, field), before = FieldOf(*was, field), theirs = FieldOf(now, field);
@@ -149,18 +183,18 @@ UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vec
       r.bytes += cur;
     } else {
       ++r.updated;
-      std::string next = now;
+      std::string next(now);
       if (FieldOf(cur, prefixdb::kLocatorField) == FieldOf(now, prefixdb::kLocatorField))
-        next.replace(kComputed, kComputedWidth, cur, kComputed, kComputedWidth);
+        next.replace(kComputed, kComputedWidth, cur.substr(kComputed, kComputedWidth));
       r.bytes += next;
     }
   }
-  std::unordered_map<uint64_t, uint32_t> freshSeen;
-  freshSeen.reserve(fresh.size());
-  for (const std::string& now : fresh) {
+  KeyTable freshSeen(fresh.size());
+  for (size_t i = 0; i < fresh.size(); ++i) {
+    const std::string_view now = fresh[i];
     const Key key = KeyOf(now, freshSeen);
-    if (currentKeys.count(key)) continue;
-    if (haveBase && baseKeys.count(key)) {
+    if (currentKeys.Find(key)) continue;
+    if (haveBase && baseKeys.Find(key)) {
       ++r.stayDeleted;  // the user deleted it since the last import
       continue;
     }
@@ -220,7 +254,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   for (const CountryPrefix& r : records) freshBytes += RecordOf(r);
   std::vector<CountryPrefix>().swap(records);  // the merge works on the bytes
   const UpdateResult r =
-      MergeUpdate(Records(currentBytes), Records(baseBytes), haveBase, Records(freshBytes), p.Has('d'));
+      MergeUpdate(currentBytes, baseBytes, haveBase, freshBytes, p.Has('d'));
   if (!ReplacePair(prefixFile, r.bytes, freshBytes + r.keptDropped, pair, err)) return 1;
   for (const std::string& line : r.editReports) out << line << "\n";
   if (!r.dropped.empty()) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tools {
@@ -17,8 +18,9 @@ struct UpdateResult {
 };
 
 // current, base (what was imported; haveBase: there is such a state) and
-// fresh are whole records; drop: leave out what the country file dropped.
-UpdateResult MergeUpdate(const std::vector<std::string>& current, const std::vector<std::string>& base,
-                         bool haveBase, const std::vector<std::string>& fresh, bool drop);
+// fresh are the bytes of 46-byte records (a partial last one padded with
+// blanks); drop: leave out what the country file dropped.
+UpdateResult MergeUpdate(std::string_view current, std::string_view base, bool haveBase, std::string_view fresh,
+                         bool drop);
 
 }  // namespace tools
