@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "tools/country_reader.h"
+#include "tools/record_image.h"
 
 namespace tools {
 
@@ -68,12 +69,15 @@ std::string TwoDigits(int n) {
 }
 
 // The records of what the reader reads, made as each item comes: one per
-// prefix, exact calls and prefixes too long for the field counted.
+// prefix, exact calls and prefixes too long for the field counted. They go
+// to out, or as the prefix file's records to images.
 struct Making {
-  std::vector<CountryPrefix> out;
-  ImportSummary* summary;
+  std::vector<CountryPrefix>* out = nullptr;
+  std::string* images = nullptr;
+  ImportSummary* summary = nullptr;
   size_t entity = size_t(-1);             // the entity of the name below
   std::string country;                    // the entity's name as a record holds it
+  CountryPrefix r;                        // the record in the making, its room kept
 };
 
 void MakeRecord(const CountryRule& item, const CountryEntity& entity, void* context) {
@@ -91,30 +95,48 @@ void MakeRecord(const CountryRule& item, const CountryEntity& entity, void* cont
     m.entity = item.Entity;
     m.country = Cp437Text(entity.Name, 20);
   }
-  CountryPrefix r;
+  CountryPrefix& r = m.r;
   r.Prefix = item.Text;
   r.Country = m.country;
-  r.CqZone = item.Continent + "-" + TwoDigits(item.CqZone);
+  r.CqZone = item.Continent;
+  r.CqZone += '-';
+  r.CqZone += TwoDigits(item.CqZone);
   r.ItuZone = std::to_string(item.ItuZone);
   r.Locator = LocatorOf(item.Latitude, item.EastLongitude);
-  m.out.push_back(std::move(r));
+  if (m.images)
+    AppendRecord(*m.images, r);
+  else
+    m.out->push_back(r);
   ++m.summary->prefixes;
 }
 
-std::vector<CountryPrefix> Records(std::string_view text, const std::string& name, CountryForm form,
-                                   ImportSummary& summary) {
-  Making m;
+// How many items text holds at most (its separators): room for every
+// record at once, so that a list of a million prefixes is not copied as
+// it grows.
+size_t MostItems(std::string_view text, CountryForm form) {
+  const char separator =
+      form == CountryForm::Csv || (form == CountryForm::ByContent && text.find(':') == std::string_view::npos) ? ' '
+                                                                                                              : ',';
+  return size_t(std::count(text.begin(), text.end(), separator) + std::count(text.begin(), text.end(), ';'));
+}
+
+void Read(std::string_view text, const std::string& name, CountryForm form, Making& m, ImportSummary& summary) {
   m.summary = &summary;
-  // Room for every item at once (the separators' count): a list of a
-  // million prefixes is not copied as it grows.
-  const char separator = form == CountryForm::Csv || (form == CountryForm::ByContent && text.find(':') == std::string_view::npos) ? ' ' : ',';
-  m.out.reserve(size_t(std::count(text.begin(), text.end(), separator) + std::count(text.begin(), text.end(), ';')));
   try {
     summary.entities += int32_t(ReadCountryItems(text, name, CountryReading::Records, form, MakeRecord, &m).size());
   } catch (const CountryReadError& e) {
     throw CountryFileError{Visible(e.message)};
   }
-  return std::move(m.out);
+}
+
+std::vector<CountryPrefix> Records(std::string_view text, const std::string& name, CountryForm form,
+                                   ImportSummary& summary) {
+  std::vector<CountryPrefix> out;
+  out.reserve(MostItems(text, form));
+  Making m;
+  m.out = &out;
+  Read(text, name, form, m, summary);
+  return out;
 }
 
 }  // namespace
@@ -190,6 +212,39 @@ std::string Visible(std::string_view text) {
 std::vector<CountryPrefix> ParseCountryFile(std::string_view text, const std::string& name,
                                             ImportSummary& summary) {
   return Records(text, name, CountryForm::ByContent, summary);
+}
+
+std::string CountryFileRecords(std::string_view text, const std::string& name, ImportSummary& summary) {
+  std::string images;
+  // Pages reserved and never written take no memory.
+  images.reserve(MostItems(text, CountryForm::ByContent) * kRecord);
+  Making m;
+  m.images = &images;
+  Read(text, name, CountryForm::ByContent, m, summary);
+  return images;
+}
+
+int32_t AddSearchRecords(std::string& images) {
+  // The records of one-letter prefixes' buckets are all the search records
+  // come from: only they are taken out of the images.
+  const RecordView records(images);
+  bool oneLetter[26] = {};
+  for (size_t i = 0; i < records.size(); ++i) {
+    const std::string prefix = Unpadded(FieldOf(records[i], prefixdb::kPrefixField), true);
+    if (prefix.size() == 1 && prefix[0] >= 'A' && prefix[0] <= 'Z') oneLetter[prefix[0] - 'A'] = true;
+  }
+  std::vector<CountryPrefix> bucket;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const std::string_view image = records[i];
+    const char c = image[0];
+    if (c < 'A' || c > 'Z' || !oneLetter[c - 'A']) continue;
+    CountryPrefix r = PrefixOf(image);
+    bucket.push_back(std::move(r));
+  }
+  const size_t before = bucket.size();
+  const int32_t added = AddSearchRecords(bucket);
+  for (size_t i = before; i < bucket.size(); ++i) AppendRecord(images, bucket[i]);
+  return added;
 }
 
 std::string LocatorOf(double latitude, double eastLongitude) {

@@ -50,6 +50,11 @@ std::vector<CountryPrefix> ParseCtyCsv(const std::string& text, const std::strin
 std::vector<CountryPrefix> ParseCountryFile(std::string_view text, const std::string& name,
                                             ImportSummary& summary);
 
+// The same records as the prefix file holds them, 46 bytes each (see
+// tools/record_image.h), without a CountryPrefix apiece: the way a list of
+// a million prefixes is read.
+std::string CountryFileRecords(std::string_view text, const std::string& name, ImportSummary& summary);
+
 // The records the editor's search needs to find the calls of a one-letter
 // prefix. The search walks only a call's own two-letter bucket, so K (in
 // the other bucket) is never reached from KA1ABC; for each one-letter
@@ -60,6 +65,8 @@ std::vector<CountryPrefix> ParseCountryFile(std::string_view text, const std::st
 // record takes the fields of its own longest prefix among the records.
 // Appended after records, in order; returns how many were added.
 int32_t AddSearchRecords(std::vector<CountryPrefix>& records);
+// The same over the prefix file's records (CountryFileRecords).
+int32_t AddSearchRecords(std::string& images);
 
 // Text from outside (UTF-8; a byte that is no UTF-8 is taken as Latin-1) in
 // code page 437, at most width characters: a letter the code page has

@@ -101,22 +101,18 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   ListWriter writer;
   if (!writer.Hold(output, p.Has('w'), err)) return 1;
   std::ostream& info = output == "-" ? err : out;
-  std::vector<CountryPrefix> records;
+  std::string bytes;
   ImportSummary summary;
-  if (!ReadCountryFile(input, records, summary, err)) {
+  if (!ReadCountryFile(input, bytes, summary, err)) {
     if (output != "-") Error(err) << Visible(output) << " is left as it was\n";
     return 1;
   }
-  if (!ApplyOwnCorrections(output, records, info, err)) {
+  if (!ApplyOwnCorrections(output, bytes, info, err)) {
     Error(err) << Visible(output) << " is left as it was\n";
     return 1;
   }
-  if (!p.Has('l')) summary.searchRecords = AddSearchRecords(records);
+  if (!p.Has('l')) summary.searchRecords = AddSearchRecords(bytes);
   if (!TargetAllowed(output, p.Has('f'), err)) return 1;
-  std::string bytes;
-  bytes.reserve(records.size() * kRecord);
-  for (const CountryPrefix& r : records) bytes += RecordOf(r);
-  std::vector<CountryPrefix>().swap(records);  // not held while the files are written
   if (output == "-") {
     if (!WriteOutput(output, bytes, false, out, err)) return 1;
   } else {

@@ -45,10 +45,31 @@ std::string Unpadded(const std::string& value, bool left) {
   return value.substr(a, b - a);
 }
 
+void AppendRecord(std::string& bytes, const CountryPrefix& r) {
+  auto field = [&](const std::string& value, const RecordField& f) {
+    const size_t width = size_t(f.Width), pad = width - std::min(width, value.size());
+    if (f.Right) bytes.append(pad, ' ');
+    bytes += value;
+    if (!f.Right) bytes.append(pad, ' ');
+  };
+  field(r.Prefix, kFields[0]);
+  field(r.Country, kFields[1]);
+  field(r.CqZone, kFields[2]);
+  field(r.ItuZone, kFields[3]);
+  bytes.append(kComputedWidth, ' ');
+  field(r.Locator, prefixdb::kLocatorField);
+}
+
 std::string RecordOf(const CountryPrefix& r) {
-  return Justified(r.Prefix, kFields[0]) + Justified(r.Country, kFields[1]) + Justified(r.CqZone, kFields[2]) +
-         Justified(r.ItuZone, kFields[3]) + std::string(kComputedWidth, ' ') +
-         Justified(r.Locator, prefixdb::kLocatorField);
+  std::string bytes;
+  bytes.reserve(kRecord);
+  AppendRecord(bytes, r);
+  return bytes;
+}
+
+CountryPrefix PrefixOf(std::string_view image) {
+  auto field = [&](const RecordField& f) { return Unpadded(FieldOf(image, f), !f.Right); };
+  return {field(kFields[0]), field(kFields[1]), field(kFields[2]), field(kFields[3]), field(prefixdb::kLocatorField)};
 }
 
 }  // namespace tools

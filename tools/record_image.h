@@ -50,5 +50,10 @@ class RecordView {
 
 // The record of a country file's prefix, Azimuth and Distance blank.
 std::string RecordOf(const CountryPrefix& r);
+void AppendRecord(std::string& bytes, const CountryPrefix& r);
+
+// The fields of a record, unpadded: RecordOf(PrefixOf(image)) is image for
+// every record a country file gives.
+CountryPrefix PrefixOf(std::string_view image);
 
 }  // namespace tools

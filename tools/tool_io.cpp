@@ -15,6 +15,7 @@
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "tools/prefix_tool.h"
+#include "tools/record_image.h"
 
 namespace tools {
 
@@ -201,12 +202,11 @@ int MendSearchFile(const std::string& output, std::ostream& out, std::ostream& e
   return BuildIndexOf(output, out, err);
 }
 
-bool ReadCountryFile(const std::string& input, std::vector<CountryPrefix>& records, ImportSummary& summary,
-                     std::ostream& err) {
+bool ReadCountryFile(const std::string& input, std::string& records, ImportSummary& summary, std::ostream& err) {
   std::string text;
   if (!ReadInput(input, kCountryFileLimits, text, err)) return false;
   try {
-    records = ParseCountryFile(text, input == "-" ? "standard input" : input, summary);
+    records = CountryFileRecords(text, input == "-" ? "standard input" : input, summary);
   } catch (const CountryFileError& e) {
     Error(err) << e.message << "\n";
     return false;
@@ -221,7 +221,7 @@ bool ReadCountryFile(const std::string& input, std::vector<CountryPrefix>& recor
 // The prefixes of the user's own corrections beside prefixFile, where
 // there are any, in place of the country file's records of the same
 // prefix, or after them. false with a message when the file is damaged.
-bool ApplyOwnCorrections(const std::string& prefixFile, std::vector<CountryPrefix>& records, std::ostream& info,
+bool ApplyOwnCorrections(const std::string& prefixFile, std::string& records, std::ostream& info,
                          std::ostream& err) {
   if (prefixFile == "-") return true;
   const std::string own = OwnCorrectionsOf(prefixFile);
@@ -236,18 +236,27 @@ bool ApplyOwnCorrections(const std::string& prefixFile, std::vector<CountryPrefi
     Error(err) << e.message << " (your own corrections)\n";
     return false;
   }
+  // Only the records of the prefixes the user corrects are looked for.
   std::unordered_map<std::string, std::vector<size_t>> byPrefix;
-  for (size_t i = 0; i < records.size(); ++i) byPrefix[records[i].Prefix].push_back(i);
+  for (const CountryPrefix& m : mine) byPrefix.emplace(m.Prefix, std::vector<size_t>());
+  size_t count = records.size() / kRecord;
+  for (size_t i = 0; i < count; ++i) {
+    const auto it = byPrefix.find(Unpadded(FieldOf(std::string_view(records).substr(i * kRecord, kRecord),
+                                                   prefixdb::kPrefixField),
+                                           true));
+    if (it != byPrefix.end()) it->second.push_back(i);
+  }
   int replaced = 0, added = 0;
   for (const CountryPrefix& m : mine) {
-    const auto it = byPrefix.find(m.Prefix);
-    if (it == byPrefix.end()) {
-      byPrefix[m.Prefix].push_back(records.size());
-      records.push_back(m);
+    const std::string image = RecordOf(m);
+    std::vector<size_t>& at = byPrefix[m.Prefix];
+    if (at.empty()) {
+      at.push_back(count++);
+      records += image;
       ++added;
       continue;
     }
-    for (size_t i : it->second) records[i] = m;
+    for (size_t i : at) records.replace(i * kRecord, kRecord, image);
     ++replaced;
   }
   info << Visible(own) << ": your own corrections, " << replaced << " prefixes in place of the country file's, "

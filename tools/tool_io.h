@@ -69,13 +69,13 @@ int MendSearchFile(const std::string& output, std::ostream& out, std::ostream& e
 
 // ---- country files
 
-// Reads and parses a country file; false after a message.
-bool ReadCountryFile(const std::string& input, std::vector<CountryPrefix>& records, ImportSummary& summary,
-                     std::ostream& err);
+// Reads and parses a country file into the prefix file's records; false
+// after a message.
+bool ReadCountryFile(const std::string& input, std::string& records, ImportSummary& summary, std::ostream& err);
 
 // The user's own corrections beside prefixFile laid over records; false
 // after a message when that file is damaged.
-bool ApplyOwnCorrections(const std::string& prefixFile, std::vector<CountryPrefix>& records, std::ostream& info,
+bool ApplyOwnCorrections(const std::string& prefixFile, std::string& records, std::ostream& info,
                          std::ostream& err);
 
 }  // namespace tools

@@ -223,18 +223,18 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     Error(err) << Visible(prefixFile) << ": no such prefix file (import builds a new one)\n";
     return 1;
   }
-  std::vector<CountryPrefix> records;
+  std::string freshBytes;
   ImportSummary summary;
-  if (!ReadCountryFile(input, records, summary, err)) {
+  if (!ReadCountryFile(input, freshBytes, summary, err)) {
     Error(err) << Visible(prefixFile) << " is left as it was\n";
     return 1;
   }
-  if (!ApplyOwnCorrections(prefixFile, records, out, err)) {
+  if (!ApplyOwnCorrections(prefixFile, freshBytes, out, err)) {
     Error(err) << Visible(prefixFile) << " is left as it was\n";
     return 1;
   }
-  if (!p.Has('l')) summary.searchRecords = AddSearchRecords(records);
-  std::string currentBytes, baseBytes, freshBytes;
+  if (!p.Has('l')) summary.searchRecords = AddSearchRecords(freshBytes);
+  std::string currentBytes, baseBytes;
   if (!ReadInput(prefixFile, kPrefixFileLimits, currentBytes, err)) return 1;
   if (!PairTargetsAllowed(prefixFile, err)) return 1;
   const std::string state = ImportedStateOf(prefixFile);
@@ -250,9 +250,6 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << "no " << Visible(state) << " from an earlier import: every record that differs from the country "
         << "file counts as your edit\n";
   }
-  freshBytes.reserve(records.size() * kRecord);
-  for (const CountryPrefix& r : records) freshBytes += RecordOf(r);
-  std::vector<CountryPrefix>().swap(records);  // the merge works on the bytes
   const UpdateResult r =
       MergeUpdate(currentBytes, baseBytes, haveBase, freshBytes, p.Has('d'));
   if (!ReplacePair(prefixFile, r.bytes, freshBytes + r.keptDropped, pair, err)) return 1;
