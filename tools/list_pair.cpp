@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <sstream>
@@ -20,16 +21,34 @@ namespace {
 constexpr size_t kStampLength = 70;  // "pair list=<16> was=<16> base=<16>\n"
 const std::string kNoHash(16, '-');
 
-std::string HashOf(const std::string& bytes) {
-  uint64_t h = 14695981039346656037ull;  // FNV-1a
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
+constexpr uint64_t kFnvSeed = 14695981039346656037ull, kFnvPrime = 1099511628211ull;  // FNV-1a
+
+std::string Hex(uint64_t h) {
   static const char digits[] = "0123456789abcdef";
   std::string hex(16, '0');
   for (int i = 15; i >= 0; --i, h >>= 4) hex[size_t(i)] = digits[h & 15];
   return hex;
+}
+
+uint64_t Fnv(uint64_t h, std::string_view bytes) {
+  for (unsigned char c : bytes) h = (h ^ c) * kFnvPrime;
+  return h;
+}
+
+std::string HashOf(std::string_view bytes) { return Hex(Fnv(kFnvSeed, bytes)); }
+
+// The hashes of two texts in one pass: each waits on its own multiply a
+// byte, so the two take the time of one (a list and its state are tens of
+// megabytes at a million prefixes).
+void HashBoth(std::string_view a, std::string_view b, std::string& ha, std::string& hb) {
+  uint64_t x = kFnvSeed, y = kFnvSeed;
+  const size_t both = std::min(a.size(), b.size());
+  for (size_t i = 0; i < both; ++i) {
+    x = (x ^ static_cast<unsigned char>(a[i])) * kFnvPrime;
+    y = (y ^ static_cast<unsigned char>(b[i])) * kFnvPrime;
+  }
+  ha = Hex(Fnv(x, a.substr(both)));
+  hb = Hex(Fnv(y, b.substr(both)));
 }
 
 struct Stamp {
@@ -38,12 +57,12 @@ struct Stamp {
 
 std::string StampLine(const Stamp& s) { return "pair list=" + s.list + " was=" + s.was + " base=" + s.base + "\n"; }
 
-// A state file's records and stamp; false when it is neither a stamped
-// state nor one of whole records from before stamps.
-bool SplitState(const std::string& bytes, std::string& records, Stamp& stamp, bool& stamped) {
+// A state file's records (the first length bytes) and stamp; false when it
+// is neither a stamped state nor one of whole records from before stamps.
+bool SplitState(const std::string& bytes, size_t& length, Stamp& stamp, bool& stamped) {
   stamped = false;
   if (bytes.size() % kRecord == 0) {
-    records = bytes;
+    length = bytes.size();
     return true;
   }
   if (bytes.size() < kStampLength || (bytes.size() - kStampLength) % kRecord != 0) return false;
@@ -57,7 +76,7 @@ bool SplitState(const std::string& bytes, std::string& records, Stamp& stamp, bo
   if (line.compare(0, 5, "pair ") != 0 || line.back() != '\n' || !field(5, "list=", stamp.list) ||
       !field(26, " was=", stamp.was) || !field(47, " base=", stamp.base))
     return false;
-  records = bytes.substr(0, bytes.size() - kStampLength);
+  length = bytes.size() - kStampLength;
   stamped = true;
   return true;
 }
@@ -72,15 +91,23 @@ PairStatus ReadPairState(const std::string& prefixFile, const std::string& listB
                          std::ostream& out, std::ostream& err) {
   const std::string state = ImportedStateOf(prefixFile), backup = StateBackupOf(prefixFile);
   if (!IsFile(state)) return PairStatus::Missing;
-  std::string bytes, records;
+  std::string bytes;
+  size_t length = 0;
   Stamp stamp;
   bool stamped = false;
   std::ostringstream quiet;
-  if (!ReadInput(state, kPrefixFileLimits, bytes, quiet) || !SplitState(bytes, records, stamp, stamped))
+  if (!ReadInput(state, kPrefixFileLimits, bytes, quiet) || !SplitState(bytes, length, stamp, stamped))
     return PairStatus::Damaged;
-  const std::string now = HashOf(listBytes);
+  // The state's own hash is the next stamp's base, unless the list turns
+  // out to be one a replacement cut short left behind.
+  std::string now, stateHash;
+  HashBoth(listBytes, bytes, now, stateHash);
+  pair.listHash = now;
   if (!stamped || now == stamp.list || now != stamp.was) {
-    pair = {true, records, true, bytes};
+    pair.have = pair.current = true;
+    pair.fileHash = stateHash;
+    pair.file = std::move(bytes);
+    pair.recordsLength = length;
     return PairStatus::Found;
   }
   // The list is still the one the last import or update replaced.
@@ -91,16 +118,20 @@ PairStatus ReadPairState(const std::string& prefixFile, const std::string& listB
         << "as your edit\n";
     return PairStatus::Missing;
   }
-  std::string old, oldRecords;
+  bytes.clear();
   Stamp oldStamp;
-  if (!IsFile(backup) || !ReadInput(backup, kPrefixFileLimits, old, quiet) || HashOf(old) != stamp.base ||
-      !SplitState(old, oldRecords, oldStamp, stamped)) {
+  std::string hash;
+  if (!IsFile(backup) || !ReadInput(backup, kPrefixFileLimits, bytes, quiet) || (hash = HashOf(bytes)) != stamp.base ||
+      !SplitState(bytes, length, oldStamp, stamped)) {
     Error(err) << "the imported state of that list, " << Visible(backup)
                << ", is missing or not the one replaced; nothing is changed (import --force starts afresh)\n";
     return PairStatus::Refused;
   }
   out << "the list's own imported state is taken from " << Visible(backup) << "\n";
-  pair = {true, oldRecords, true, old};
+  pair.have = true;
+  pair.file = std::move(bytes);
+  pair.recordsLength = length;
+  pair.fileHash = hash;
   return PairStatus::Found;
 }
 
@@ -116,25 +147,38 @@ bool PairTargetsAllowed(const std::string& prefixFile, std::ostream& err) {
   return true;
 }
 
-bool ReplacePair(const std::string& prefixFile, const std::string& listBytes, const std::string& records,
-                 const PairState& pair, std::ostream& err) {
+bool ReplacePair(const std::string& prefixFile, std::string& list, std::string& records, const PairState& pair,
+                 const std::string* old, std::ostream& err) {
   if (!PairTargetsAllowed(prefixFile, err)) return false;
-  std::string old;
+  std::string read;
   const bool hadList = IsFile(prefixFile);
-  if (hadList && !ReadInput(prefixFile, kPrefixFileLimits, old, err)) return false;
-  const Stamp stamp{HashOf(listBytes), hadList ? HashOf(old) : kNoHash, pair.haveFile ? HashOf(pair.file) : kNoHash};
+  if (hadList && !old) {
+    if (!ReadInput(prefixFile, kPrefixFileLimits, read, err)) return false;
+    old = &read;
+  }
+  const std::string oldHash =
+      !hadList ? kNoHash : !pair.listHash.empty() && old != &read ? pair.listHash : HashOf(*old);
+  const Stamp stamp{HashOf(list), oldHash,
+                    !pair.have ? kNoHash : !pair.fileHash.empty() ? pair.fileHash : HashOf(pair.file)};
   const std::string state = ImportedStateOf(prefixFile);
+  // What the state file holds now, put back should the list not be
+  // replaced: known already where the pair came from it.
   std::string oldState;
-  const bool hadState = IsFile(state);
-  if (hadState && !ReadInput(state, kPrefixFileLimits, oldState, err)) return false;
+  const bool hadState = IsFile(state), stateKnown = pair.have && pair.current;
+  if (hadState && !stateKnown && !ReadInput(state, kPrefixFileLimits, oldState, err)) return false;
   std::string failed;
-  if (hadList) failed = dos::ReplaceWholeFile(prefixFile + ".bak", old);
-  if (failed.empty() && pair.haveFile) failed = dos::ReplaceWholeFile(StateBackupOf(prefixFile), pair.file);
-  if (failed.empty()) failed = dos::ReplaceWholeFile(state, records + StampLine(stamp));
+  if (hadList) failed = dos::ReplaceWholeFile(prefixFile + ".bak", *old);
+  if (failed.empty() && pair.have) failed = dos::ReplaceWholeFile(StateBackupOf(prefixFile), pair.file);
   if (failed.empty()) {
-    failed = dos::ReplaceWholeFile(prefixFile, listBytes);
+    const size_t length = records.size();
+    records += StampLine(stamp);
+    failed = dos::ReplaceWholeFile(state, records);
+    records.resize(length);
+  }
+  if (failed.empty()) {
+    failed = dos::ReplaceWholeFile(prefixFile, list);
     // A list that could not be replaced keeps the state it had.
-    if (!failed.empty() && hadState) dos::ReplaceWholeFile(state, oldState);
+    if (!failed.empty() && hadState) dos::ReplaceWholeFile(state, stateKnown ? pair.file : oldState);
     if (!failed.empty() && !hadState) ::unlink(state.c_str());
   }
   if (failed.empty()) return true;

@@ -17,15 +17,20 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace tools {
 
 // The imported state that goes with the list as it stands (listBytes).
 struct PairState {
-  bool have = false;      // records to compare with
-  std::string records;    // what was imported, whole records
-  bool haveFile = false;  // the state file they came from, kept by the next replacement
-  std::string file;
+  bool have = false;         // found: records to compare with, a file to keep
+  std::string file;          // the state file it came from, kept by the next replacement
+  size_t recordsLength = 0;  // its records: the bytes before its stamp line
+  bool current = false;      // file is what FILE.imported holds now (not its .bak)
+  std::string listHash;      // the hash of listBytes, where it was worked out
+  std::string fileHash;      // the hash of file, where it was worked out
+  // What was imported, whole records.
+  std::string_view Records() const { return std::string_view(file).substr(0, recordsLength); }
 };
 
 enum class PairStatus { Found, Missing, Damaged, Refused };
@@ -41,10 +46,12 @@ PairStatus ReadPairState(const std::string& prefixFile, const std::string& listB
 // are checked before the first is replaced.
 bool PairTargetsAllowed(const std::string& prefixFile, std::ostream& err);
 
-// Replaces the list by listBytes and its imported state by records, keeping
-// the old list as FILE.bak and the state the old list went with (pair.file)
-// as FILE.imported.bak.
-bool ReplacePair(const std::string& prefixFile, const std::string& listBytes, const std::string& records,
-                 const PairState& pair, std::ostream& err);
+// Replaces the list by list and its imported state by records and a stamp
+// line, keeping the old list as FILE.bak and the state the old list went
+// with (pair.file) as FILE.imported.bak. records may be list itself; the
+// stamp is added to it while the state is written and taken off again.
+// old: the list as it stands (read here when nullptr).
+bool ReplacePair(const std::string& prefixFile, std::string& list, std::string& records, const PairState& pair,
+                 const std::string* old, std::ostream& err);
 
 }  // namespace tools

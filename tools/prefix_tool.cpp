@@ -122,9 +122,9 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     PairState pair;
     std::string old;
     std::ostringstream quiet;
-    if (IsFile(output) && ReadInput(output, kPrefixFileLimits, old, quiet))
-      ReadPairState(output, old, pair, quiet, quiet);
-    if (!ReplacePair(output, bytes, bytes, pair, err)) return 1;
+    const bool readOld = IsFile(output) && ReadInput(output, kPrefixFileLimits, old, quiet);
+    if (readOld) ReadPairState(output, old, pair, quiet, quiet);
+    if (!ReplacePair(output, bytes, bytes, pair, readOld ? &old : nullptr, err)) return 1;
   }
   PrintImportSummary(input, output, summary, info);
   return MendSearchFile(output, out, err);

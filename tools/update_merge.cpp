@@ -234,7 +234,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     return 1;
   }
   if (!p.Has('l')) summary.searchRecords = AddSearchRecords(freshBytes);
-  std::string currentBytes, baseBytes;
+  std::string currentBytes;
   if (!ReadInput(prefixFile, kPrefixFileLimits, currentBytes, err)) return 1;
   if (!PairTargetsAllowed(prefixFile, err)) return 1;
   const std::string state = ImportedStateOf(prefixFile);
@@ -242,7 +242,6 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   const PairStatus status = ReadPairState(prefixFile, currentBytes, pair, out, err);
   if (status == PairStatus::Refused) return 1;
   const bool haveBase = pair.have;
-  baseBytes = pair.records;
   if (status == PairStatus::Damaged) {
     Error(err) << Visible(state) << " is damaged; every record that differs from the country file counts as "
                << "your edit\n";
@@ -250,9 +249,11 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << "no " << Visible(state) << " from an earlier import: every record that differs from the country "
         << "file counts as your edit\n";
   }
-  const UpdateResult r =
-      MergeUpdate(currentBytes, baseBytes, haveBase, freshBytes, p.Has('d'));
-  if (!ReplacePair(prefixFile, r.bytes, freshBytes + r.keptDropped, pair, err)) return 1;
+  UpdateResult r = MergeUpdate(currentBytes, pair.Records(), haveBase, freshBytes, p.Has('d'));
+  // The state to compare with next time: the country file's records and
+  // what was imported of the dropped ones the list keeps.
+  freshBytes += r.keptDropped;
+  if (!ReplacePair(prefixFile, r.bytes, freshBytes, pair, &currentBytes, err)) return 1;
   for (const std::string& line : r.editReports) out << line << "\n";
   if (!r.dropped.empty()) {
     out << (p.Has('d') ? "removed, no longer in the country file:"
