@@ -153,4 +153,25 @@ std::string ReplaceWholeFile(const std::string& path, std::string_view bytes,
   return "";
 }
 
+std::string KeepAs(const std::string& path, const std::string& backup) {
+  if (std::string kind = NonFileKind(backup); !kind.empty())
+    return backup + " is " + kind + ", not a file; it is left as it is";
+  const std::string temp = backup + ".new." + std::to_string(::getpid());
+  if (std::string kind = NonFileKind(temp); !kind.empty()) return temp + " is " + kind + " in the way of the new file";
+  ::unlink(temp.c_str());
+  if (::link(path.c_str(), temp.c_str()) == 0) {
+    try {
+      ReplaceWith(temp, backup);
+      return "";
+    } catch (const platform::RuntimeError& e) {
+      ::unlink(temp.c_str());
+      return "cannot replace " + backup + " (run-time error " + std::to_string(e.number) + ")";
+    }
+  }
+  // A file system without hard links (a FAT stick): a copy.
+  std::string old;
+  if (std::string failed = ReadOld(path, old); !failed.empty()) return failed;
+  return ReplaceWholeFile(backup, old);
+}
+
 }  // namespace dos

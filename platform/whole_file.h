@@ -41,4 +41,11 @@ int ReadSnapshot(int fd, size_t limit, std::string& bytes, struct stat* state = 
 // it between the two looks.
 bool SameFileState(const struct stat& a, const struct stat& b);
 
+// Makes backup hold what path holds now, as durably: where the file
+// system has hard links, as a second name of the same file (nothing is
+// copied; path is then only ever replaced, never written in place, by its
+// next ReplaceWholeFile); elsewhere as a copy. Returns "" or one line
+// naming the file and what went wrong.
+std::string KeepAs(const std::string& path, const std::string& backup);
+
 }  // namespace dos

@@ -90,14 +90,16 @@ std::string ImportedStateOf(const std::string& prefixFile) { return prefixFile +
 PairStatus ReadPairState(const std::string& prefixFile, const std::string& listBytes, PairState& pair,
                          std::ostream& out, std::ostream& err) {
   const std::string state = ImportedStateOf(prefixFile), backup = StateBackupOf(prefixFile);
-  if (!IsFile(state)) return PairStatus::Missing;
   std::string bytes;
   size_t length = 0;
   Stamp stamp;
   bool stamped = false;
   std::ostringstream quiet;
-  if (!ReadInput(state, kPrefixFileLimits, bytes, quiet) || !SplitState(bytes, length, stamp, stamped))
-    return PairStatus::Damaged;
+  if (!IsFile(state) || !ReadInput(state, kPrefixFileLimits, bytes, quiet) ||
+      !SplitState(bytes, length, stamp, stamped)) {
+    pair.listHash = HashOf(listBytes);
+    return IsFile(state) ? PairStatus::Damaged : PairStatus::Missing;
+  }
   // The state's own hash is the next stamp's base, unless the list turns
   // out to be one a replacement cut short left behind.
   std::string now, stateHash;
@@ -148,16 +150,15 @@ bool PairTargetsAllowed(const std::string& prefixFile, std::ostream& err) {
 }
 
 bool ReplacePair(const std::string& prefixFile, std::string& list, std::string& records, const PairState& pair,
-                 const std::string* old, std::ostream& err) {
+                 std::ostream& err) {
   if (!PairTargetsAllowed(prefixFile, err)) return false;
-  std::string read;
   const bool hadList = IsFile(prefixFile);
-  if (hadList && !old) {
-    if (!ReadInput(prefixFile, kPrefixFileLimits, read, err)) return false;
-    old = &read;
+  std::string oldHash = hadList ? pair.listHash : kNoHash;
+  if (oldHash.empty()) {
+    std::string old;
+    if (!ReadInput(prefixFile, kPrefixFileLimits, old, err)) return false;
+    oldHash = HashOf(old);
   }
-  const std::string oldHash =
-      !hadList ? kNoHash : !pair.listHash.empty() && old != &read ? pair.listHash : HashOf(*old);
   const Stamp stamp{HashOf(list), oldHash,
                     !pair.have ? kNoHash : !pair.fileHash.empty() ? pair.fileHash : HashOf(pair.file)};
   const std::string state = ImportedStateOf(prefixFile);
@@ -167,8 +168,13 @@ bool ReplacePair(const std::string& prefixFile, std::string& list, std::string& 
   const bool hadState = IsFile(state), stateKnown = pair.have && pair.current;
   if (hadState && !stateKnown && !ReadInput(state, kPrefixFileLimits, oldState, err)) return false;
   std::string failed;
-  if (hadList) failed = dos::ReplaceWholeFile(prefixFile + ".bak", *old);
-  if (failed.empty() && pair.have) failed = dos::ReplaceWholeFile(StateBackupOf(prefixFile), pair.file);
+  // The old list and its state are kept under their .bak names as second
+  // names of the same files where the disk allows: only the new ones are
+  // written.
+  if (hadList) failed = dos::KeepAs(prefixFile, prefixFile + ".bak");
+  if (failed.empty() && pair.have)
+    failed = pair.current ? dos::KeepAs(state, StateBackupOf(prefixFile))
+                          : dos::ReplaceWholeFile(StateBackupOf(prefixFile), pair.file);
   if (failed.empty()) {
     const size_t length = records.size();
     records += StampLine(stamp);

@@ -27,7 +27,7 @@ struct PairState {
   std::string file;          // the state file it came from, kept by the next replacement
   size_t recordsLength = 0;  // its records: the bytes before its stamp line
   bool current = false;      // file is what FILE.imported holds now (not its .bak)
-  std::string listHash;      // the hash of listBytes, where it was worked out
+  std::string listHash;      // the hash of the list as it stands, where it was worked out
   std::string fileHash;      // the hash of file, where it was worked out
   // What was imported, whole records.
   std::string_view Records() const { return std::string_view(file).substr(0, recordsLength); }
@@ -50,8 +50,8 @@ bool PairTargetsAllowed(const std::string& prefixFile, std::ostream& err);
 // line, keeping the old list as FILE.bak and the state the old list went
 // with (pair.file) as FILE.imported.bak. records may be list itself; the
 // stamp is added to it while the state is written and taken off again.
-// old: the list as it stands (read here when nullptr).
+// The list as it stands is read here only where pair.listHash is empty.
 bool ReplacePair(const std::string& prefixFile, std::string& list, std::string& records, const PairState& pair,
-                 const std::string* old, std::ostream& err);
+                 std::ostream& err);
 
 }  // namespace tools

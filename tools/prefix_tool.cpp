@@ -2,6 +2,7 @@
 #include "tools/prefix_tool.h"
 
 #include <filesystem>
+#include <future>
 #include <ostream>
 #include <sstream>
 
@@ -101,6 +102,18 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   ListWriter writer;
   if (!writer.Hold(output, p.Has('w'), err)) return 1;
   std::ostream& info = output == "-" ? err : out;
+  // The list there is now and its imported state are read and hashed
+  // while the country file is parsed: the state the old list goes with is
+  // kept, so that a replacement cut short can still be told from the
+  // user's edits.
+  std::future<PairState> oldPair = std::async(std::launch::async, [&output] {
+    PairState pair;
+    std::string old;
+    std::ostringstream quiet;
+    if (output != "-" && IsFile(output) && ReadInput(output, kPrefixFileLimits, old, quiet))
+      ReadPairState(output, old, pair, quiet, quiet);
+    return pair;
+  });
   std::string bytes;
   ImportSummary summary;
   if (!ReadCountryFile(input, bytes, summary, err)) {
@@ -117,14 +130,7 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (!WriteOutput(output, bytes, false, out, err)) return 1;
   } else {
     if (!PairTargetsAllowed(output, err)) return 1;
-    // The state the old list goes with is kept, so that a replacement cut
-    // short can still be told from the user's edits.
-    PairState pair;
-    std::string old;
-    std::ostringstream quiet;
-    const bool readOld = IsFile(output) && ReadInput(output, kPrefixFileLimits, old, quiet);
-    if (readOld) ReadPairState(output, old, pair, quiet, quiet);
-    if (!ReplacePair(output, bytes, bytes, pair, readOld ? &old : nullptr, err)) return 1;
+    if (!ReplacePair(output, bytes, bytes, oldPair.get(), err)) return 1;
   }
   PrintImportSummary(input, output, summary, info);
   return MendSearchFile(output, out, err);

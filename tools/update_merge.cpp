@@ -253,7 +253,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
   // The state to compare with next time: the country file's records and
   // what was imported of the dropped ones the list keeps.
   freshBytes += r.keptDropped;
-  if (!ReplacePair(prefixFile, r.bytes, freshBytes, pair, &currentBytes, err)) return 1;
+  if (!ReplacePair(prefixFile, r.bytes, freshBytes, pair, err)) return 1;
   for (const std::string& line : r.editReports) out << line << "\n";
   if (!r.dropped.empty()) {
     out << (p.Has('d') ? "removed, no longer in the country file:"

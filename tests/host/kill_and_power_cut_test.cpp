@@ -179,7 +179,7 @@ TEST_F(Cuts, AToolKilledAtEveryRenameWriteAndSyncLeavesOldOrNewAndAPair) {
   for (const Command& c : ToolCommands()) {
     SCOPED_TRACE(c.name);
     const Expectation e = Expect(c);
-    for (const char* call : {"rename", "write", "pwritev", "pwrite64", "fsync"}) {
+    for (const char* call : {"rename", "link", "write", "pwritev", "pwrite64", "fsync"}) {
       int kills = 0, oldLists = 0, newLists = 0;
       for (int n = 1;; ++n) {
         SCOPED_TRACE(std::string(call) + " " + std::to_string(n));

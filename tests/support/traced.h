@@ -97,7 +97,7 @@ class WriteLog {
         dir,
         {"-o", log, "-xx", "-s", "100000000", "-e",
          "trace=open,openat,creat,write,pwrite64,pwritev,pwritev2,lseek,ftruncate,rename,renameat,renameat2,"
-         "unlink,unlinkat,fsync,fdatasync,close"},
+         "link,linkat,unlink,unlinkat,fsync,fdatasync,close"},
         argv, env);
     std::ifstream in(log);
     for (std::string line; std::getline(in, line);) Parse(line);
@@ -249,6 +249,13 @@ class WriteLog {
       if (from.empty() || to.empty() || it == d.live.end()) return;
       d.live[to] = it->second;
       d.live.erase(from);
+    } else if (n == "link" || n == "linkat") {
+      // A second name of the same file.
+      if (c.strings.size() < 2) return;
+      const std::string from = Local(c.strings[0]), to = Local(c.strings[1]);
+      auto it = d.live.find(from);
+      if (from.empty() || to.empty() || it == d.live.end()) return;
+      d.live[to] = it->second;
     } else if (n == "unlink" || n == "unlinkat") {
       if (!c.strings.empty()) d.live.erase(Local(c.strings[0]));
     } else if (n == "fsync" || n == "fdatasync") {
