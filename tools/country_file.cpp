@@ -78,6 +78,12 @@ struct Making {
   size_t entity = size_t(-1);             // the entity of the name below
   std::string country;                    // the entity's name as a record holds it
   CountryPrefix r;                        // the record in the making, its room kept
+  // The record after its prefix, as made for the last item: most items of
+  // an entity have its zones and position, and share it.
+  std::string tail;
+  int cq = -1, itu = -1;
+  std::string continent;
+  double latitude = 0, eastLongitude = 0;
 };
 
 void MakeRecord(const CountryRule& item, const CountryEntity& entity, void* context) {
@@ -89,6 +95,14 @@ void MakeRecord(const CountryRule& item, const CountryEntity& entity, void* cont
   if (item.Text.size() > 5) {
     ++m.summary->tooLong;
     if (m.summary->tooLongExamples.size() < kExamples) m.summary->tooLongExamples.push_back(item.Text);
+    return;
+  }
+  const bool sameTail = m.entity == item.Entity && m.cq == item.CqZone && m.itu == item.ItuZone &&
+                        m.continent == item.Continent && m.latitude == item.Latitude &&
+                        m.eastLongitude == item.EastLongitude;
+  if (m.images && sameTail && item.Text.size() <= kFields[0].Width) {
+    m.images->append(item.Text).append(size_t(kFields[0].Width) - item.Text.size(), ' ').append(m.tail);
+    ++m.summary->prefixes;
     return;
   }
   if (m.entity != item.Entity) {
@@ -103,10 +117,22 @@ void MakeRecord(const CountryRule& item, const CountryEntity& entity, void* cont
   r.CqZone += TwoDigits(item.CqZone);
   r.ItuZone = std::to_string(item.ItuZone);
   r.Locator = LocatorOf(item.Latitude, item.EastLongitude);
-  if (m.images)
+  if (m.images) {
+    const size_t at = m.images->size();
     AppendRecord(*m.images, r);
-  else
+    if (m.images->size() - at == kRecord && r.Prefix.size() <= kFields[0].Width) {
+      m.tail.assign(*m.images, at + size_t(kFields[0].Width), std::string::npos);
+      m.cq = item.CqZone;
+      m.itu = item.ItuZone;
+      m.continent = item.Continent;
+      m.latitude = item.Latitude;
+      m.eastLongitude = item.EastLongitude;
+    } else {
+      m.cq = -1;  // nothing to share
+    }
+  } else {
     m.out->push_back(r);
+  }
   ++m.summary->prefixes;
 }
 
