@@ -231,32 +231,80 @@ void AddOwnCorrections(CountryRules& rules, const std::string& text, const std::
   Index(rules);
 }
 
+namespace {
+
+// One call's answer in the making.
+class Answering {
+ public:
+  Answering(const CountryRules& rules, bool dxcc, CountryAnswer& a)
+      : rules_(rules), r_(rules, dxcc), dxcc_(dxcc), a_(a) {}
+
+  const Resolver& Rules() const { return r_; }
+
+  bool Take(RuleKind kind, size_t rule, const std::string& searched) {
+    a_.Kind = kind;
+    a_.Rule = &rules_.Rules[rule];
+    a_.Searched = searched;
+    const size_t also = rules_.AlsoListed[rule];
+    if (also != RuleIndex::npos && !(dxcc_ && rules_.Entities[rules_.Rules[also].Entity].WaeOnly))
+      a_.Also = &rules_.Rules[also];
+    return true;
+  }
+  bool Exact(const std::string& t) {
+    const size_t rule = r_.Exact(t);
+    return rule != RuleIndex::npos && Take(RuleKind::ExactCall, rule, t);
+  }
+  bool Prefix(const std::string& t) {
+    const size_t rule = r_.Longest(t, &a_.Note);
+    if (rule != RuleIndex::npos) return Take(RuleKind::Prefix, rule, t);
+    a_.Searched = t;
+    return false;
+  }
+
+  // "/digit": the station is in that call area of its own country.
+  void AreaChange(const std::string& home, char area) {
+    if (UsPossession(home)) {
+      a_.Note = "a US possession's call in a call area is the United States";
+      Prefix(std::string("K") + area);
+      return;
+    }
+    std::string moved = home;
+    const size_t digit = moved.find_last_of("0123456789");
+    if (digit != std::string::npos) {
+      moved[digit] = area;
+      if (Prefix(moved)) return;
+      // An area change stays in the country that gave the call: JD1BNN/3
+      // is in Japan's third area, not on Ogasawara (JD1).
+      std::string below, above;
+      if (const size_t rule = r_.Series(moved, below, above); rule != RuleIndex::npos) {
+        Take(RuleKind::Prefix, rule, moved);
+        a_.Series = true;
+        a_.Note = moved + " has no listed prefix; the series " + below + " and " + above + " around it are " +
+                  rules_.Entities[rules_.Rules[rule].Entity].Name + "'s";
+        return;
+      }
+      a_.Note = moved + " has no listed prefix: the home call's entity stands";
+    }
+    if (!Exact(home)) Prefix(home);
+  }
+
+ private:
+  const CountryRules& rules_;
+  const Resolver r_;
+  bool dxcc_;
+  CountryAnswer& a_;
+};
+
+}  // namespace
+
 CountryAnswer ResolveCall(const CountryRules& rules, const std::string& call, bool dxcc) {
   CountryAnswer a;
-  const Resolver r(rules, dxcc);
+  Answering answer(rules, dxcc, a);
+  const Resolver& r = answer.Rules();
   const std::string c = UpperCase(TrimSpace(call));
   a.Call = c;
-  auto take = [&](RuleKind kind, size_t rule, const std::string& searched) {
-    a.Kind = kind;
-    a.Rule = &rules.Rules[rule];
-    a.Searched = searched;
-    const size_t also = rules.AlsoListed[rule];
-    if (also != RuleIndex::npos && !(dxcc && rules.Entities[rules.Rules[also].Entity].WaeOnly))
-      a.Also = &rules.Rules[also];
-    return true;
-  };
-  auto exact = [&](const std::string& t) {
-    const size_t rule = r.Exact(t);
-    return rule != RuleIndex::npos && take(RuleKind::ExactCall, rule, t);
-  };
-  auto prefix = [&](const std::string& t) {
-    const size_t rule = r.Longest(t, &a.Note);
-    if (rule != RuleIndex::npos) return take(RuleKind::Prefix, rule, t);
-    a.Searched = t;
-    return false;
-  };
   // An exact call first, on the whole call.
-  if (c.empty() || exact(c)) return a;
+  if (c.empty() || answer.Exact(c)) return a;
   std::vector<std::string> parts;
   for (const std::string& p : SplitAt(c, '/'))
     if (!p.empty()) parts.push_back(p);
@@ -278,38 +326,15 @@ CountryAnswer ResolveCall(const CountryRules& rules, const std::string& call, bo
     kept.push_back(p);
   }
   const std::string base = Join(kept);
-  if (base != c && exact(base)) return a;
+  if (base != c && answer.Exact(base)) return a;
   const std::string& home = kept[0];
   if (kept.size() == 1) {
-    prefix(home);
+    answer.Prefix(home);
     return a;
   }
   const std::string& second = kept[1];
   if (second.size() == 1 && IsDigit(second[0])) {
-    // "/digit": the station is in that call area of its own country.
-    if (UsPossession(home)) {
-      a.Note = "a US possession's call in a call area is the United States";
-      prefix("K" + second);
-      return a;
-    }
-    std::string moved = home;
-    const size_t digit = moved.find_last_of("0123456789");
-    if (digit != std::string::npos) {
-      moved[digit] = second[0];
-      if (prefix(moved)) return a;
-      // An area change stays in the country that gave the call: JD1BNN/3
-      // is in Japan's third area, not on Ogasawara (JD1).
-      std::string below, above;
-      if (const size_t rule = r.Series(moved, below, above); rule != RuleIndex::npos) {
-        take(RuleKind::Prefix, rule, moved);
-        a.Series = true;
-        a.Note = moved + " has no listed prefix; the series " + below + " and " + above + " around it are " +
-                 rules.Entities[rules.Rules[rule].Entity].Name + "'s";
-        return a;
-      }
-      a.Note = moved + " has no listed prefix: the home call's entity stands";
-    }
-    if (!exact(home)) prefix(home);
+    answer.AreaChange(home, second[0]);
     return a;
   }
   // The location is the side that is a listed prefix, the shorter one
@@ -319,7 +344,7 @@ CountryAnswer ResolveCall(const CountryRules& rules, const std::string& call, bo
   const std::string& shorter = secondShorter ? second : home;
   const std::string& longer = secondShorter ? home : second;
   const bool longerFirst = r.ListedPrefix(longer) && !r.ListedPrefix(shorter);
-  if (!prefix(longerFirst ? longer : shorter)) prefix(longerFirst ? shorter : longer);
+  if (!answer.Prefix(longerFirst ? longer : shorter)) answer.Prefix(longerFirst ? shorter : longer);
   return a;
 }
 
