@@ -42,10 +42,10 @@ int ReadSnapshot(int fd, size_t limit, std::string& bytes, struct stat* state = 
 bool SameFileState(const struct stat& a, const struct stat& b);
 
 // Makes backup hold what path holds now, as durably: where the file
-// system has hard links, as a second name of the same file (nothing is
-// copied; path is then only ever replaced, never written in place, by its
-// next ReplaceWholeFile); elsewhere as a copy. Returns "" or one line
-// naming the file and what went wrong.
+// system has hard links, as a second name of the same file, so nothing is
+// copied (for the caller that replaces path next: until then a write to
+// path in place reaches backup too); elsewhere as a copy. Returns "" or
+// one line naming the file and what went wrong.
 std::string KeepAs(const std::string& path, const std::string& backup);
 
 }  // namespace dos

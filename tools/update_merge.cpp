@@ -121,6 +121,34 @@ std::string Trimmed(std::string_view image) {
   return Visible(Unpadded(FieldOf(image, prefixdb::kPrefixField), true));
 }
 
+// A record the user edited since the import, which the country file has
+// changed too: field by field, a field only the user changed keeps the
+// user's value, a field only the country file changed takes the new one,
+// and a field both changed keeps the user's and is reported.
+void MergeEdited(std::string_view cur, std::string_view was, std::string_view now, UpdateResult& r) {
+  std::string next(cur), taken;
+  for (const RecordField& field : kFields) {
+    if (&field == &prefixdb::kPrefixField || Computed(field)) continue;
+    const std::string mine = FieldOf(cur, field), before = FieldOf(was, field), theirs = FieldOf(now, field);
+    if (mine != before || theirs == before) continue;
+    next.replace(size_t(field.Offset), size_t(field.Width), theirs);
+    taken += (taken.empty() ? "" : "; ") + std::string(field.Name) + " \"" +
+             platform::Cp437ToUtf8(Unpadded(theirs, !field.Right)) + "\"";
+  }
+  // A moved locator leaves the distance pass's figures behind.
+  if (FieldOf(next, prefixdb::kLocatorField) != FieldOf(cur, prefixdb::kLocatorField))
+    next.replace(kComputed, kComputedWidth, kComputedWidth, ' ');
+  if (SameImported(next, now)) {
+    ++r.updated;  // the user's edits were the country file's own
+  } else {
+    ++r.edited;
+    std::string report = "kept your edit of " + Trimmed(cur) + ": " + Differences(next, now);
+    if (!taken.empty()) report += "; taken from the country file: " + Visible(taken);
+    r.editReports.push_back(report);
+  }
+  r.bytes += next;
+}
+
 }  // namespace
 
 UpdateResult MergeUpdate(std::string_view currentBytes, std::string_view baseBytes, bool haveBase,
@@ -152,31 +180,7 @@ UpdateResult MergeUpdate(std::string_view currentBytes, std::string_view baseByt
       ++r.unchanged;
       r.bytes += cur;
     } else if (yours && was) {
-      // Field by field: a field only you changed keeps your value, a field
-      // only the country file changed takes the new one, and a field both
-      // changed keeps yours and is reported.
-      std::string next(cur), taken;
-      for (const RecordField& field : kFields) {
-        if (&field == &prefixdb::kPrefixField || Computed(field)) continue;
-        const std::string mine = FieldOf(cur, field), before = FieldOf(*was, field), theirs = FieldOf(now, field);
-        if (mine != before || theirs == before) continue;
-        next.replace(size_t(field.Offset), size_t(field.Width), theirs);
-        taken += (taken.empty() ? "" : "; ") + std::string(field.Name) + " \"" +
-                 platform::Cp437ToUtf8(Unpadded(theirs, !field.Right)) + "\"";
-      }
-      // A moved locator leaves the distance pass's figures behind.
-      if (FieldOf(next, prefixdb::kLocatorField) != FieldOf(cur, prefixdb::kLocatorField))
-        next.replace(kComputed, kComputedWidth, kComputedWidth, ' ');
-      if (SameImported(next, now)) {
-        ++r.updated;  // your edits were the country file's own
-        r.bytes += next;
-        continue;
-      }
-      ++r.edited;
-      std::string report = "kept your edit of " + Trimmed(cur) + ": " + Differences(next, now);
-      if (!taken.empty()) report += "; taken from the country file: " + Visible(taken);
-      r.editReports.push_back(report);
-      r.bytes += next;
+      MergeEdited(cur, *was, now, r);
     } else if (yours) {
       ++r.edited;
       r.editReports.push_back("kept your edit of " + Trimmed(cur) + ": " + Differences(cur, now));
