@@ -3,12 +3,15 @@
 // parse either names the file and line of what it refuses or gives
 // records that fit a prefix record: a prefix of 1 to 5 characters, a name
 // of at most 20, "CC-NN" with a known continent, an ITU zone 1..99 and a
-// six-character locator; the summary counts the records made.
+// six-character locator; the summary counts the records made. Read
+// straight into the prefix file's bytes, the same text gives the bytes of
+// those records, with the same records for the editor's search added.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "tools/country_file.h"
+#include "tools/record_image.h"
 
 namespace {
 
@@ -54,5 +57,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(e.message.size() > name.size() && InRange(e.message[name.size()], '0', '9'));
     }
   }
+  // Both readings, told apart by the content.
+  tools::ImportSummary one, other;
+  std::vector<tools::CountryPrefix> records;
+  std::string images;
+  bool refused = false, refusedToo = false;
+  try {
+    records = tools::ParseCountryFile(text, "cty", one);
+  } catch (const tools::CountryFileError&) {
+    refused = true;
+  }
+  try {
+    images = tools::CountryFileRecords(text, "cty", other);
+  } catch (const tools::CountryFileError&) {
+    refusedToo = true;
+  }
+  Require(refused == refusedToo);
+  if (refused) return 0;
+  Require(one.prefixes == other.prefixes && one.entities == other.entities && one.exactCalls == other.exactCalls);
+  const int32_t added = tools::AddSearchRecords(records);
+  Require(tools::AddSearchRecords(images) == added);
+  std::string joined;
+  for (const tools::CountryPrefix& r : records) joined += tools::RecordOf(r);
+  Require(joined == images);
   return 0;
 }
