@@ -123,25 +123,39 @@ bool Marked(const MarkTable& mark, int32_t n) { return size_t(n) < mark.size() &
 
 }  // namespace
 
-void LoadPrefixTable(int32_t count, const MarkTable& mark, PrefixTable& table, Progress& progress,
-                     PrefixRecord* last) {
-  table.clear();
+namespace {
+
+// Records 1..count of the open file 1 in record order, the prefixes of the
+// ones mark keeps into table when given.
+void ReadInOrder(int32_t count, const MarkTable& mark, PrefixTable* table, Progress& progress, PrefixRecord* last) {
+  if (table != nullptr) table->clear();
   progress.Begin(count);
   char run[kReadRun * kRecordLength];
   for (int32_t first = 1; first <= count; first += kReadRun) {
     const int32_t records = std::min(kReadRun, count - first + 1);
     ReadPrefixRecords(first, records, run);
     for (int32_t i = 0; i < records; ++i) {
-      if (!Marked(mark, first + i)) {
+      if (table != nullptr && !Marked(mark, first + i)) {
         std::array<char, 5> prefix;
         std::memcpy(prefix.data(), run + size_t(i) * kRecordLength, prefix.size());
-        table.push_back(prefix);
+        table->push_back(prefix);
       }
       progress.Step(first + i);
     }
     if (last != nullptr && first + records > count) *last = FromImage(run + size_t(records - 1) * kRecordLength);
   }
   progress.End();
+}
+
+}  // namespace
+
+void LoadPrefixTable(int32_t count, const MarkTable& mark, PrefixTable& table, Progress& progress,
+                     PrefixRecord* last) {
+  ReadInOrder(count, mark, &table, progress, last);
+}
+
+void LoadPrefixFile(int32_t count, Progress& progress, PrefixRecord* last) {
+  ReadInOrder(count, {}, nullptr, progress, last);
 }
 
 void RewritePrefixFile(int32_t count, const MarkTable& mark, int32_t marked, Progress& progress) {

@@ -97,10 +97,8 @@ PrefixRecord DecodeRecord(std::string_view image);
 // Mark table: mark[n] != 0 drops record n on rewrite (element 0 unused).
 using MarkTable = std::vector<uint8_t>;
 
-// In-memory prefix table of a deletion run: the Prefix (5 bytes) of each
-// record the run keeps, in record order, which is all the new search file
-// needs; the records themselves go from the old file to the new one
-// without being held.
+// In-memory prefix table: the Prefix (5 bytes) of each record kept, in
+// record order, which is all a new search file needs.
 using PrefixTable = std::vector<std::array<char, 5>>;
 
 // Reads records 1..count of the open file 1 in record order and fills
@@ -108,6 +106,9 @@ using PrefixTable = std::vector<std::array<char, 5>>;
 // count records; last, when given and count > 0, gets record count.
 void LoadPrefixTable(int32_t count, const MarkTable& mark, PrefixTable& table, Progress& progress,
                      PrefixRecord* last = nullptr);
+// The same reading without keeping anything: a deletion run's load, whose
+// new search file is made from the new prefix file as it is read.
+void LoadPrefixFile(int32_t count, Progress& progress, PrefixRecord* last = nullptr);
 // Replaces the prefix file by the unmarked ones of its records 1..count in
 // order, read again from the open file 1 as they are written; progress
 // over the kept records (count - marked). Leaves file 1 closed (the caller

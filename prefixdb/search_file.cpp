@@ -253,22 +253,91 @@ void RebuildSearchFile(int32_t count, Progress* clearing, Progress* filling, Pre
   EndSearchReplacement();
 }
 
+namespace {
+
+// The filling of a file that holds only its cleared heads, front to back:
+// record w's entry goes to the end node of its bucket so far (a head, or
+// the own end node of the bucket's record before), and its own end node
+// 677 + w follows: the bytes one AddToSearchFile per record gives. The
+// nodes from `base_` on are held in a window until the window is full,
+// then its older half is written in one piece; an entry whose end node
+// has left the window (a rare bucket, its record before far back) is
+// written in place. So the fill holds the window and nothing a record.
+class FrontToBack {
+ public:
+  explicit FrontToBack(Progress* progress) : progress_(progress), window_(size_t(kWindow) * kNodeLength) {
+    for (int32_t b = 1; b <= kBucketCount; ++b) end_[size_t(b)] = b;
+  }
+
+  void Add(const char* prefix) {
+    const int32_t w = added_ + 1;
+    const int32_t own = kBucketCount + w;
+    if (own - base_ >= kWindow) Flush(kWindow / 2);
+    added_ = w;
+    char* end = At(own);
+    end[0] = 'N';
+    std::memset(end + 1, ' ', 5);
+    std::memset(end + 6, 0, 8);
+    const int32_t b = BucketOf(std::string_view(prefix, 5));
+    char entry[kNodeLength];
+    entry[0] = 'J';
+    std::memcpy(entry + 1, prefix, 5);
+    PutLong(entry + 6, own);
+    PutLong(entry + 10, w);
+    const int32_t at = end_[size_t(b)];
+    if (at >= base_)
+      std::memcpy(At(at), entry, kNodeLength);
+    else
+      RT(dos::PutRecord(kSearchFileNumber, at, entry));
+    end_[size_t(b)] = own;
+  }
+
+  // Writes what the window holds.
+  void Finish() { Flush(kBucketCount + added_ - base_ + 1); }
+
+ private:
+  static constexpr int32_t kWindow = 65536;  // 896 KiB
+
+  char* At(int32_t node) { return window_.data() + size_t(node - base_) * kNodeLength; }
+
+  // Writes the first n nodes of the window (of the nodes up to record
+  // added_'s end node), and tells the records whose end node is on file
+  // now: each is in its chain.
+  void Flush(int32_t n) {
+    if (n <= 0) return;
+    RT(dos::WriteAt(kSearchFileNumber, int64_t(base_ - 1) * kNodeLength, window_.data(), size_t(n) * kNodeLength));
+    const size_t held = size_t(kBucketCount + added_ - base_ + 1) * kNodeLength;
+    std::memmove(window_.data(), window_.data() + size_t(n) * kNodeLength, held - size_t(n) * kNodeLength);
+    base_ += n;
+    for (; progress_ && told_ < base_ - 1 - kBucketCount; ++told_) progress_->Step(told_ + 1);
+  }
+
+  Progress* progress_;
+  std::vector<char> window_;
+  std::array<int32_t, kBucketCount + 1> end_{};
+  int32_t base_ = kBucketCount + 1;  // the first node of the window
+  int32_t added_ = 0, told_ = 0;
+};
+
+}  // namespace
+
 void FillSearchFile(int32_t count, Progress* progress, PrefixRecord* last) {
   // A file holding just the cleared heads (a rebuild's scratch copy, a
   // sort's emptied file) is written front to back from the prefixes read
   // in large pieces: the same bytes as one entry at a time, without the
   // chain-end writes all over the file.
   if (SearchNodeCount() == kBucketCount) {
+    FlushRebuildWrites();
+    ForgetChains();
     constexpr int32_t kPiece = 4096;
-    PrefixTable prefixes(size_t(std::max(count, 0)));
     std::vector<char> images(size_t(kPiece) * kRecordLength);
+    FrontToBack fill(progress);
     for (int32_t first = 1; first <= count; first += kPiece) {
       const int32_t n = std::min(kPiece, count - first + 1);
       ReadPrefixRecords(first, n, images.data());
-      for (int32_t i = 0; i < n; ++i)
-        std::memcpy(prefixes[size_t(first - 1 + i)].data(), images.data() + size_t(i) * kRecordLength, 5);
+      for (int32_t i = 0; i < n; ++i) fill.Add(images.data() + size_t(i) * kRecordLength);
     }
-    FillSearchFileFrom(prefixes, progress);
+    fill.Finish();
     if (last != nullptr && count > 0) *last = ReadPrefixRecord(count);
     return;
   }
@@ -286,50 +355,9 @@ void FillSearchFile(int32_t count, Progress* progress, PrefixRecord* last) {
 void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, Progress* progress) {
   FlushRebuildWrites();
   ForgetChains();
-  const int32_t count = int32_t(prefixes.size());
-  // Each record's successor in its bucket (0: the last of it), from the
-  // end; what is left in `first` is each bucket's first record.
-  std::vector<int32_t> next(size_t(count) + 1, 0);
-  std::array<int32_t, kBucketCount + 1> first{};
-  for (int32_t w = count; w >= 1; --w) {
-    const std::array<char, 5>& p = prefixes[size_t(w - 1)];
-    const int32_t b = BucketOf(std::string_view(p.data(), p.size()));
-    next[size_t(w)] = first[size_t(b)];
-    first[size_t(b)] = w;
-  }
-  // Node i holds the entry of record r (0: the empty end node); its next
-  // is r's own end node, 677 + r.
-  constexpr int32_t kRun = 8;
-  char run[kRun * kNodeLength];
-  int32_t inRun = 0, runFirst = 1, shown = 0;
-  auto put = [&](int32_t r) {
-    char* at = run + size_t(inRun) * kNodeLength;
-    if (r == 0) {
-      at[0] = 'N';
-      std::memset(at + 1, ' ', 5);
-      PutLong(at + 6, 0);
-      PutLong(at + 10, 0);
-    } else {
-      at[0] = 'J';
-      std::memcpy(at + 1, prefixes[size_t(r - 1)].data(), 5);
-      PutLong(at + 6, kBucketCount + r);
-      PutLong(at + 10, r);
-    }
-    if (++inRun < kRun) return;
-    RT(dos::WriteAt(kSearchFileNumber, int64_t(runFirst - 1) * kNodeLength, run, size_t(inRun) * kNodeLength));
-    runFirst += inRun;
-    inRun = 0;
-    // Every record whose end node is on file now is in its chain.
-    for (; progress && shown < runFirst - 1 - kBucketCount; ++shown) progress->Step(shown + 1);
-  };
-  for (int32_t b = 1; b <= kBucketCount; ++b) put(first[size_t(b)]);
-  for (int32_t w = 1; w <= count; ++w) put(next[size_t(w)]);
-  if (inRun > 0) {
-    RT(dos::WriteAt(kSearchFileNumber, int64_t(runFirst - 1) * kNodeLength, run, size_t(inRun) * kNodeLength));
-    runFirst += inRun;
-    inRun = 0;
-  }
-  for (; progress && shown < count; ++shown) progress->Step(shown + 1);
+  FrontToBack fill(progress);
+  for (const std::array<char, 5>& p : prefixes) fill.Add(p.data());
+  fill.Finish();
 }
 
 }  // namespace prefixdb

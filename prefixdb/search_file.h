@@ -96,12 +96,12 @@ void FillSearchFile(int32_t count, Progress* progress = nullptr, PrefixRecord* l
 
 // The filling of the cleared search file for records 1..prefixes.size()
 // of the open prefix file when the caller holds their prefixes, in record
-// order (the deletion run): the bytes FillSearchFile gives, each node
-// written once and in file order, the heads with the first entry of their
-// buckets, then after each record's end node the next entry of its
-// bucket. Whatever stops it, the file holds only entries of those
-// records. progress as for FillSearchFile, for each record once its
-// entry and its end node are written.
+// order: the bytes FillSearchFile gives. Both write a cleared file front
+// to back in large pieces, holding a window of the last nodes and nothing
+// a record; an entry whose end node lies further back than the window (a
+// rare bucket) is written in place. Whatever stops it, the file holds only
+// entries of those records. progress as for FillSearchFile, for each
+// record once its entry and its end node are written.
 void FillSearchFileFrom(const std::vector<std::array<char, 5>>& prefixes, Progress* progress = nullptr);
 
 // The prefix records of every entry whose prefix and the search text begin

@@ -25,8 +25,8 @@ namespace {
 
 // Memory the run must find free beside 46 bytes a record. The check keeps
 // its figures and its message; what the run really holds is far less (the
-// kept records' prefixes, 5 bytes each, while the records stream from the
-// old file to the new one).
+// marks, a byte a record, while the records stream from the old file to
+// the new one and the new search file is made from the new file).
 constexpr int64_t kMemoryReserve = 100000;
 
 // Marks dropped, files closed, back to the main menu with nothing changed.
@@ -81,9 +81,8 @@ void DeleteMarked(MarkTable& mark) {
   FigureProgress clearing{16};
   ClearSearchFile(&clearing);
 
-  PrefixTable table;
   FigureProgress loading{17};
-  LoadPrefixTable(count, mark, table, loading, &e.Record);
+  LoadPrefixFile(count, loading, &e.Record);
   if (count > 0) e.CurrentRecord = count;  // the record the load read last
   // Written beside the old file and put in its place in one rename.
   dos::MarkScratch(ScratchNameBeside(kPrefixFileName));  // gone on every way out but its own
@@ -94,11 +93,9 @@ void DeleteMarked(MarkTable& mark) {
   OpenPrefixFile();
   const int32_t kept = CountPrefixRecords();
   FigureProgress creating{19, float(kept) / 100.0f};
-  if (size_t(kept) == table.size())
-    FillSearchFileFrom(table, &creating);
-  else
-    FillSearchFile(kept, &creating);  // not the file the run wrote: index what is there
-  PrefixTable().swap(table);
+  // From the new file as it is read, a piece at a time: the run holds no
+  // table of the kept records.
+  FillSearchFile(kept, &creating);
   if (kept > 0) {
     // The record buffer ends as a rebuild leaves it: the last record.
     e.CurrentRecord = kept;

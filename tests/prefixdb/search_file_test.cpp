@@ -123,24 +123,29 @@ TEST_F(SearchFile, RebuildWritesTheSameBytesAsAddingEachRecordInTurn) {
 }
 
 TEST_F(SearchFile, LargeRebuildHasEveryEntryWhereItsChainPutIt) {
-  // More records than the rebuild holds back at a time.
+  // More records than the rebuild holds back at a time, and one bucket
+  // (ZQ) whose only two records lie further apart than that.
   std::mt19937 rng(11);
-  std::vector<std::string> prefixes;
+  std::vector<std::string> prefixes = {"ZQ"};
   for (int i = 0; i < 70000; ++i) {
     std::string p(1, char('A' + rng() % 26));
     if (rng() % 3) p += char('A' + rng() % 26);
     else p += char('0' + rng() % 10);
+    if (p == "ZQ") p = "ZR";
     prefixes.push_back(p);
   }
+  prefixes.push_back("ZQ9");
+  const int32_t count = int32_t(prefixes.size());
   WritePrefixFile(prefixes);
   Rebuild();
+  EXPECT_EQ(Find("ZQ9XY"), (std::vector<int32_t>{1, count}));
   CloseBoth();
   // The file as the chains must make it, worked out in memory.
   std::string expected;
   for (int i = 0; i < 677; ++i) expected += EmptyNode();
   std::vector<int32_t> end(678);
   for (int b = 1; b <= 677; ++b) end[size_t(b)] = b;
-  for (int32_t r = 1; r <= 70000; ++r) {
+  for (int32_t r = 1; r <= count; ++r) {
     const int32_t b = BucketOf(prefixes[size_t(r - 1)]);
     const int32_t m = 677 + r;
     expected.replace(size_t(end[size_t(b)] - 1) * 14, 14, EntryNode(prefixes[size_t(r - 1)], m, r));
