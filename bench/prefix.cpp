@@ -31,11 +31,15 @@
 #include "bench/paired.h"
 #include "bench/peers.h"
 #include "platform/dos.h"
+#include "platform/headless.h"
+#include "platform/machine.h"
 #include "platform/runerror.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
+#include "prefixedit/create_searchfile.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/record_buffer.h"
+#include "toolkit/screen.h"
 #include "tools/country_file.h"
 
 namespace fs = std::filesystem;
@@ -319,11 +323,28 @@ void FirstLookups(const std::vector<tools::CountryPrefix>& real) {
                   paired::Range(paired[q].ratio, 1, "%.2f").c_str(), paired[q].ratio.size());
 }
 
+// The editor's Create Searchfile on the files in the current folder, run
+// headless as a user runs it: the question answered y, the end shown.
+int CreateSearchfileHeadless() {
+  platform::ResetMachine();
+  toolkit::InitToolkit();
+  prefixedit::ResetEditorState();
+  platform::HeadlessFrontEnd fe({platform::key::Char('y'), platform::key::Char(' ')});
+  return platform::RunHeadless(
+      [] {
+        prefixedit::CreateSearchFileCommand();
+        return 0;
+      },
+      fe);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--run" && std::string(argv[2]) == "index-peer")
     return peers::Index("meridan.prf", "meridan.pri") ? 0 : 1;
+  if (argc == 3 && std::string(argv[1]) == "--run" && std::string(argv[2]) == "create-searchfile")
+    return CreateSearchfileHeadless();
   const std::string cty = argc > 1 ? argv[1] : "/usr/share/hamradio-files/cty.dat";
   const auto real = RealPrefixes(cty);
   if (real.empty()) {
@@ -346,11 +367,15 @@ int main(int argc, char** argv) {
   // of as many bytes beside them as a floor.
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string tool = fs::path(self).parent_path().string() + "/mrdn-prefix";
-  const int32_t sizes[4] = {10000, 100000, 1000000, 4000000};
-  double t[4] = {};
-  long mem[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    WriteSynthetic(real, sizes[i]);
+  // mrdn-prefix takes a prefix file of at most 64 MiB (1.4 million
+  // records); past that, and at 1M beside it, the same rebuild is the
+  // editor's Create Searchfile, run headless.
+  const int32_t sizes[5] = {10000, 100000, 1000000, 1000000, 4000000};
+  double t[5] = {};
+  long mem[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    const bool editor = i >= 3;
+    if (i != 3) WriteSynthetic(real, sizes[i]);
     const std::string here = fs::current_path().string();
     fs::create_directories("peer");
     fs::remove("peer/meridan.prf");
@@ -359,6 +384,7 @@ int main(int argc, char** argv) {
         sizes[i] >= 4000000 ? 5 : 9,
         [&] {
           fs::remove("meridan.pri");
+          if (editor) return paired::Process({self, "--run", "create-searchfile"}, here);
           return paired::Process({tool, "index", "meridan.prf"}, here);
         },
         [&] {
@@ -371,7 +397,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 3; ++k) floor.push_back(InChild([nodes] { return TimedSequentialWrite(nodes); }).seconds);
     std::printf("search file of %d records (%d nodes), whole processes in turn%s\n", sizes[i], nodes,
                 f.ok ? ", both files identical" : "");
-    paired::Print("mrdn-prefix index", "peer: index built in memory, one write", f);
+    paired::Print(editor ? "Create Searchfile (the editor, headless)" : "mrdn-prefix index",
+                  "peer: index built in memory, one write", f);
     std::printf("  %-44s %s s (floor)\n", "plain write(2) of as many bytes", paired::Range(floor, 1, "%.4f").c_str());
     t[i] = paired::Median(f.product);
     mem[i] = f.productKb;
