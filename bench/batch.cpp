@@ -364,11 +364,11 @@ void SortPeer() {
     pending.emplace_back(i, hi);
     pending.emplace_back(lo, j);
   }
-  if (!peers::ReplaceFile("meridan.prf", all.data(), all.size(), true)) std::exit(1);
+  if (!peers::ReplaceFile("meridan.prf", all.data(), all.size())) std::exit(1);
   std::vector<char> prefixes(n * 5);
   for (size_t k = 0; k < n; ++k) std::memcpy(&prefixes[k * 5], rec + k * kRec, 5);
   const std::vector<char> nodes = peers::SearchFile(prefixes);
-  if (!peers::ReplaceFile("meridan.pri", nodes.data(), nodes.size(), false)) std::exit(1);
+  if (!peers::ReplaceFile("meridan.pri", nodes.data(), nodes.size())) std::exit(1);
 }
 
 // Sort on Country (the command: the question answered, the sort, the

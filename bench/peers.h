@@ -64,17 +64,19 @@ inline std::string ReadWhole(const std::string& path) {
   return bytes;
 }
 
-// A file written whole beside its name and put in its place by rename,
-// with fsync of the file and of its folder when durable (as a prefix file
-// is saved); false on any failure.
-inline bool ReplaceFile(const std::string& path, const char* bytes, size_t length, bool durable) {
+// A file written whole beside its name, put on disk (fsync) and in its
+// place by rename, and the folder put on disk; false on any failure. The
+// product puts a new prefix file and a rebuilt search file on disk before
+// they replace the old ones (a power cut leaves the old file or the new
+// one), so a peer doing the same work does both so.
+inline bool ReplaceFile(const std::string& path, const char* bytes, size_t length) {
   const std::string scratch = path + ".new";
   const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes, length) && (!durable || ::fsync(fd) == 0);
+  bool ok = WriteAll(fd, bytes, length) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(scratch.c_str(), path.c_str()) == 0;
-  if (ok && durable) {
+  if (ok) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -144,7 +146,7 @@ inline std::vector<char> PrefixesOf(const std::string& path) {
 // The search file beside a prefix file, as `mrdn-prefix index` makes it.
 inline bool Index(const std::string& prefixFile, const std::string& searchFile) {
   const std::vector<char> nodes = SearchFile(PrefixesOf(prefixFile));
-  return ReplaceFile(searchFile, nodes.data(), nodes.size(), false);
+  return ReplaceFile(searchFile, nodes.data(), nodes.size());
 }
 
 // Deletion: the records not marked (mark[n], n from 1) streamed into a new
@@ -183,7 +185,7 @@ inline bool Delete(const std::string& prefixFile, const std::string& searchFile,
     ::close(dfd);
   }
   const std::vector<char> nodes = SearchFile(prefixes);
-  return ReplaceFile(searchFile, nodes.data(), nodes.size(), false);
+  return ReplaceFile(searchFile, nodes.data(), nodes.size());
 }
 
 // A number as the pass writes it: a blank or '-' in the sign place, right
