@@ -3,10 +3,10 @@
 # startup_instructions.sh [VIEWER...]: the instructions the manual viewer
 # and `less` (showing the manual's text) execute from exec to their first
 # screen, on an 80 x 25 pseudo-terminal, counted by callgrind, and of them
-# the dynamic loader's (before main: loading and relocating the libraries).
-# Unlike the clock, the count does not move with the load of the machine:
-# two runs of the same program give the same figure within a few hundred
-# instructions. VIEWER defaults to build/bin/MRDN_E01; give the package's
+# the dynamic loader's (its work before it hands over: mapping and
+# relocating the libraries). Unlike the clock, the count does not move
+# with the load of the machine: two runs of the same program give the
+# same figure. VIEWER defaults to build/bin/MRDN_E01; give the package's
 # /usr/lib/meridan/MRDN_E01 (or an unpacked one) to count that.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
