@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/list_pair.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "platform/whole_file.h"
 #include "tools/country_file.h"
@@ -57,16 +60,17 @@ struct Stamp {
 
 std::string StampLine(const Stamp& s) { return "pair list=" + s.list + " was=" + s.was + " base=" + s.base + "\n"; }
 
-// A state file's records (the first length bytes) and stamp; false when it
-// is neither a stamped state nor one of whole records from before stamps.
-bool SplitState(const std::string& bytes, size_t& length, Stamp& stamp, bool& stamped) {
+// A state file's records (the first length bytes) and stamp, from its size
+// and its last kStampLength bytes (tail); false when it is neither a
+// stamped state nor one of whole records from before stamps.
+bool SplitStamp(size_t size, std::string_view tail, size_t& length, Stamp& stamp, bool& stamped) {
   stamped = false;
-  if (bytes.size() % kRecord == 0) {
-    length = bytes.size();
+  if (size % kRecord == 0) {
+    length = size;
     return true;
   }
-  if (bytes.size() < kStampLength || (bytes.size() - kStampLength) % kRecord != 0) return false;
-  const std::string line = bytes.substr(bytes.size() - kStampLength);
+  if (size < kStampLength || (size - kStampLength) % kRecord != 0 || tail.size() != kStampLength) return false;
+  const std::string line(tail);
   auto field = [&](size_t at, const char* name, std::string& value) {
     const std::string key = name;
     if (line.compare(at, key.size(), key) != 0) return false;
@@ -76,9 +80,42 @@ bool SplitState(const std::string& bytes, size_t& length, Stamp& stamp, bool& st
   if (line.compare(0, 5, "pair ") != 0 || line.back() != '\n' || !field(5, "list=", stamp.list) ||
       !field(26, " was=", stamp.was) || !field(47, " base=", stamp.base))
     return false;
-  length = bytes.size() - kStampLength;
+  length = size - kStampLength;
   stamped = true;
   return true;
+}
+
+bool SplitState(const std::string& bytes, size_t& length, Stamp& stamp, bool& stamped) {
+  const std::string_view all(bytes);
+  return SplitStamp(bytes.size(), all.substr(all.size() - std::min(all.size(), kStampLength)), length, stamp,
+                    stamped);
+}
+
+// The hash of the regular file at name, read in pieces and not held, with
+// its length and its last kStampLength bytes; false when it cannot be read
+// or is larger than any prefix file.
+bool HashOfFile(const std::string& name, std::string& hash, size_t& size, std::string& tail) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<char> buffer(size_t(1) << 18);
+  uint64_t h = kFnvSeed;
+  size = 0;
+  tail.clear();
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || size + size_t(n) > kPrefixFileLimits.bytes) {
+      ::close(fd);
+      if (n != 0) return false;
+      hash = Hex(h);
+      return true;
+    }
+    const std::string_view piece(buffer.data(), size_t(n));
+    h = Fnv(h, piece);
+    size += size_t(n);
+    tail.append(piece.substr(piece.size() - std::min(piece.size(), kStampLength)));
+    if (tail.size() > kStampLength) tail.erase(0, tail.size() - kStampLength);
+  }
 }
 
 std::string StateBackupOf(const std::string& prefixFile) { return ImportedStateOf(prefixFile) + ".bak"; }
@@ -137,6 +174,30 @@ PairStatus ReadPairState(const std::string& prefixFile, const std::string& listB
   return PairStatus::Found;
 }
 
+bool ReadPairHashes(const std::string& prefixFile, PairState& pair) {
+  const std::string state = ImportedStateOf(prefixFile);
+  std::string now, tail;
+  size_t size = 0;
+  if (!HashOfFile(prefixFile, now, size, tail)) return false;
+  if (!IsFile(state)) {
+    pair.listHash = now;
+    return true;
+  }
+  std::string stateHash;
+  size_t length = 0;
+  Stamp stamp;
+  bool stamped = false;
+  if (!HashOfFile(state, stateHash, size, tail)) return false;
+  pair.listHash = now;
+  if (!SplitStamp(size, tail, length, stamp, stamped)) return true;  // damaged: no pair
+  if (stamped && now != stamp.list && now == stamp.was) return false;  // cut short: the backup decides
+  pair.have = pair.current = true;
+  pair.held = false;
+  pair.fileHash = stateHash;
+  pair.recordsLength = length;
+  return true;
+}
+
 bool PairTargetsAllowed(const std::string& prefixFile, std::ostream& err) {
   for (const std::string& name : {prefixFile, prefixFile + ".bak", ImportedStateOf(prefixFile),
                                   StateBackupOf(prefixFile)}) {
@@ -184,7 +245,14 @@ bool ReplacePair(const std::string& prefixFile, std::string& list, std::string& 
   if (failed.empty()) {
     failed = dos::ReplaceWholeFile(prefixFile, list);
     // A list that could not be replaced keeps the state it had.
-    if (!failed.empty() && hadState) dos::ReplaceWholeFile(state, stateKnown ? pair.file : oldState);
+    if (!failed.empty() && hadState) {
+      if (!stateKnown)
+        dos::ReplaceWholeFile(state, oldState);
+      else if (pair.held)
+        dos::ReplaceWholeFile(state, pair.file);
+      else
+        dos::KeepAs(StateBackupOf(prefixFile), state);  // the old state, kept just above
+    }
     if (!failed.empty() && !hadState) ::unlink(state.c_str());
   }
   if (failed.empty()) return true;

@@ -27,6 +27,7 @@ struct PairState {
   std::string file;          // the state file it came from, kept by the next replacement
   size_t recordsLength = 0;  // its records: the bytes before its stamp line
   bool current = false;      // file is what FILE.imported holds now (not its .bak)
+  bool held = true;          // file holds its bytes (else only its hash and length are known)
   std::string listHash;      // the hash of the list as it stands, where it was worked out
   std::string fileHash;      // the hash of file, where it was worked out
   // What was imported, whole records.
@@ -41,6 +42,12 @@ enum class PairStatus { Found, Missing, Damaged, Refused };
 // state that went with it is gone).
 PairStatus ReadPairState(const std::string& prefixFile, const std::string& listBytes, PairState& pair,
                          std::ostream& out, std::ostream& err);
+
+// The same for a replacement of the whole list (import), where only the
+// hashes count: both files are hashed as they are read and not held.
+// false where this does not settle it (a file that cannot be read, or a
+// list left behind by a replacement cut short): ReadPairState then.
+bool ReadPairHashes(const std::string& prefixFile, PairState& pair);
 
 // Each name the pair's replacement writes must be a file or nothing: all
 // are checked before the first is replaced.

@@ -108,10 +108,10 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   // user's edits.
   std::future<PairState> oldPair = std::async(std::launch::async, [&output] {
     PairState pair;
+    if (output == "-" || !IsFile(output) || ReadPairHashes(output, pair)) return pair;
     std::string old;
     std::ostringstream quiet;
-    if (output != "-" && IsFile(output) && ReadInput(output, kPrefixFileLimits, old, quiet))
-      ReadPairState(output, old, pair, quiet, quiet);
+    if (ReadInput(output, kPrefixFileLimits, old, quiet)) ReadPairState(output, old, pair, quiet, quiet);
     return pair;
   });
   std::string bytes;

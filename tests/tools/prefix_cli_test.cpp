@@ -175,6 +175,25 @@ TEST_F(Cli, AReplacementThatFailsKeepsTheOldListWhole) {
   EXPECT_FALSE(fs::exists("meridan.prf.imported"));
 }
 
+// With a pair there, a list that cannot be replaced leaves the list and its
+// imported state as they were, whichever command it was (import puts the
+// state back from its .bak, update from what it read).
+TEST_F(Cli, AFailedReplacementKeepsTheListAndItsState) {
+  ASSERT_EQ(Run({"import", kFixtures + "cty_small.dat"}), 0) << err_.str();
+  const std::string list = ReadFile("meridan.prf"), state = ReadFile("meridan.prf.imported");
+  const std::vector<std::string> commands[] = {{"import", kFixtures + "cty_small.dat", "--force", "--literal"},
+                                               {"update", kFixtures + "cty_small.dat", "--literal"}};
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    dos::InjectFault(dos::Op::Rename, EIO, 0, 1, "meridan.prf.new");
+    EXPECT_EQ(Run(args), 1);
+    dos::ClearFaults();
+    EXPECT_EQ(err_.str(), "mrdn-prefix: cannot replace meridan.prf (run-time error 57)\n");
+    EXPECT_EQ(ReadFile("meridan.prf"), list);
+    EXPECT_EQ(ReadFile("meridan.prf.imported"), state);
+  }
+}
+
 // Issue 10, hole 8.
 TEST_F(Cli, EndlessOrHugeInputEndsWithAMessage) {
   WriteFile("long.dat", std::string(3u << 20, 'A'));
