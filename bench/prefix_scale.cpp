@@ -7,7 +7,8 @@
 // tables and merges them field by field. Both run as child processes in
 // turn (the order turning round each round); the figures are the medians
 // of the time and the peak resident size, and the growth from 100,000 to
-// 1,000,000 (10.0 is linear).
+// 1,000,000 (10.0 is linear); below each, the ratios within each round
+// (median and range), which a shared machine's load touches less.
 //
 //   build/bin/bench_prefix_scale [rounds]
 #include <unistd.h>
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     WriteAll(newer, Generate(n, 3));
     const std::string list = (dir / "meridan.prf").string(), plainList = (dir / "plain.prf").string();
     std::vector<double> t[2][2];
+    std::vector<double> kb[2][2];  // peak kB, run by run
     long peak[2][2] = {};
     for (int round = 0; round < rounds; ++round) {
       for (int k = 0; k < 2; ++k) {
@@ -217,6 +219,7 @@ int main(int argc, char** argv) {
                                : (isTool ? Child({tool, "update", newer, list})
                                          : Child({self.string(), "--plain-update", newer, plainList}));
           t[k][isTool ? 0 : 1].push_back(r.seconds);
+          kb[k][isTool ? 0 : 1].push_back(double(r.peakKb));
           peak[k][isTool ? 0 : 1] = std::max(peak[k][isTool ? 0 : 1], r.peakKb);
         }
       }
@@ -230,6 +233,14 @@ int main(int argc, char** argv) {
       else
         base[k][0] = a, base[k][1] = b;
       std::printf("\n");
+      // Within each round, the tool's run against the plain one's.
+      std::vector<double> time, memory;
+      for (size_t i = 0; i < t[k][0].size(); ++i) {
+        time.push_back(t[k][0][i] / t[k][1][i]);
+        memory.push_back(kb[k][0][i] / kb[k][1][i]);
+      }
+      std::printf("%10s %-7s paired ratios over %zu rounds: time %sx, memory %sx\n", "", "", time.size(),
+                  paired::Range(time, 1, "%.2f").c_str(), paired::Range(memory, 1, "%.2f").c_str());
     }
   }
   fs::remove_all(dir);
