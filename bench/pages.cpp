@@ -37,7 +37,7 @@
 #include "bench/pty_child.h"
 #include "common/handover.h"
 #include "platform/cp437.h"
-#include "tests/terminal/harness.h"
+#include "tests/support/terminal_harness.h"
 
 namespace {
 

@@ -32,7 +32,6 @@ test_pkgs=(
   groff
   libgtest-dev
   libgmock-dev
-  libbenchmark-dev
   libvterm-dev
   libhamlib-dev
   tmux

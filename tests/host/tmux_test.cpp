@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "harness.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_harness.h"
 #include "tests/support/tmux.h"
 
 namespace {

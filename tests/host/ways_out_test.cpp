@@ -19,9 +19,9 @@
 #include <string>
 #include <thread>
 
-#include "harness.h"
 #include "tests/support/record_image.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_harness.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;

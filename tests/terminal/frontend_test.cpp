@@ -19,7 +19,6 @@
 #include <string>
 #include <thread>
 
-#include "harness.h"
 #include "platform/cp437.h"
 #include "platform/frontend.h"
 #include "platform/headless.h"
@@ -27,6 +26,7 @@
 #include "platform/program.h"
 #include "platform/runerror.h"
 #include "platform/terminal.h"
+#include "tests/support/terminal_harness.h"
 
 using namespace platform;
 using termtest::Emulator;

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "harness.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_harness.h"
 
 using termtest::ProgramOnPty;
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
 #include "platform/termkeys.h"
+#include "tests/support/terminal_harness.h"
 
 using namespace platform;
 using termtest::Pty;

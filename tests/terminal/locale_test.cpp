@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "harness.h"
 #include "platform/frontend.h"
 #include "platform/machine.h"
 #include "platform/terminal.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_harness.h"
 
 using namespace platform;
 using termtest::Pty;

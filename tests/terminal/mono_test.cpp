@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_harness.h"
 
 using termtest::Emulator;
 using termtest::ProgramOnPty;

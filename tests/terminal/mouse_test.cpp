@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "harness.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_harness.h"
 
 using termtest::ProgramOnPty;
 

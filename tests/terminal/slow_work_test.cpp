@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "harness.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_harness.h"
 
 using termtest::ProgramOnPty;
 

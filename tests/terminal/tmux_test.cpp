@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "harness.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/terminal_harness.h"
 #include "tests/support/tmux.h"
 
 using testsupport::HaveTmux;

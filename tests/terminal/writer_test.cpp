@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "harness.h"
 #include "platform/cellwriter.h"
 #include "platform/cp437.h"
 #include "platform/frontend.h"
 #include "platform/machine.h"
+#include "tests/support/terminal_harness.h"
 
 using namespace platform;
 using termtest::Emulator;
