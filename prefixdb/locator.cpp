@@ -12,20 +12,37 @@
 namespace prefixdb {
 namespace {
 
-// Earth of the IAU 1976 reference ellipsoid, km.
-constexpr float kA = 6378.14f;
-constexpr float kB = 6356.755f;
-constexpr float kK1 = 0.014f;   // amplitude factor of the antipodal threshold
-constexpr float kK2 = 1.8f;     // amplitude of the antipodal ripple, km
-constexpr float kN = 4.0f;      // points of the path average
-constexpr float kMinDistance = 0.5f;
-constexpr float kMaxDistance = 20003.5f;
+// The earth: the IAU 1976 reference ellipsoid, km.
+constexpr float kEquatorialRadius = 6378.14f;
+constexpr float kPolarRadius = 6356.755f;
+// Near the antipode: how far before it the ripple correction sets in (a
+// fraction of the onset angle, by the path radius), and its height, km.
+constexpr float kRippleOnsetFactor = 0.014f;
+constexpr float kRippleHeight = 1.8f;
+// The path radius is the mean over this many points of the path.
+constexpr float kPathPoints = 4.0f;
+// Outside these distances, km, the heading is given as 0: too close for a
+// direction, or so near the antipode that every direction is the path.
+constexpr float kLeastHeadedDistance = 0.5f;
+constexpr float kGreatestHeadedDistance = 20003.5f;
 
 // The derived constants, in the order and rounding of their definition;
 // they depend on nothing but the fixed numbers, so they are worked out once.
 struct Constants {
-  float halfPi, pi, twoPi, rad;
-  float q, ab, c, r, cR, mN, dN, p, aR, w;
+  float halfPi, pi, twoPi;
+  float radiansPerDegree;
+  float axisRatioSquared;  // (a / b)^2
+  float axisRatio;         // a / b
+  float poleRadius;        // a^2 / b: the radius of curvature at the poles
+  // The meridian's radius of curvature as meanMeridian + swingMeridian x
+  // cos 2 theta (theta the colatitude), the prime vertical's as meanNormal +
+  // swingNormal x cos 2 theta: each the mean of its pole and equator values
+  // and half their difference.
+  float meanMeridian, swingMeridian;
+  float meanNormal, swingNormal;
+  float antipodeOnset;       // the angular distance where the antipode correction starts
+  float equatorLessMean;     // a - meanMeridian
+  float antipodeScale;       // (2 pi (1 - meanMeridian / a))^2
 };
 
 Constants MakeConstants() {
@@ -33,20 +50,20 @@ Constants MakeConstants() {
   k.halfPi = std::atan(1.0f) * 2.0f;
   k.pi = k.halfPi * 2.0f;
   k.twoPi = k.pi * 2.0f;
-  k.rad = k.halfPi / 90.0f;
-  const float a2 = kA * kA;
-  const float b2 = kB * kB;
-  k.q = 1.0f + (a2 - b2) / b2;
-  k.ab = std::sqrt(k.q);
-  k.c = a2 / kB;
-  k.r = k.c * ((1.0f / k.ab) / k.q + 1.0f) / 2.0f;
-  k.cR = k.c - k.r;
-  k.mN = (k.c + kA) / 2.0f;
-  k.dN = k.c - k.mN;
-  k.p = k.pi * (2.0f * k.r / kA - 1.0f);
-  k.aR = kA - k.r;
-  const float t = k.twoPi * (1.0f - k.r / kA);
-  k.w = t * t;
+  k.radiansPerDegree = k.halfPi / 90.0f;
+  const float a2 = kEquatorialRadius * kEquatorialRadius;
+  const float b2 = kPolarRadius * kPolarRadius;
+  k.axisRatioSquared = 1.0f + (a2 - b2) / b2;
+  k.axisRatio = std::sqrt(k.axisRatioSquared);
+  k.poleRadius = a2 / kPolarRadius;
+  k.meanMeridian = k.poleRadius * ((1.0f / k.axisRatio) / k.axisRatioSquared + 1.0f) / 2.0f;
+  k.swingMeridian = k.poleRadius - k.meanMeridian;
+  k.meanNormal = (k.poleRadius + kEquatorialRadius) / 2.0f;
+  k.swingNormal = k.poleRadius - k.meanNormal;
+  k.antipodeOnset = k.pi * (2.0f * k.meanMeridian / kEquatorialRadius - 1.0f);
+  k.equatorLessMean = kEquatorialRadius - k.meanMeridian;
+  const float t = k.twoPi * (1.0f - k.meanMeridian / kEquatorialRadius);
+  k.antipodeScale = t * t;
   return k;
 }
 
@@ -125,7 +142,7 @@ LatitudeRows MakeLatitudeRows() {
           float lon, lat;
           int row;
           ParseLocator(loc, lon, lat, row);
-          const float phi = lat * kC.rad;
+          const float phi = lat * kC.radiansPerDegree;
           t.sine[row] = std::sin(phi);
           t.cosine[row] = std::cos(phi);
         }
@@ -134,6 +151,75 @@ LatitudeRows MakeLatitudeRows() {
 }
 
 const LatitudeRows kRows = MakeLatitudeRows();
+
+// The great circle from a place to another on the unit sphere.
+struct GreatCircle {
+  float d;       // angular distance, radians
+  float alpha;   // heading at the start, 0..pi from north (east or west decided by the caller)
+  float cAlpha;  // its cosine, clamped to -1..1
+};
+
+// rows: the latitude rows of the two places; dLambda: the second's
+// longitude less the first's, radians.
+GreatCircle GreatCircleBetween(int row1, int row2, float dLambda) {
+  const float s1 = kRows.sine[row1], s2 = kRows.sine[row2];
+  const float c1 = kRows.cosine[row1], c2 = kRows.cosine[row2];
+  const float cDelta = std::cos(dLambda);
+  float x = s2 * s1 + c1 * c2 * cDelta;
+  GreatCircle path;
+  path.d = ClampedArcCos(x);
+  path.cAlpha = 0.0f;
+  if (std::fabs(x) < 1.0f) path.cAlpha = (c1 * s2 - s1 * c2 * cDelta) / std::sqrt(1.0f - x * x);
+  path.alpha = ClampedArcCos(path.cAlpha);
+  return path;
+}
+
+// The earth's radius along the path: the mean of its radius of curvature
+// in the path's direction at four points, one in the middle of each
+// quarter. s1, c1: sine and cosine of the start's latitude. The four points
+// are independent of each other, so each step is taken for all four before
+// the next: the same operations on the same values, in an order that lets
+// them overlap. Only the sum runs in point order.
+float PathRadius(const GreatCircle& path, float s1, float c1) {
+  const float h = path.d / kPathPoints;
+  float s[4];
+  s[0] = -h / 2.0f + h;
+  for (int k = 1; k < 4; ++k) s[k] = s[k - 1] + h;
+  float theta[4], alphaK[4];
+  for (int k = 0; k < 4; ++k) {
+    float y = s1 * std::cos(s[k]) + c1 * std::sin(s[k]) * path.cAlpha;
+    theta[k] = ClampedArcCos(y);
+  }
+  const float sinAlpha = std::sin(path.alpha);
+  for (int k = 0; k < 4; ++k) {
+    float sk = 0.0f;
+    if (theta[k] != 0.0f) sk = sinAlpha * c1 / std::sin(theta[k]);
+    alphaK[k] = kC.halfPi * sk;
+    if (std::fabs(sk) < 1.0f) alphaK[k] = std::atan(sk / std::sqrt(1.0f - sk * sk));
+  }
+  float sum = 0.0f;
+  for (int k = 0; k < 4; ++k) {
+    const float q = std::cos(2.0f * theta[k]);
+    const float m = q * kC.swingMeridian + kC.meanMeridian;
+    const float n = q * kC.swingNormal + kC.meanNormal;
+    sum = sum + (n + m) / 2.0f + ((m - n) / 2.0f) * std::cos(2.0f * alphaK[k]);
+  }
+  return sum / kPathPoints;
+}
+
+// What comes off the path radius near the antipode, km: a quadratic term
+// past the onset, and a ripple shortly before the antipode itself.
+float AntipodeCorrection(float d, float rBar) {
+  float corr = 0.0f;
+  if (d - kC.antipodeOnset > 0.0f) {
+    const float e = d - kC.antipodeOnset;
+    corr = e * e * (rBar - kC.meanMeridian) / kC.antipodeScale;
+  }
+  const float sRipple = std::sin((kEquatorialRadius - rBar) * kC.pi / kC.equatorLessMean);
+  const float t = (1.0f - sRipple * kRippleOnsetFactor) * kC.antipodeOnset;
+  if (d > t) corr = corr + sRipple * kRippleHeight * std::sin(kC.pi * std::sqrt((kC.pi - d) / (kC.pi - t)));
+  return corr;
+}
 
 }  // namespace
 
@@ -157,7 +243,6 @@ void LocatorDistanceAzimuth(const FromLocator& from, std::string_view toLocator,
                             int16_t& azimuth, int16_t& errorCode) {
   errorCode = 0;
   const float lon1 = from.longitude, lat1 = from.latitude;
-  const int row1 = from.row;
   float lon2 = 0, lat2 = 0;
   int row2 = 0;
   if (from.error != 0) {
@@ -175,69 +260,20 @@ void LocatorDistanceAzimuth(const FromLocator& from, std::string_view toLocator,
     azimuth = 0;
     return;
   }
-  const float lambda1 = lon1 * kC.rad;
-  const float lambda2 = lon2 * kC.rad;
+  const float dLambda = lon2 * kC.radiansPerDegree - lon1 * kC.radiansPerDegree;
+  const GreatCircle path = GreatCircleBetween(from.row, row2, dLambda);
+  const float rBar = PathRadius(path, kRows.sine[from.row], kRows.cosine[from.row]);
+  const float dist = (rBar - AntipodeCorrection(path.d, rBar)) * path.d;
 
-  // Angular distance and heading on the sphere.
-  const float dLambda = lambda2 - lambda1;
-  // sin and cos of phi1 = lat1 * rad and phi2 = lat2 * rad, from the rows.
-  const float s1 = kRows.sine[row1], s2 = kRows.sine[row2];
-  const float c1 = kRows.cosine[row1], c2 = kRows.cosine[row2];
-  const float cDelta = std::cos(dLambda);
-  float x = s2 * s1 + c1 * c2 * cDelta;
-  const float d = ClampedArcCos(x);
-  float cAlpha = 0.0f;
-  if (std::fabs(x) < 1.0f) cAlpha = (c1 * s2 - s1 * c2 * cDelta) / std::sqrt(1.0f - x * x);
-  float alpha = ClampedArcCos(cAlpha);
-
-  // Path radius: the mean of four points, one in the middle of each quarter.
-  // The four points are independent of each other, so each step is taken
-  // for all four before the next: the same operations on the same values,
-  // in an order that lets them overlap. Only the sum runs in point order.
-  const float h = d / kN;
-  float s[4];
-  s[0] = -h / 2.0f + h;
-  for (int k = 1; k < 4; ++k) s[k] = s[k - 1] + h;
-  float theta[4], alphaK[4];
-  for (int k = 0; k < 4; ++k) {
-    float y = s1 * std::cos(s[k]) + c1 * std::sin(s[k]) * cAlpha;
-    theta[k] = ClampedArcCos(y);
-  }
-  const float sinAlpha = std::sin(alpha);
-  for (int k = 0; k < 4; ++k) {
-    float sk = 0.0f;
-    if (theta[k] != 0.0f) sk = sinAlpha * c1 / std::sin(theta[k]);
-    alphaK[k] = kC.halfPi * sk;
-    if (std::fabs(sk) < 1.0f) alphaK[k] = std::atan(sk / std::sqrt(1.0f - sk * sk));
-  }
-  float sum = 0.0f;
-  for (int k = 0; k < 4; ++k) {
-    const float q = std::cos(2.0f * theta[k]);
-    const float m = q * kC.cR + kC.r;
-    const float n = q * kC.dN + kC.mN;
-    sum = sum + (n + m) / 2.0f + ((m - n) / 2.0f) * std::cos(2.0f * alphaK[k]);
-  }
-  const float rBar = sum / kN;
-
-  // Corrections near the antipode.
-  float corr = 0.0f;
-  if (d - kC.p > 0.0f) {
-    const float e = d - kC.p;
-    corr = e * e * (rBar - kC.r) / kC.w;
-  }
-  const float sRipple = std::sin((kA - rBar) * kC.pi / kC.aR);
-  const float t = (1.0f - sRipple * kK1) * kC.p;
-  if (d > t) corr = corr + sRipple * kK2 * std::sin(kC.pi * std::sqrt((kC.pi - d) / (kC.pi - t)));
-  const float dist = (rBar - corr) * d;
-
-  if (dist < kMinDistance || dist > kMaxDistance) {
+  float alpha = path.alpha;
+  if (dist < kLeastHeadedDistance || dist > kGreatestHeadedDistance) {
     alpha = 0.0f;
   } else if ((kC.pi - std::fabs(dLambda)) * dLambda < 0.0f) {
     alpha = kC.twoPi - alpha;
   }
   // Integer parts, rounded half up; 360 stays 360.
   distance = static_cast<int16_t>(dist + 0.5f);
-  azimuth = static_cast<int16_t>(alpha / kC.rad + 0.5f);
+  azimuth = static_cast<int16_t>(alpha / kC.radiansPerDegree + 0.5f);
 }
 
 }  // namespace prefixdb

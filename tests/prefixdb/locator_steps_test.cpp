@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The geometry against a plain transcription of its written steps: every
-// named quantity a float, the constants worked out on each call, the path
-// points one after the other. The operation may be arranged differently
-// for speed, but it must give the very same figures for every pair.
+// The geometry against a second, plain implementation of the method that
+// locator.h describes, kept here as the oracle: every named quantity a
+// float, the constants worked out on each call, the sines and cosines of
+// each latitude computed afresh, the path points one after the other.
+// locator.cpp arranges the same operations for speed (a table of the
+// latitudes' sines and cosines, the four path points side by side, the
+// from locator placed once), and must give the very same figures for every
+// pair.
 #include <gtest/gtest.h>
 
 #include <cmath>
