@@ -18,8 +18,8 @@ constexpr int kEnd = -1;
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
 
-// Reads bytes the way the run-time's INPUT # reads a file: one look-ahead
-// byte, so that CR LF counts as one line end.
+// Reads the items of a file one by one, with one byte of look-ahead, so
+// that CR LF counts as one line end.
 class ItemReader {
  public:
   explicit ItemReader(const std::function<int()>& next) : next_(next) { Advance(); }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// DOS files as the BASIC run-time offers them: files by number, opened in
-// one of the modes the programs use; devices "lpt1:".."lpt3:" as output
-// files that print through the BIOS printer service. Every failure raises a
-// run-time error (runerror.h) with the number DOS and the run-time would
-// give. Names of existing files are found whatever their case, as on DOS; a
+// DOS files as the programs use them: files by number (1..255), opened in
+// one of the modes below; devices "lpt1:".."lpt3:" as output files that
+// print through the BIOS printer service. Every failure raises a run-time
+// error (runerror.h) with the DOS error number of its cause (53 file not
+// found, 61 disk full, 70 permission denied, 57 device I/O error; the
+// table is ErrorNumberOfErrno). Names of existing files are found whatever their case, as on DOS; a
 // new file is created with the name as written. Names are used relative to
 // the current directory; a DOS path (with backslashes or a "C:" drive) is
 // turned into the Linux path first.
@@ -209,8 +210,8 @@ uint8_t PrinterStatus(int port);
 // spooled job then stays for the next try).
 uint8_t PrinterInit(int port);
 
-// Device width as the run-time's WIDTH "lpt1:", 255: after width printable
-// characters on a line, output through Write on that device gets a CR LF
+// Device width of a printer device: after width printable characters on a
+// line, output through Write on that device gets a CR LF
 // first. 255 = no automatic line breaks; the width starts at 80. Names
 // other than the printer devices are ignored; a width outside 1..255 is
 // error 5.

@@ -17,8 +17,9 @@ constexpr uint8_t kTimeOut = 0x01, kIoError = 0x08, kSelected = 0x10, kOutOfPape
 // or 0 for an ordinary file name.
 int PortOfDevice(std::string_view name);
 
-// Sends one character the way the run-time's device driver does: with the
-// automatic line break of the device width. Returns the status byte of the
+// Sends one character, with the automatic line break of the device width:
+// a CR LF first when the line already holds width printable characters
+// (never at width 255). Returns the status byte of the
 // last character sent.
 uint8_t DeviceWrite(int port, uint8_t ch);
 

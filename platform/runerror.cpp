@@ -60,8 +60,8 @@ void PlainErrorEnd(int number, int address) {
 
 namespace detail {
 bool HandleError(int number, int address) {
-  // An error while the report itself is shown ends the program the way the
-  // run-time's own termination does.
+  // An error while the report itself is shown ends the program with the
+  // plain error line: the report cannot be trusted to show itself.
   if (!g_handler || g_reporting) PlainErrorEnd(number, address);
   g_reporting = true;
   bool retry;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Run-time errors as the BASIC run-time gives them: a failing machine
-// operation raises an error number; program code runs each statement that
-// can fail inside one guard, so the armed handler can show the report and
-// then repeat that statement (Retry) or take the exit path (Stop).
+// Run-time errors: a failing machine operation raises an error number (the
+// DOS numbers of ErrorNumberOfErrno, or the program's own, as 5 for an
+// illegal function call); program code runs each statement that can fail
+// inside one guard, so the armed handler can show the report and then
+// repeat that statement (Retry) or take the exit path (Stop).
 #pragma once
 
 #include <functional>
@@ -56,6 +57,9 @@ decltype(auto) Guard(int address, F&& statement) {
 
 }  // namespace platform
 
-// A statement that can raise a run-time error; its source line is its
-// address in the error report.
+// RT(statement), "run-time guarded": the statement runs inside Guard, its
+// source line its address in the error report, and Retry runs the whole
+// statement again; its value is the statement's, as in
+// `const int64_t n = RT(dos::Length(kFile));`. Every call into the machine
+// that can fail is written this way.
 #define RT(...) ::platform::Guard(__LINE__, [&]() -> decltype(auto) { return __VA_ARGS__; })

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// File statements that an end signal must not cut in two. The cache
-// between two statements holds whole records, so SIGINT, SIGTERM and SIGHUP
-// wait while one runs, and the LeaveUncut that ends the outermost one ends
+// File statements that an end signal must not cut in two ("uncut"): the
+// cache between two statements holds whole records, so SIGINT, SIGTERM and
+// SIGHUP wait while one runs. EnterUncut and LeaveUncut bracket each
+// statement (they nest); the LeaveUncut that ends the outermost one ends
 // the program as the signal would have. Part of the machine, not of a front
 // end: every program that writes files counts its statements here, and the
 // one that catches the signals (the terminal front end) says how to end.

@@ -30,7 +30,7 @@ static_assert(FieldsFillTheRecord());
 
 // A value in a field of its width: padded with blanks on the side the
 // field's justification leaves free; a longer value keeps its first width
-// characters, as the run-time's LSET and RSET do.
+// characters, whichever side it is justified to.
 void Justify(char* out, const std::string& value, int width, bool right) {
   std::memset(out, ' ', size_t(width));
   size_t n = std::min(value.size(), size_t(width));
@@ -87,7 +87,8 @@ void ClosePrefixFile() { RT(dos::Close(kPrefixFileNumber)); }
 
 int32_t PrefixRecordCount() {
   const int64_t length = RT(dos::Length(kPrefixFileNumber));
-  // Rounded as the run-time converts a quotient to a whole number.
+  // Rounded to the nearest whole number, a half to the even one: a partial
+  // last record counts as a record from just over half a record on.
   return int32_t(std::llrint(double(length) / kRecordLength));
 }
 

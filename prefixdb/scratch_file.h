@@ -13,7 +13,7 @@ namespace prefixdb {
 // to: the same directory and base name with the extension "$$$".
 std::string ScratchNameBeside(std::string_view name);
 
-// The lowest file number not in use (the run-time's FREEFILE).
+// The lowest file number (1..255) no open file uses.
 int FreeFileNumber();
 
 // Opens name as file number n (binary, or random with recordLength),

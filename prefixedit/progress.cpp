@@ -23,7 +23,7 @@ void PrintProgress(int row, double done, double step) {
   if (figure >= -999.0f && figure <= 9999.0f)
     std::snprintf(text, sizeof text, "%4d", int(figure));
   else
-    std::snprintf(text, sizeof text, "%%%d", int(figure));  // overflow sign, as "####" gives it
+    std::snprintf(text, sizeof text, "%%%d", int(figure));  // the overflow sign
   toolkit::PrintAt(row, 49, text, Editor().TextAttr);
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The progress figure of a long pass over a file: the integer part of
-// done / step, right-justified in four columns at (row, 49), as the
-// run-time's "####" format prints it, in the current text colour.
+// done / step, right-justified in four columns at (row, 49) (a figure
+// outside -999 .. 9999 is written whole, led by "%"), in the current text
+// colour.
 #pragma once
 
 #include <cstdint>

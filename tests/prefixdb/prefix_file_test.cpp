@@ -60,7 +60,7 @@ TEST(RecordImages, DecodeReadsAShortImageAsIfBlankPaddedAndCutsALongOne) {
 }
 
 TEST_F(PrefixFile, RecordCountIsTheRoundedQuotientOfTheLength) {
-  // Exactly half a record rounds to even, as the run-time's conversion does.
+  // Exactly half a record rounds to the even count.
   const struct {
     size_t length;
     int32_t count;
