@@ -61,14 +61,4 @@ void ExitPath() {
   throw platform::ProgramEnd{0};
 }
 
-void ScrollWindow(int top, int left, int bottom, int right, int function, int lines, int attr) {
-  platform::Regs r;
-  r.set_ah(uint8_t(function));
-  r.set_al(uint8_t(lines));
-  r.set_bh(uint8_t(attr));
-  r.cx = uint16_t((uint8_t(top) << 8) | uint8_t(left));
-  r.dx = uint16_t((uint8_t(bottom) << 8) | uint8_t(right));
-  platform::Int10(r);
-}
-
 }  // namespace common

@@ -28,9 +28,4 @@ void PrepareScreen();
 // with code 0 (throws platform::ProgramEnd).
 [[noreturn]] void ExitPath();
 
-// One video BIOS call: AH = function, AL = lines, BH = attr, CH/CL = top/
-// left, DH/DL = bottom/right, passed unchanged (0-based); function 6 with
-// lines 0 clears the rectangle to attr.
-void ScrollWindow(int top, int left, int bottom, int right, int function, int lines, int attr);
-
 }  // namespace common

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "manual/viewer.h"
 
-#include "common/startup.h"
 #include "manual/document.h"
 #include "manual/texts.h"
 #include "platform/cp437.h"
@@ -30,7 +29,7 @@ void WriteLine(int row, int i) {
 
 // The text area, rows 5-23 and columns 3-78, in the BIOS's 0-based terms.
 void ScrollTextArea(int function) {
-  common::ScrollWindow(kFirstRow - 1, kTextCol - 1, kLastRow - 1, kTextCol + kLineWidth - 2, function, 1,
+  toolkit::ScrollWindow(kFirstRow - 1, kTextCol - 1, kLastRow - 1, kTextCol + kLineWidth - 2, function, 1,
                        kTextAttr);
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/startup.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/record_buffer.h"
@@ -93,7 +92,7 @@ struct List {
     if (bottom == entries) return;
     ++top;
     ++bottom;
-    common::ScrollWindow(3, layout->scrollLeft, 22, layout->scrollRight, 6, 1, kNormal);
+    toolkit::ScrollWindow(3, layout->scrollLeft, 22, layout->scrollRight, 6, 1, kNormal);
     Read(bottom);
     DrawLine(3 + rows, bottom, kNormal);
   }
@@ -101,7 +100,7 @@ struct List {
     if (top == 1) return;
     --top;
     --bottom;
-    common::ScrollWindow(3, layout->scrollLeft, 22, layout->scrollRight, 7, 1, kNormal);
+    toolkit::ScrollWindow(3, layout->scrollLeft, 22, layout->scrollRight, 7, 1, kNormal);
     Read(top);
     DrawLine(4, top, kNormal);
   }

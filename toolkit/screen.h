@@ -128,6 +128,11 @@ uint8_t AttrOf(int row, int col);
 void SaveArea(int row, int col, int height, int width, std::vector<uint8_t>& buffer);
 void RestoreArea(int row, int col, int height, int width, const std::vector<uint8_t>& buffer);
 
+// One video BIOS scroll call: AH = function (6 up, 7 down), AL = lines,
+// BH = attr, CH/CL = top/left, DH/DL = bottom/right, passed unchanged
+// (0-based); function 6 with lines 0 clears the rectangle to attr.
+void ScrollWindow(int top, int left, int bottom, int right, int function, int lines, int attr);
+
 // Hardware cursor of the active page (1-based positions).
 void HideCursor();
 void ShowCursor();

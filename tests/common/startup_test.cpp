@@ -231,17 +231,6 @@ TEST_F(StartUp, ScreenPreparationSelectsPresetOneWithoutMenuShadow) {
   for (int k = 0; k < 15; ++k) EXPECT_EQ(toolkit::SchemeByte(k), preset1[k]) << "byte " << k;
 }
 
-TEST_F(StartUp, ScrollWindowPassesZeroBasedCoordinatesToTheVideoBios) {
-  for (int row = 1; row <= 25; ++row) toolkit::PrintAt(row, 1, std::string(80, '#'), 0x07);
-  ScrollWindow(2, 10, 4, 19, 6, 0, 0x1E);  // rows 3..5, columns 11..20 on screen
-  EXPECT_EQ(platform::TextAt(3, 11, 10), std::string(10, ' '));
-  EXPECT_EQ(platform::AttrAt(5, 20), 0x1E);
-  EXPECT_EQ(platform::TextAt(3, 10, 1), "#");
-  EXPECT_EQ(platform::TextAt(3, 21, 1), "#");
-  EXPECT_EQ(platform::TextAt(2, 11, 10), std::string(10, '#'));
-  EXPECT_EQ(platform::TextAt(6, 11, 10), std::string(10, '#'));
-}
-
 TEST_F(StartUp, OwnPathSplitsAtTheLastBackslash) {
   const struct {
     const char* path;

@@ -345,4 +345,15 @@ TEST_F(Windows, CursorHelpersUseTheActivePage) {
   EXPECT_TRUE(platform::CursorVisible());
 }
 
+TEST_F(Windows, ScrollWindowPassesZeroBasedCoordinatesToTheVideoBios) {
+  for (int row = 1; row <= 25; ++row) PrintAt(row, 1, std::string(80, '#'), 0x07);
+  ScrollWindow(2, 10, 4, 19, 6, 0, 0x1E);  // rows 3..5, columns 11..20 on screen
+  EXPECT_EQ(TextAt(3, 11, 10), std::string(10, ' '));
+  EXPECT_EQ(AttrAt(5, 20), 0x1E);
+  EXPECT_EQ(TextAt(3, 10, 1), "#");
+  EXPECT_EQ(TextAt(3, 21, 1), "#");
+  EXPECT_EQ(TextAt(2, 11, 10), std::string(10, '#'));
+  EXPECT_EQ(TextAt(6, 11, 10), std::string(10, '#'));
+}
+
 }  // namespace
