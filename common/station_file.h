@@ -6,11 +6,10 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "common/station.h"
 
-namespace host {
+namespace common {
 
 inline constexpr const char* kDataFileName = "MERIDAN.DAT";
 inline constexpr int32_t kRecordOffset = 64;  // behind the header
@@ -56,14 +55,14 @@ std::string WriteDataFile(const std::string& path, const StationSetup& setup);
 // reason naming it (a directory, a FIFO, no permission).
 std::string DataFileProblem(const std::string& path);
 
+// The record and its settings as a data file's bytes hold them; a short
+// file fills what it holds.
+void DecodeDataFile(const std::string& bytes, StationFields& fields, int& dateFormat, int& language);
+
 // Reads a data file back (what the host shows of the station). false when
 // the file is missing or unreadable (DataFileProblem says why); a short
 // file fills what it holds.
-bool ReadDataFile(const std::string& path, common::StationFields& fields, int& dateFormat,
+bool ReadDataFile(const std::string& path, StationFields& fields, int& dateFormat,
                   int& language);
 
-// "meridan setup ...": parses the arguments after "setup"; prints what it
-// did or what is wrong. Returns the exit status.
-int SetupCommand(const std::vector<std::string>& args);
-
-}  // namespace host
+}  // namespace common

@@ -10,7 +10,7 @@
 
 #include "common/station.h"
 #include "fuzz/scratch.h"
-#include "host/station_file.h"
+#include "common/station_file.h"
 
 namespace {
 
@@ -33,15 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzsupport::PutFile(path, in);
   common::StationFields fields;
   int dateFormat = -1, language = -1;
-  Require(host::ReadDataFile(path, fields, dateFormat, language));
+  Require(common::ReadDataFile(path, fields, dateFormat, language));
   for (int i = 0; i < common::kStationFields; ++i)
     Require(fields[size_t(i)].size() <= size_t(common::kStationFieldWidths[size_t(i)]));
-  const size_t settings = size_t(host::kRecordOffset) + common::kStationRecordLength;
+  const size_t settings = size_t(common::kRecordOffset) + common::kStationRecordLength;
   Require(dateFormat == (size > settings ? int(uint8_t(in[settings])) : -1));
   Require(language == (size > settings + 1 ? int(uint8_t(in[settings + 1])) : -1));
 
   // Setup: call, a zero byte, locator, a zero byte, date format and language bytes.
-  host::StationSetup setup;
+  common::StationSetup setup;
   const size_t z1 = std::min(in.find('\0'), in.size());
   const size_t z2 = std::min(in.find('\0', std::min(z1 + 1, in.size())), in.size());
   setup.Call = std::string(in.substr(0, z1));
@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup.DateFormat = uint8_t(in[z2 + 1]) % 5;
     setup.Language = uint8_t(in[z2 + 2]) % 4;
   }
-  if (!host::CheckSetup(setup).empty()) return 0;
-  Require(host::WriteDataFile(path, setup).empty());
-  Require(host::ReadDataFile(path, fields, dateFormat, language));
+  if (!common::CheckSetup(setup).empty()) return 0;
+  Require(common::WriteDataFile(path, setup).empty());
+  Require(common::ReadDataFile(path, fields, dateFormat, language));
   Require(TrimRight(fields[0]) == setup.Call);
   Require(TrimRight(fields[common::kOwnLocatorField - 1]) == setup.Locator);
   Require(dateFormat == setup.DateFormat && language == setup.Language);

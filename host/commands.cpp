@@ -8,7 +8,8 @@
 #include "common/tables.h"
 #include "host/host_screen.h"
 #include "host/launch.h"
-#include "host/station_file.h"
+#include "common/station_file.h"
+#include "host/setup_command.h"
 #include "platform/command_line.h"
 #include "platform/file_lock.h"
 #include "platform/machine.h"
@@ -77,7 +78,7 @@ void RowRange(const std::string& program, int& first, int& last) {
 
 // The station data file must be a file the options can read, or absent.
 bool StationFileUsable() {
-  const std::string problem = DataFileProblem(kDataFileName);
+  const std::string problem = common::DataFileProblem(common::kDataFileName);
   if (problem.empty()) return true;
   std::fprintf(stderr, "meridan: %s\n", problem.c_str());
   return false;

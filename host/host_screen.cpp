@@ -2,7 +2,7 @@
 #include "host/host_screen.h"
 
 #include "host/launch.h"
-#include "host/station_file.h"
+#include "common/station_file.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "toolkit/colours.h"
@@ -153,7 +153,7 @@ void ResetHost() {
 void LoadStation() {
   HostState& h = Host();
   int dateFormat = common::kDefaultDateFormat, language = common::kDefaultLanguage;
-  h.HaveStation = ReadDataFile(kDataFileName, h.Station, dateFormat, language);
+  h.HaveStation = common::ReadDataFile(common::kDataFileName, h.Station, dateFormat, language);
 }
 
 void DrawHostScreen() {

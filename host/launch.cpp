@@ -14,7 +14,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/station_file.h"
+#include "common/station_file.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/program.h"
@@ -47,8 +47,8 @@ std::string TempFile(const char* stem) {
 
 common::HandOver HandOverFor(int title, int row) {
   common::HandOver h;
-  h.DataFile = platform::DosPathOf(CurrentDirectory() + "/" + kDataFileName);
-  h.RecordOffset = kRecordOffset;
+  h.DataFile = platform::DosPathOf(CurrentDirectory() + "/" + common::kDataFileName);
+  h.RecordOffset = common::kRecordOffset;
   h.Unused = 0;
   h.MenuTitle = int16_t(title);
   h.MenuRow = int16_t(row);

@@ -16,7 +16,7 @@
 #include <GeographicLib/AzimuthalEquidistant.hpp>
 
 #include "common/station.h"
-#include "host/station_file.h"
+#include "common/station_file.h"
 #include "platform/cp437.h"
 #include "prefixdb/locator.h"
 #include "prefixdb/prefix_file.h"
@@ -581,8 +581,8 @@ bool FindCentre(MapRequest& r, std::string& station, std::ostream& err) {
   if (r.from.empty()) {
     common::StationFields fields;
     int dateFormat = 2, language = 2;
-    if (!host::ReadDataFile(host::kDataFileName, fields, dateFormat, language)) {
-      err << "mrdn-prefix: map: no " << host::kDataFileName
+    if (!common::ReadDataFile(common::kDataFileName, fields, dateFormat, language)) {
+      err << "mrdn-prefix: map: no " << common::kDataFileName
           << " in this folder to take the station's locator from; give --from LOCATOR"
              " (or set the station up with: meridan setup --call CALL --locator LOCATOR)\n";
       return false;
@@ -590,7 +590,7 @@ bool FindCentre(MapRequest& r, std::string& station, std::ostream& err) {
     r.from = Trim(fields[size_t(common::kOwnLocatorField - 1)]);
     station = Trim(fields[0]);
     if (r.from.empty()) {
-      err << "mrdn-prefix: map: " << host::kDataFileName << " holds no locator; give --from LOCATOR\n";
+      err << "mrdn-prefix: map: " << common::kDataFileName << " holds no locator; give --from LOCATOR\n";
       return false;
     }
   }

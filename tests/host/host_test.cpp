@@ -18,7 +18,7 @@
 #include "host/commands.h"
 #include "host/host_screen.h"
 #include "host/launch.h"
-#include "host/station_file.h"
+#include "common/station_file.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
@@ -29,6 +29,9 @@
 #include "toolkit/screen.h"
 
 using namespace host;
+using common::kDataFileName;
+using common::kRecordOffset;
+using common::ReadDataFile;
 using platform::TextAt;
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/station.h"
-#include "host/station_file.h"
+#include "common/station_file.h"
 #include "tests/support/built_program.h"
 #include "tests/support/scratch_dir.h"
 
@@ -39,7 +39,7 @@ const std::string kAfterRecord = std::string("HOST DATA\0\x01\xFF", 12);
 
 std::string DataFile(const common::StationFields& fields, int dateFormat, int language) {
   std::string file = std::string("MERIDAN station data\r\n\x1A");
-  file.resize(size_t(host::kRecordOffset), '\0');
+  file.resize(size_t(common::kRecordOffset), '\0');
   return file + common::MakeStationBytes(fields, dateFormat, language) + kAfterRecord;
 }
 
@@ -67,40 +67,40 @@ TEST_F(Setup, ChangesOnlyWhatItIsToldAndKeepsTheOldFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args[2]);
     const std::string before = DataFile(FullFields(), 3, 1);
-    WriteFile(host::kDataFileName, before);
-    fs::remove(std::string(host::kDataFileName) + ".bak");
+    WriteFile(common::kDataFileName, before);
+    fs::remove(std::string(common::kDataFileName) + ".bak");
     std::string out;
     ASSERT_EQ(Meridan(c.args, out), 0) << out;
     common::StationFields want = FullFields();
     want[0] = c.call;
     want[common::kOwnLocatorField - 1] = c.locator;
-    EXPECT_EQ(ReadFile(host::kDataFileName), DataFile(want, c.dateFormat, c.language));
-    EXPECT_EQ(ReadFile(std::string(host::kDataFileName) + ".bak"), before);
+    EXPECT_EQ(ReadFile(common::kDataFileName), DataFile(want, c.dateFormat, c.language));
+    EXPECT_EQ(ReadFile(std::string(common::kDataFileName) + ".bak"), before);
     EXPECT_EQ(out, std::string("Station ") + c.call + ", locator " + c.locator +
                        " written to MERIDAN.DAT (the old one kept as MERIDAN.DAT.bak)\n");
   }
   // Nothing given for an existing file is no change at all.
-  const std::string before = ReadFile(host::kDataFileName);
+  const std::string before = ReadFile(common::kDataFileName);
   std::string out;
   EXPECT_EQ(Meridan({"setup"}, out), 2);
   EXPECT_EQ(out, "meridan setup: nothing to change: give --call, --locator, --date-format or --language\n");
-  EXPECT_EQ(ReadFile(host::kDataFileName), before);
+  EXPECT_EQ(ReadFile(common::kDataFileName), before);
 }
 
 TEST_F(Setup, OnAShortFileKeepsWhatItHoldsAndFillsTheRest) {
   // A file cut inside the record: its header and first bytes stay.
   const std::string whole = DataFile(FullFields(), 3, 1);
-  WriteFile(host::kDataFileName, whole.substr(0, 100));
+  WriteFile(common::kDataFileName, whole.substr(0, 100));
   std::string out;
   ASSERT_EQ(Meridan({"setup", "--locator", "KP20"}, out), 0) << out;
   common::StationFields fields;
   int dateFormat = 0, language = 0;
-  ASSERT_TRUE(host::ReadDataFile(host::kDataFileName, fields, dateFormat, language));
+  ASSERT_TRUE(common::ReadDataFile(common::kDataFileName, fields, dateFormat, language));
   EXPECT_EQ(fields[0], "PA3XYZ" + std::string(24, ' '));
   EXPECT_EQ(fields[common::kOwnLocatorField - 1], "KP20  ");
   EXPECT_EQ(dateFormat, 2);
   EXPECT_EQ(language, 2);
-  EXPECT_EQ(ReadFile(host::kDataFileName).size(), size_t(host::kRecordOffset) + 229 + 2);
+  EXPECT_EQ(ReadFile(common::kDataFileName).size(), size_t(common::kRecordOffset) + 229 + 2);
 }
 
 TEST_F(Setup, RefusesWhatCannotBeACallSignOrALocatorInOneLine) {
@@ -128,9 +128,9 @@ TEST_F(Setup, RefusesWhatCannotBeACallSignOrALocatorInOneLine) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.args[0] + " " + c.args[1] + (existing ? " (existing file)" : " (no file)"));
       if (existing)
-        WriteFile(host::kDataFileName, before);
+        WriteFile(common::kDataFileName, before);
       else
-        fs::remove(host::kDataFileName);
+        fs::remove(common::kDataFileName);
       std::vector<std::string> args{"setup"};
       args.insert(args.end(), c.args.begin(), c.args.end());
       // A new file needs both values; the one under test is the wrong one.
@@ -140,10 +140,10 @@ TEST_F(Setup, RefusesWhatCannotBeACallSignOrALocatorInOneLine) {
       EXPECT_EQ(Meridan(args, out), 2);
       EXPECT_EQ(out, std::string("meridan setup: ") + c.says + "\n");
       if (existing)
-        EXPECT_EQ(ReadFile(host::kDataFileName), before);
+        EXPECT_EQ(ReadFile(common::kDataFileName), before);
       else
-        EXPECT_FALSE(fs::exists(host::kDataFileName));
-      EXPECT_FALSE(fs::exists(std::string(host::kDataFileName) + ".bak"));
+        EXPECT_FALSE(fs::exists(common::kDataFileName));
+      EXPECT_FALSE(fs::exists(std::string(common::kDataFileName) + ".bak"));
     }
   }
   // What calls look like on the air is taken.

@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "host/station_file.h"
+#include "common/station_file.h"
 #include "prefixdb/prefix_file.h"
 #include "tests/support/scratch_dir.h"
 
@@ -163,10 +163,10 @@ TEST(Map, TheCentreComesFromTheLaunchersDataFile) {
   EXPECT_EQ(none.err.rfind("mrdn-prefix: map: no MERIDAN.DAT in this folder", 0), 0u) << none.err;
   EXPECT_NE(none.err.find("--from LOCATOR"), std::string::npos);
 
-  host::StationSetup setup;
+  common::StationSetup setup;
   setup.Call = "PA3XYZ";
   setup.Locator = "FN31PR";
-  ASSERT_EQ(host::WriteDataFile("MERIDAN.DAT", setup), "");
+  ASSERT_EQ(common::WriteDataFile("MERIDAN.DAT", setup), "");
   const Result r = Map({"--out", "map.svg"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string svg = ReadFile("map.svg");
