@@ -97,12 +97,24 @@ bool HoldFolder() {
 
 void LeaveFolder() { platform::DropLock(platform::LauncherLockPath()); }
 
-int StartCommand(const std::vector<std::string>& args) {
+namespace {
+
+// What "start" was told: the option and the title and row it runs under
+// (0 and -1 when not given).
+struct StartRequest {
+  std::string program;
+  int title = 0, row = -1;
+};
+
+// The arguments after "start" into request; -1 when they parse, otherwise
+// the exit status, the usage or the message printed.
+int ParseStart(const std::vector<std::string>& args, StartRequest& request) {
+  int& title = request.title;
+  int& row = request.row;
   const option longs[] = {{"title", required_argument, nullptr, 't'},
                           {"row", required_argument, nullptr, 'r'},
                           {"help", no_argument, nullptr, 'h'},
                           {nullptr, 0, nullptr, 0}};
-  int title = 0, row = -1;  // not given
   platform::CommandLine line("start", args);
   for (int c; (c = line.Next(":h", longs)) != -1;) {
     if (c == 'h') {
@@ -142,6 +154,17 @@ int StartCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "meridan start: unknown argument \"%s\"\n%s", operands[1].c_str(), kStartUsage);
     return 2;
   }
+  request.program = program;
+  return -1;
+}
+
+}  // namespace
+
+int StartCommand(const std::vector<std::string>& args) {
+  StartRequest request;
+  if (int status = ParseStart(args, request); status >= 0) return status;
+  const std::string& program = request.program;
+  int title = request.title, row = request.row;
   // Where the host's menus hold each option: Info / Users manual, Files /
   // Prefix list.
   if (title == 0) title = program == "MRDN_E01" ? 6 : 2;

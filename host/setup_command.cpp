@@ -84,16 +84,15 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-}  // namespace
-
-int SetupCommand(const std::vector<std::string>& args) {
+// The arguments after "setup" into changes; -1 when they parse, otherwise
+// the exit status, the usage or the message printed.
+int ParseSetup(const std::vector<std::string>& args, SetupChanges& changes) {
   const option longs[] = {{"call", required_argument, nullptr, 'c'},
                           {"locator", required_argument, nullptr, 'l'},
                           {"date-format", required_argument, nullptr, 'd'},
                           {"language", required_argument, nullptr, 'g'},
                           {"help", no_argument, nullptr, 'h'},
                           {nullptr, 0, nullptr, 0}};
-  SetupChanges changes;
   StationSetup& s = changes.Values;
   platform::CommandLine line("setup", args);
   for (int c; (c = line.Next(":h", longs)) != -1;) {
@@ -131,8 +130,12 @@ int SetupCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "meridan setup: unknown argument \"%s\"\n%s", line.Operands()[0].c_str(), kUsage);
     return 2;
   }
-  // Each value given is checked before anything is read or written: one
-  // line says what is wrong, and the station file stays as it was.
+  return -1;
+}
+
+// What is wrong with a value given, in one line; "" when every one is good.
+std::string ValueProblem(const SetupChanges& changes) {
+  const StationSetup& s = changes.Values;
   std::string problem;
   if (changes.HasCall) problem = CallSignProblem(s.Call);
   if (problem.empty() && changes.HasLocator) problem = LocatorProblem(s.Locator);
@@ -140,7 +143,17 @@ int SetupCommand(const std::vector<std::string>& args) {
     problem = "--date-format must be 1, 2 or 3";
   if (problem.empty() && changes.HasLanguage && (s.Language < 1 || s.Language > 2))
     problem = "--language must be 1 (Dutch) or 2 (English)";
-  if (!problem.empty()) {
+  return problem;
+}
+
+}  // namespace
+
+int SetupCommand(const std::vector<std::string>& args) {
+  SetupChanges changes;
+  if (int status = ParseSetup(args, changes); status >= 0) return status;
+  // Each value given is checked before anything is read or written: one
+  // line says what is wrong, and the station file stays as it was.
+  if (std::string problem = ValueProblem(changes); !problem.empty()) {
     std::fprintf(stderr, "meridan setup: %s\n", problem.c_str());
     return 2;
   }
