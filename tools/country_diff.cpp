@@ -84,6 +84,84 @@ Answer AnswerOf(const CountryRules& r, const std::string& call) {
   return {KeyOf(EntityOf(r, *a.Rule)), EntityOf(r, *a.Rule).Name, a.Rule->Continent + "-" + cq + ", ITU " + std::to_string(a.Rule->ItuZone)};
 }
 
+// The counts of a diff, for its last line.
+struct DiffCounts {
+  int entitiesAdded = 0, entitiesRemoved = 0, renamed = 0;
+  int added = 0, removed = 0, moved = 0, changed = 0;
+};
+
+// Entities, known by their main prefix: one line for each added, renamed
+// and removed.
+void DiffEntities(const CountryRules& before, const CountryRules& after, std::ostream& out, DiffCounts& n) {
+  std::map<std::string, const CountryEntity*> oldEntities, newEntities;
+  for (const CountryEntity& e : before.Entities) oldEntities.emplace(KeyOf(e), &e);
+  for (const CountryEntity& e : after.Entities) newEntities.emplace(KeyOf(e), &e);
+  for (const CountryEntity& e : after.Entities) {
+    const auto it = oldEntities.find(KeyOf(e));
+    if (it == oldEntities.end()) {
+      out << "entity added:   " << KeyOf(e) << " " << e.Name << "\n";
+      ++n.entitiesAdded;
+    } else if (it->second->Name != e.Name) {
+      out << "entity renamed: " << KeyOf(e) << " " << it->second->Name << " -> " << e.Name << "\n";
+      ++n.renamed;
+    }
+  }
+  for (const CountryEntity& e : before.Entities)
+    if (!newEntities.count(KeyOf(e))) {
+      out << "entity removed: " << KeyOf(e) << " " << e.Name << "\n";
+      ++n.entitiesRemoved;
+    }
+}
+
+// Prefixes and exact calls: one line for each added, moved to another
+// entity, changed in its zones and removed.
+void DiffRules(const CountryRules& before, const CountryRules& after, std::ostream& out, DiffCounts& n) {
+  std::map<std::string, const CountryRule*> oldKeys, newKeys;
+  const std::vector<const CountryRule*> oldOrder = Indexed(before, oldKeys), newOrder = Indexed(after, newKeys);
+  for (const CountryRule* r : newOrder) {
+    const auto it = oldKeys.find(Key(*r));
+    const CountryEntity& e = EntityOf(after, *r);
+    if (it == oldKeys.end()) {
+      out << "added:   " << Key(*r) << " " << e.Name << ", " << Where(*r) << "\n";
+      ++n.added;
+      continue;
+    }
+    const CountryRule& o = *it->second;
+    const CountryEntity& oe = EntityOf(before, o);
+    if (KeyOf(oe) != KeyOf(e)) {
+      out << "moved:   " << Key(*r) << " " << oe.Name << " -> " << e.Name << "\n";
+      ++n.moved;
+    } else if (Where(o) != Where(*r)) {
+      out << "changed: " << Key(*r) << " " << e.Name << ": " << Where(o) << " -> " << Where(*r) << "\n";
+      ++n.changed;
+    }
+  }
+  for (const CountryRule* r : oldOrder)
+    if (!newKeys.count(Key(*r))) {
+      out << "removed: " << Key(*r) << " " << EntityOf(before, *r).Name << "\n";
+      ++n.removed;
+    }
+}
+
+// Each call of the list (one a line, # comments) whose entity or zones
+// the new file changes; false when the list could not be read.
+bool DiffCalls(const CountryRules& before, const CountryRules& after, std::istream& calls, std::ostream& out) {
+  int looked = 0, differ = 0;
+  for (std::string line; std::getline(calls, line);) {
+    const std::string call = UpperCase(TrimSpace(line));
+    if (call.empty() || call[0] == '#' || call.size() > 64) continue;
+    ++looked;
+    const Answer o = AnswerOf(before, call), n = AnswerOf(after, call);
+    if (o.key == n.key && (o.key.empty() ? o.entity == n.entity : o.zones == n.zones)) continue;
+    ++differ;
+    out << "your call " << Visible(call) << ": " << o.entity << (o.zones.empty() ? "" : ", " + o.zones) << " -> "
+        << n.entity << (n.zones.empty() ? "" : ", " + n.zones) << "\n";
+  }
+  if (calls.bad()) return false;
+  out << differ << " of your " << looked << " calls change entity or zones\n";
+  return true;
+}
+
 }  // namespace
 
 int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -114,75 +192,15 @@ int RunDiff(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
   }
 
-  // Entities, known by their main prefix.
-  std::map<std::string, const CountryEntity*> oldEntities, newEntities;
-  for (const CountryEntity& e : before->Entities) oldEntities.emplace(KeyOf(e), &e);
-  for (const CountryEntity& e : after->Entities) newEntities.emplace(KeyOf(e), &e);
-  int entitiesAdded = 0, entitiesRemoved = 0, renamed = 0;
-  for (const CountryEntity& e : after->Entities) {
-    const auto it = oldEntities.find(KeyOf(e));
-    if (it == oldEntities.end()) {
-      out << "entity added:   " << KeyOf(e) << " " << e.Name << "\n";
-      ++entitiesAdded;
-    } else if (it->second->Name != e.Name) {
-      out << "entity renamed: " << KeyOf(e) << " " << it->second->Name << " -> " << e.Name << "\n";
-      ++renamed;
-    }
-  }
-  for (const CountryEntity& e : before->Entities)
-    if (!newEntities.count(KeyOf(e))) {
-      out << "entity removed: " << KeyOf(e) << " " << e.Name << "\n";
-      ++entitiesRemoved;
-    }
-
-  // Prefixes and exact calls.
-  std::map<std::string, const CountryRule*> oldKeys, newKeys;
-  const std::vector<const CountryRule*> oldOrder = Indexed(*before, oldKeys), newOrder = Indexed(*after, newKeys);
-  int added = 0, removed = 0, moved = 0, changed = 0;
-  for (const CountryRule* r : newOrder) {
-    const auto it = oldKeys.find(Key(*r));
-    const CountryEntity& e = EntityOf(*after, *r);
-    if (it == oldKeys.end()) {
-      out << "added:   " << Key(*r) << " " << e.Name << ", " << Where(*r) << "\n";
-      ++added;
-      continue;
-    }
-    const CountryRule& o = *it->second;
-    const CountryEntity& oe = EntityOf(*before, o);
-    if (KeyOf(oe) != KeyOf(e)) {
-      out << "moved:   " << Key(*r) << " " << oe.Name << " -> " << e.Name << "\n";
-      ++moved;
-    } else if (Where(o) != Where(*r)) {
-      out << "changed: " << Key(*r) << " " << e.Name << ": " << Where(o) << " -> " << Where(*r) << "\n";
-      ++changed;
-    }
-  }
-  for (const CountryRule* r : oldOrder)
-    if (!newKeys.count(Key(*r))) {
-      out << "removed: " << Key(*r) << " " << EntityOf(*before, *r).Name << "\n";
-      ++removed;
-    }
-  out << entitiesAdded << " entities added, " << entitiesRemoved << " removed, " << renamed << " renamed; "
-      << added << " prefixes and calls added, " << removed << " removed, " << moved << " moved, " << changed
+  DiffCounts n;
+  DiffEntities(*before, *after, out, n);
+  DiffRules(*before, *after, out, n);
+  out << n.entitiesAdded << " entities added, " << n.entitiesRemoved << " removed, " << n.renamed << " renamed; "
+      << n.added << " prefixes and calls added, " << n.removed << " removed, " << n.moved << " moved, " << n.changed
       << " changed\n";
-
-  if (calls.is_open()) {
-    int looked = 0, differ = 0;
-    for (std::string line; std::getline(calls, line);) {
-      const std::string call = UpperCase(TrimSpace(line));
-      if (call.empty() || call[0] == '#' || call.size() > 64) continue;
-      ++looked;
-      const Answer o = AnswerOf(*before, call), n = AnswerOf(*after, call);
-      if (o.key == n.key && (o.key.empty() ? o.entity == n.entity : o.zones == n.zones)) continue;
-      ++differ;
-      out << "your call " << Visible(call) << ": " << o.entity << (o.zones.empty() ? "" : ", " + o.zones) << " -> "
-          << n.entity << (n.zones.empty() ? "" : ", " + n.zones) << "\n";
-    }
-    if (calls.bad()) {
-      err << "mrdn-prefix: diff: cannot read " << callsFile << "\n";
-      return 1;
-    }
-    out << differ << " of your " << looked << " calls change entity or zones\n";
+  if (calls.is_open() && !DiffCalls(*before, *after, calls, out)) {
+    err << "mrdn-prefix: diff: cannot read " << callsFile << "\n";
+    return 1;
   }
   return 0;
 }
