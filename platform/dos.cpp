@@ -20,10 +20,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos_devices.h"
-#include "platform/dos_faults.h"
-#include "platform/dos_internal.h"
 #include "platform/file_lock.h"
+#include "platform/internal/dos_devices.h"
+#include "platform/internal/dos_faults.h"
+#include "platform/internal/dos_internal.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/runerror.h"

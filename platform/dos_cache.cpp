@@ -14,9 +14,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/dos_devices.h"
-#include "platform/dos_faults.h"
-#include "platform/dos_internal.h"
+#include "platform/internal/dos_devices.h"
+#include "platform/internal/dos_faults.h"
+#include "platform/internal/dos_internal.h"
 #include "platform/process.h"
 #include "platform/runerror.h"
 

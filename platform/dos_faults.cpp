@@ -2,7 +2,7 @@
 // The fault points of the DOS layer. Built twice: into the platform
 // library without MRDN_FAULT_INJECTION, where every point is empty, and
 // into mrdn_fault_injection with it, for the tests and fuzz targets.
-#include "platform/dos_faults.h"
+#include "platform/internal/dos_faults.h"
 
 #ifdef MRDN_FAULT_INJECTION
 #include <array>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/dos_internal.h"
+#include "platform/internal/dos_internal.h"
 
 namespace dos {
 using namespace internal;

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/dos_internal.h"
+#include "platform/internal/dos_internal.h"
 #include "platform/runerror.h"
 
 namespace dos {

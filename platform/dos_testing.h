@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dos_faults.h"
+#include "platform/internal/dos_faults.h"
 
 namespace dos {
 

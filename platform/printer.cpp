@@ -22,8 +22,8 @@
 
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/dos_devices.h"
-#include "platform/dos_faults.h"
+#include "platform/internal/dos_devices.h"
+#include "platform/internal/dos_faults.h"
 #include "platform/machine.h"
 #include "platform/process.h"
 #include "platform/runerror.h"
