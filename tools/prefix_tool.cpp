@@ -105,8 +105,8 @@ int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   // The list there is now and its imported state are read and hashed
   // while the country file is parsed: the state the old list goes with is
   // kept, so that a replacement cut short can still be told from the
-  // user's edits.
-  std::future<PairState> oldPair = std::async(std::launch::async, [&output] {
+  // user's edits. Where no thread can be had, this is done when needed.
+  std::future<PairState> oldPair = std::async(std::launch::async | std::launch::deferred, [&output] {
     PairState pair;
     if (output == "-" || !IsFile(output) || ReadPairHashes(output, pair)) return pair;
     std::string old;
