@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -108,9 +109,12 @@ TEST_F(Snapshots, AReaderBesideARewrittenRecordSeesItWholeEveryTime) {
   };
   constexpr int kReads = 3000;
   for (const auto& r : readers) {
-    int a = 0, b = 0, mixed = 0;
+    int a = 0, b = 0, mixed = 0, reads = 0;
     std::string example;
-    for (int i = 0; i < kReads; ++i) {
+    // On a busy machine the writer can sit out a whole round of reads: read
+    // on until both values have turned up (or 30 s have passed).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (; reads < kReads || ((a == 0 || b == 0) && std::chrono::steady_clock::now() < giveUp); ++reads) {
       const std::string record = r.read();
       if (record == kA) {
         ++a;
@@ -121,7 +125,7 @@ TEST_F(Snapshots, AReaderBesideARewrittenRecordSeesItWholeEveryTime) {
         example = record;
       }
     }
-    std::printf("[ reads ] %s: %d reads, %d a, %d b, %d mixed\n", r.reader, kReads, a, b, mixed);
+    std::printf("[ reads ] %s: %d reads, %d a, %d b, %d mixed\n", r.reader, reads, a, b, mixed);
     if (!r.snapshot) continue;
     EXPECT_EQ(mixed, 0) << r.reader << ", for example " << example;
     // Both values seen: the reads did race the writer.
