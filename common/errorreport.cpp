@@ -54,10 +54,10 @@ void BuildErrorTable() {
 std::string ErrorReportMessage(int number) {
   for (const ErrorRow& row : Common().ErrorTable)
     if (std::atoi(row.Number.c_str()) == number)
-      return std::string(kError) + row.Number + std::string(kColon) + row.Message +
-             std::string(kStop) + std::string(kChoice);
-  return std::string(kError) + " " + std::to_string(number) + std::string(kColon) +
-         std::string(kSystemError) + std::string(kStop) + std::string(kChoice);
+      return std::string(kError) + row.Number + std::string(kColon) + row.Message + std::string(kStop) +
+             std::string(kChoice);
+  return std::string(kError) + " " + std::to_string(number) + std::string(kColon) + std::string(kSystemError) +
+         std::string(kStop) + std::string(kChoice);
 }
 
 MessageLayout LayOutMessage(const std::string& message) {
@@ -85,15 +85,13 @@ MessageLayout LayOutMessage(const std::string& message) {
 
 void MessageBox(const std::string& message, std::string& answer) {
   MessageLayout m = LayOutMessage(message);
-  toolkit::OpenWindow(kTopRow, m.Left, m.Height, m.Width, kWindowAttr, kFrameDouble,
-                      kShadowLowerRight);
+  toolkit::OpenWindow(kTopRow, m.Left, m.Height, m.Width, kWindowAttr, kFrameDouble, kShadowLowerRight);
   toolkit::WindowTitle(2, std::string(kReportTitle), kTitleAttr);
   toolkit::WindowPrint(1, 2, m.Line1);
   if (m.Height == 4) toolkit::WindowPrint(2, 2, m.Line2);
-  toolkit::WindowTitle(5,
-                       std::string(kAddressLabel) + " " + std::to_string(Common().ErrorAddress) +
-                           std::string(kAddressEnd),
-                       kTitleAttr);
+  toolkit::WindowTitle(
+      5, std::string(kAddressLabel) + " " + std::to_string(Common().ErrorAddress) + std::string(kAddressEnd),
+      kTitleAttr);
   std::string key;
   do {
     toolkit::WaitKey(key);
@@ -102,9 +100,7 @@ void MessageBox(const std::string& message, std::string& answer) {
   answer = key;
 }
 
-void ErrorReport(std::string& answer) {
-  MessageBox(ErrorReportMessage(Common().ErrorNumber), answer);
-}
+void ErrorReport(std::string& answer) { MessageBox(ErrorReportMessage(Common().ErrorNumber), answer); }
 
 void ArmReportHandler() {
   platform::ArmErrorHandler([](int number, int address) {

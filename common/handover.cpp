@@ -144,9 +144,8 @@ int CheckHandOverPlacement(const HandOver& h, int menuItems) {
 }
 
 std::string FormatHandOver(const HandOver& h) {
-  return "\"" + h.DataFile + "\"," + std::to_string(h.RecordOffset) + "," +
-         std::to_string(h.Unused) + "," + std::to_string(h.MenuTitle) + "," +
-         std::to_string(h.MenuRow) + "\r\n";
+  return "\"" + h.DataFile + "\"," + std::to_string(h.RecordOffset) + "," + std::to_string(h.Unused) + "," +
+         std::to_string(h.MenuTitle) + "," + std::to_string(h.MenuRow) + "\r\n";
 }
 
 bool LaunchCheck() { return dos::FindFirst(kHandOverName, 0); }

@@ -21,10 +21,10 @@ struct HandOver {
 inline constexpr const char* kHandOverName = "$";
 
 // Run-time error numbers of a bad hand-over file.
-inline constexpr int kErrInputPastEnd = 62;    // fewer than five items
-inline constexpr int kErrTypeMismatch = 13;    // text where a number belongs
-inline constexpr int kErrOverflow = 6;         // number too large for its item
-inline constexpr int kErrOutOfRange = 9;       // title or row outside the host's menus
+inline constexpr int kErrInputPastEnd = 62;  // fewer than five items
+inline constexpr int kErrTypeMismatch = 13;  // text where a number belongs
+inline constexpr int kErrOverflow = 6;       // number too large for its item
+inline constexpr int kErrOutOfRange = 9;     // title or row outside the host's menus
 
 // Reads the five items from nextByte (-1 at the end of the file): leading
 // blanks of an item are skipped; a text item may be quoted and then hold

@@ -34,8 +34,7 @@ std::string InfoBlockMarker() {
   return m;
 }
 
-std::string MakeInfoBlock(std::string_view productWord, std::string_view version,
-                          std::string_view optionName) {
+std::string MakeInfoBlock(std::string_view productWord, std::string_view version, std::string_view optionName) {
   auto field = [](std::string_view text, size_t width) {
     std::string s(text.substr(0, width));
     s.resize(width, ' ');

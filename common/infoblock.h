@@ -24,8 +24,7 @@ std::string InfoBlockMarker();
 
 // The 40 plain bytes for a product word, version and option name (padded
 // with blanks or cut to their widths).
-std::string MakeInfoBlock(std::string_view productWord, std::string_view version,
-                          std::string_view optionName);
+std::string MakeInfoBlock(std::string_view productWord, std::string_view version, std::string_view optionName);
 
 // Offset of the 40-byte slot in the bytes of an executable: just behind
 // the only occurrence of the marker; -1 when there is none, -2 when there

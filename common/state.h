@@ -11,19 +11,19 @@
 namespace common {
 
 struct ErrorRow {
-  std::string Number;   // decimal text with a leading blank, as shown: " 7"
+  std::string Number;  // decimal text with a leading blank, as shown: " 7"
   std::string Message;
 };
 
 struct CommonState {
-  HandOver Items;                          // from "$"
-  int DateFormat = 2;                      // 1..3
-  int Language = 2;                        // 1 Dutch, 2 English
-  std::array<std::string, 14> Station;     // fields 1..14 as [0..13]
-  std::string ReturnText;                  // written to "$" at exit when not empty
+  HandOver Items;                       // from "$"
+  int DateFormat = 2;                   // 1..3
+  int Language = 2;                     // 1 Dutch, 2 English
+  std::array<std::string, 14> Station;  // fields 1..14 as [0..13]
+  std::string ReturnText;               // written to "$" at exit when not empty
   std::string ProductWord;
   std::vector<ErrorRow> ErrorTable;
-  int ErrorNumber = 0;                     // context of the error being reported
+  int ErrorNumber = 0;  // context of the error being reported
   int ErrorAddress = 0;
 };
 

@@ -16,7 +16,7 @@ inline constexpr int kStationFields = 14;
 inline constexpr int kOwnLocatorField = 10;
 // Width of each field, fields 1..14 as [0..13].
 inline constexpr std::array<int, kStationFields> kStationFieldWidths = {30, 30, 10, 30, 20, 20, 8,
-                                                                          15, 13, 6,  5,  6,  26, 10};
+                                                                        15, 13, 6,  5,  6,  26, 10};
 
 using StationFields = std::array<std::string, kStationFields>;
 

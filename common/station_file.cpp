@@ -50,10 +50,8 @@ std::string CallSignProblem(const std::string& call) {
     return "the call sign is longer than " + std::to_string(kLongestCall) + " characters";
   std::vector<std::string> parts(1);
   for (char c : call) {
-    if (c == '/')
-      parts.emplace_back();
-    else
-      parts.back() += c;
+    if (c == '/') parts.emplace_back();
+    else parts.back() += c;
   }
   const std::string named = "\"" + call + "\" is no call sign: ";
   for (const std::string& part : parts)
@@ -141,8 +139,7 @@ std::string DataFileProblem(const std::string& path) {
   return "";
 }
 
-bool ReadDataFile(const std::string& path, StationFields& fields, int& dateFormat,
-                  int& language) {
+bool ReadDataFile(const std::string& path, StationFields& fields, int& dateFormat, int& language) {
   if (!DataFileProblem(path).empty()) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

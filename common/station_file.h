@@ -62,7 +62,6 @@ void DecodeDataFile(const std::string& bytes, StationFields& fields, int& dateFo
 // Reads a data file back (what the host shows of the station). false when
 // the file is missing or unreadable (DataFileProblem says why); a short
 // file fills what it holds.
-bool ReadDataFile(const std::string& path, StationFields& fields, int& dateFormat,
-                  int& language);
+bool ReadDataFile(const std::string& path, StationFields& fields, int& dateFormat, int& language);
 
 }  // namespace common

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "common/placement.h"
+#include "common/station_file.h"
 #include "common/tables.h"
 #include "host/host_screen.h"
 #include "host/launch.h"
-#include "common/station_file.h"
 #include "host/setup_command.h"
 #include "platform/command_line.h"
 #include "platform/file_lock.h"
@@ -90,8 +90,10 @@ bool HoldFolder() {
   platform::LockHolder holder;
   if (platform::TakeLock(platform::LauncherLockPath(), "meridan", false, &holder) != platform::LockResult::Held)
     return true;
-  std::fprintf(stderr, "meridan: another launcher (process %ld) runs in this folder; one launcher a folder, as "
-               "both would use its hand-over file $\n", holder.pid);
+  std::fprintf(stderr,
+               "meridan: another launcher (process %ld) runs in this folder; one launcher a folder, as "
+               "both would use its hand-over file $\n",
+               holder.pid);
   return false;
 }
 
@@ -204,8 +206,8 @@ int StartCommand(const std::vector<std::string>& args) {
 
 int Dispatch(const std::vector<std::string>& args, bool& menu) {
   menu = false;
-  const option longs[] = {{"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'},
-                          {nullptr, 0, nullptr, 0}};
+  const option longs[] = {
+      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
   platform::CommandLine line("meridan", args);
   // "+": options after the command word are the command's own.
   for (int c; (c = line.Next("+:h", longs)) != -1;) {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/host_screen.h"
 
-#include "host/launch.h"
 #include "common/station_file.h"
+#include "host/launch.h"
 #include "platform/cp437.h"
 #include "platform/machine.h"
 #include "toolkit/colours.h"
@@ -32,18 +32,11 @@ const std::vector<HostItem> kItems[8] = {
      {"<W*>Watch logbook   ", nullptr},
      {"<S*>Search call     ", nullptr},
      {"<P*>Print logbook   ", nullptr}},
-    {{"<B*>Backup          ", nullptr},
-     {"<R*>Restore         ", nullptr},
-     {"<P >Prefix list     ", "MRDN_E02"}},
-    {{"<S*>Station data    ", nullptr},
-     {"<C*>Colours         ", nullptr},
-     {"<P*>Printer         ", nullptr}},
-    {{"<D*>Distance/angle  ", nullptr},
-     {"<P >Prefix list     ", "MRDN_E02"}},
-    {{"<P >Prefix list     ", "MRDN_E02"},
-     {"<D*>DOS shell       ", nullptr}},
-    {{"<U >Users manual    ", "MRDN_E01"},
-     {"<A*>About MERIDAN   ", nullptr}},
+    {{"<B*>Backup          ", nullptr}, {"<R*>Restore         ", nullptr}, {"<P >Prefix list     ", "MRDN_E02"}},
+    {{"<S*>Station data    ", nullptr}, {"<C*>Colours         ", nullptr}, {"<P*>Printer         ", nullptr}},
+    {{"<D*>Distance/angle  ", nullptr}, {"<P >Prefix list     ", "MRDN_E02"}},
+    {{"<P >Prefix list     ", "MRDN_E02"}, {"<D*>DOS shell       ", nullptr}},
+    {{"<U >Users manual    ", "MRDN_E01"}, {"<A*>About MERIDAN   ", nullptr}},
     {{"<Q >Quit MERIDAN    ", kQuit}},
 };
 
@@ -84,8 +77,9 @@ void DrawBar() {
 
 void DrawHelp(bool pullDown) {
   const std::string arrows = platform::Utf8ToCp437("←→");
-  toolkit::HelpLine(pullDown ? " ^ESC^-Menu bar  ^ENTER^-Choose  ^letter^-Choose item "
-                             : " ^ESC^/^End^-Leave MERIDAN  ^" + arrows + "^-Menu  ^ENTER^-Open  ^letter^-Open menu ");
+  toolkit::HelpLine(pullDown
+                        ? " ^ESC^-Menu bar  ^ENTER^-Choose  ^letter^-Choose item "
+                        : " ^ESC^/^End^-Leave MERIDAN  ^" + arrows + "^-Menu  ^ENTER^-Open  ^letter^-Open menu ");
 }
 
 // The pull-down of the selected title until ESC; options chosen in it run
@@ -116,8 +110,8 @@ bool RunPullDown() {
         std::string why = r.Messages;
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
         if (why.find('\n') != std::string::npos) why = why.substr(why.rfind('\n') + 1);
-        h.Message = std::string(program) + " ended (" + std::to_string(r.Status) + ")" +
-                    (why.empty() ? "" : ": " + why);
+        h.Message =
+            std::string(program) + " ended (" + std::to_string(r.Status) + ")" + (why.empty() ? "" : ": " + why);
       } else if (!r.Returned.empty()) {
         h.Message = std::string(program) + ": " + r.Returned;
       }

@@ -36,7 +36,7 @@ struct HostState {
   int Selected = 1;                  // title on the bar
   bool HaveStation = false;
   common::StationFields Station;
-  std::string Message;               // shown on the header line until the next key
+  std::string Message;  // shown on the header line until the next key
 };
 HostState& Host();
 void ResetHost();

@@ -106,8 +106,7 @@ bool WriteHandOver(int title, int row, std::string& handOver, LaunchResult& resu
   }
   if (err != 0) {
     result.HandOverFailed = true;
-    result.Messages =
-        "cannot write the hand-over file \"$\" in " + CurrentDirectory() + ": " + std::strerror(err);
+    result.Messages = "cannot write the hand-over file \"$\" in " + CurrentDirectory() + ": " + std::strerror(err);
     return false;
   }
   return true;
@@ -134,7 +133,7 @@ class EndSignalsPassedOn {
   EndSignalsPassedOn() {
     g_endSignal = 0;
     for (size_t i = 0; i < 2; ++i) {
-      struct sigaction sa{};
+      struct sigaction sa {};
       sa.sa_handler = PassEndSignalOn;
       sigemptyset(&sa.sa_mask);
       caught_[i] = ::sigaction(kEndSignals[i], &sa, &before_[i]) == 0;

@@ -17,12 +17,12 @@ common::HandOver HandOverFor(int title, int row);
 std::string OptionPath(const std::string& program);
 
 struct LaunchResult {
-  int Status = 0;             // the option's exit status (128 + signal when killed)
-  bool Started = false;       // false: the program could not be started
-  bool HandOverLeft = false;  // the option never took "$"
+  int Status = 0;               // the option's exit status (128 + signal when killed)
+  bool Started = false;         // false: the program could not be started
+  bool HandOverLeft = false;    // the option never took "$"
   bool HandOverFailed = false;  // "$" could not be written (a full disk): not started
-  std::string Returned;       // the line the option wrote back into "$"
-  std::string Messages;       // what the option wrote on its error output (captured only)
+  std::string Returned;         // the line the option wrote back into "$"
+  std::string Messages;         // what the option wrote on its error output (captured only)
 };
 
 // Writes "$", hands over the page as it stands (and takes it back when

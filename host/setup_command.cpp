@@ -98,9 +98,7 @@ int ParseSetup(const std::vector<std::string>& args, SetupChanges& changes) {
   for (int c; (c = line.Next(":h", longs)) != -1;) {
     const std::string v = line.Value();
     switch (c) {
-      case 'h':
-        std::fputs(kUsage, stdout);
-        return 0;
+      case 'h': std::fputs(kUsage, stdout); return 0;
       case 'c':
         s.Call = Upper(v);
         changes.HasCall = true;
@@ -112,15 +110,13 @@ int ParseSetup(const std::vector<std::string>& args, SetupChanges& changes) {
       case 'd':
       case 'g':
         if (!ParseNumber(v, c == 'd' ? s.DateFormat : s.Language)) {
-          std::fprintf(stderr, "meridan setup: %s needs a number, not \"%s\"\n", c == 'd' ? "--date-format" : "--language",
-                       v.c_str());
+          std::fprintf(stderr, "meridan setup: %s needs a number, not \"%s\"\n",
+                       c == 'd' ? "--date-format" : "--language", v.c_str());
           return 2;
         }
         (c == 'd' ? changes.HasDateFormat : changes.HasLanguage) = true;
         break;
-      case ':':
-        std::fprintf(stderr, "meridan setup: %s needs a value\n%s", line.Refused().c_str(), kUsage);
-        return 2;
+      case ':': std::fprintf(stderr, "meridan setup: %s needs a value\n%s", line.Refused().c_str(), kUsage); return 2;
       default:
         std::fprintf(stderr, "meridan setup: unknown argument \"%s\"\n%s", line.Refused().c_str(), kUsage);
         return 2;

@@ -100,7 +100,7 @@ bool LoadWholeStore() {
   size_t p = 0, next = 0;
   std::string_view item;
   for (;;) {
-    if (items.size() >= 32767) return false;  // the count would overflow
+    if (items.size() >= 32767) return false;                // the count would overflow
     if (!StoredItem(v.store, p, item, next)) return false;  // out of data
     items.push_back(item);
     p = next;

@@ -21,7 +21,6 @@
 namespace manual {
 namespace {
 
-
 constexpr std::string_view kMainItems[kTopicGroups] = {
     "<G >General info      ", "<M >Make connection   ", "<Q >Process QSL       ",
     "<S >Settings          ", "<f >Logbook files     ", "<P >Print u. manual   ",

@@ -21,16 +21,13 @@ using toolkit::KeyString;
 // moves the cursor past the text area, so the screen never scrolls itself.
 void WriteLine(int row, int i) {
   const std::string& line = Line(i);
-  if (IsHeading(line))
-    toolkit::PrintAt(row, kTextCol, HeadingForm(line), kHeadingAttr);
-  else
-    toolkit::PrintAt(row, kTextCol, line, kTextAttr);
+  if (IsHeading(line)) toolkit::PrintAt(row, kTextCol, HeadingForm(line), kHeadingAttr);
+  else toolkit::PrintAt(row, kTextCol, line, kTextAttr);
 }
 
 // The text area, rows 5-23 and columns 3-78, in the BIOS's 0-based terms.
 void ScrollTextArea(int function) {
-  toolkit::ScrollWindow(kFirstRow - 1, kTextCol - 1, kLastRow - 1, kTextCol + kLineWidth - 2, function, 1,
-                       kTextAttr);
+  toolkit::ScrollWindow(kFirstRow - 1, kTextCol - 1, kLastRow - 1, kTextCol + kLineWidth - 2, function, 1, kTextAttr);
 }
 
 void StepForward(int& bottom) {

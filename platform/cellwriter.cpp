@@ -13,9 +13,7 @@ namespace platform {
 namespace {
 
 // PC colour numbers run blue-green-red in bits 0-2, ANSI numbers red-green-blue.
-uint8_t AnsiOf(uint8_t pc) {
-  return uint8_t(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8));
-}
+uint8_t AnsiOf(uint8_t pc) { return uint8_t(((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8)); }
 
 bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0x00; }
 // Glyphs without a single foreground pixel: only their background shows.
@@ -65,8 +63,7 @@ const std::string& GlyphUtf8(uint8_t code) {
   return table[code];
 }
 
-GlyphSet LocaleGlyphs(const std::string& acsc, const std::string& enterLineSet,
-                      const std::string& leaveLineSet) {
+GlyphSet LocaleGlyphs(const std::string& acsc, const std::string& enterLineSet, const std::string& leaveLineSet) {
   GlyphSet set;
   set.enterLineSet = enterLineSet;
   set.leaveLineSet = leaveLineSet;
@@ -145,8 +142,8 @@ uint32_t CellWriter::WorkOutKey(uint8_t ch, uint8_t attr, bool blink) const {
     if (!reversed) free |= kBoldAny;
     if (caps_.colours == ColourMode::Sixteen) free |= kBlinkAny;
   }
-  return uint32_t(ch) | (fg << 8) | (bg << 12) | (bold << 16) | (uint32_t(blinking) << 17) |
-         (rev << 18) | (underline << kUnderlineBit) | (dim << kDimBit) | free;
+  return uint32_t(ch) | (fg << 8) | (bg << 12) | (bold << 16) | (uint32_t(blinking) << 17) | (rev << 18) |
+         (underline << kUnderlineBit) | (dim << kDimBit) | free;
 }
 
 CellWriter::Pen CellWriter::PenOfKey(uint32_t key) const {
@@ -207,8 +204,8 @@ void CellWriter::AppendRaw(const std::string& bytes) {
 bool CellWriter::Fits(const Pen& p, uint32_t key) const {
   Pen k = PenOfKey(key);
   return p.bg == k.bg && p.reverse == k.reverse && p.underline == k.underline && p.dim == k.dim &&
-         ((key & kFgAny) || p.fg == k.fg) &&
-         ((key & kBoldAny) || p.bold == k.bold) && ((key & kBlinkAny) || p.blink == k.blink);
+         ((key & kFgAny) || p.fg == k.fg) && ((key & kBoldAny) || p.bold == k.bold) &&
+         ((key & kBlinkAny) || p.blink == k.blink);
 }
 
 CellWriter::Pen CellWriter::PenFor(uint32_t key, uint32_t next) const {
@@ -285,10 +282,8 @@ std::string CellWriter::MoveBytes(int row, int col) const {
   if (curCol_ >= 0) consider(vertical + Sideways(curCol_, col));
   // From the row's start: line feeds go down without a scroll, as the
   // target row lies within the screen and the scroll region is all of it.
-  if (down >= 0 && down <= 2)
-    consider("\r" + std::string(size_t(down), '\n') + Sideways(0, col));
-  else
-    consider("\r" + vertical + Sideways(0, col));
+  if (down >= 0 && down <= 2) consider("\r" + std::string(size_t(down), '\n') + Sideways(0, col));
+  else consider("\r" + vertical + Sideways(0, col));
   return best;
 }
 
@@ -358,8 +353,7 @@ void CellWriter::ScrollShown(const ScrollOp& op, const PageView& before) {
   // a narrow rectangle, the next Render finds out against the unscrolled
   // terminal.
   uint32_t blank = VisualKey(' ', op.attr, before.blink);
-  uint32_t filled =
-      (caps_.backColourErase && caps_.colours != ColourMode::Mono && !wider) ? blank : kUnknown;
+  uint32_t filled = (caps_.backColourErase && caps_.colours != ColourMode::Mono && !wider) ? blank : kUnknown;
   uint32_t* rows = shown_.data() + size_t(top) * cols;
   size_t keep = size_t(height - n) * cols;
   if (op.up) {
@@ -508,8 +502,8 @@ void CellWriter::RenderCells(const PageView& page) {
 void CellWriter::ShowCursor(const PageView& page) {
   int rows = std::min(page.rows, termRows_);
   int cols = std::min(page.columns, termCols_);
-  bool visible = page.cursorVisible && page.cursorRow >= 0 && page.cursorRow < rows &&
-                 page.cursorCol >= 0 && page.cursorCol < cols;
+  bool visible = page.cursorVisible && page.cursorRow >= 0 && page.cursorRow < rows && page.cursorCol >= 0 &&
+                 page.cursorCol < cols;
   if (visible) {
     MoveTo(page.cursorRow, page.cursorCol);
     if (cursorShown_ != 1) out_ += "\x1b[?25h";

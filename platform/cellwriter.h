@@ -35,15 +35,14 @@ struct GlyphSet {
 // box lines, shades and a few signs from the line-drawing set where the
 // terminal's acsc string has them, other glyphs as the set's own
 // characters, else a close ASCII character.
-GlyphSet LocaleGlyphs(const std::string& acsc, const std::string& enterLineSet,
-                      const std::string& leaveLineSet);
+GlyphSet LocaleGlyphs(const std::string& acsc, const std::string& enterLineSet, const std::string& leaveLineSet);
 
 struct TermCaps {
   ColourMode colours = ColourMode::Sixteen;
-  bool dim = true;  // the terminal has half-bright text (monochrome looks)
+  bool dim = true;                         // the terminal has half-bright text (monochrome looks)
   std::shared_ptr<const GlyphSet> glyphs;  // none: UTF-8
-  bool backColourErase = true;  // scrolled-in lines take the current background
-  bool canScroll = true;        // scroll region and scroll by n lines
+  bool backColourErase = true;             // scrolled-in lines take the current background
+  bool canScroll = true;                   // scroll region and scroll by n lines
 };
 
 // The page as the machine holds it.
@@ -110,9 +109,7 @@ class CellWriter {
   };
   uint32_t WorkOutKey(uint8_t ch, uint8_t attr, bool blink) const;
 
-  const std::string& Glyph(uint8_t code) const {
-    return caps_.glyphs ? caps_.glyphs->bytes[code] : GlyphUtf8(code);
-  }
+  const std::string& Glyph(uint8_t code) const { return caps_.glyphs ? caps_.glyphs->bytes[code] : GlyphUtf8(code); }
   void LeaveLineSet();
   Pen PenOfKey(uint32_t key) const;
   // Whether a cell looks right in that pen (a blank only needs its background).

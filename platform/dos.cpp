@@ -181,10 +181,8 @@ void Open(std::string_view name, Mode mode, int n, int recordLength) {
     // caches of the file goes out (and then is emptied with it).
     FlushOthers(nullptr, st.st_dev, st.st_ino);
   }
-  if (f->timed)
-    f->fd = OpenTimed(f->path, flags);
-  else
-    f->fd = ::open(f->path.c_str(), flags | O_CLOEXEC, 0644);
+  if (f->timed) f->fd = OpenTimed(f->path, flags);
+  else f->fd = ::open(f->path.c_str(), flags | O_CLOEXEC, 0644);
   if (f->fd < 0) RaisePathErrno(errno, f->path);
   if (::fstat(f->fd, &st) != 0) {
     int err = errno;

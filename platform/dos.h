@@ -22,10 +22,9 @@
 // is pushed out of the cache, when the program waits for a key
 // (HandOverWrites), and all of them on Close and Commit: a failure there
 // (a full disk found only then) raises its error at that point and keeps
-// the changes, so a retry of the Close or Commit writes them again. Changed pages that meet (a record across two pages)
-// go out in one system call, so a write never stops between two pages
-// that hold one record. Only Commit and ReplaceWith wait for the disk
-// (fsync).
+// the changes, so a retry of the Close or Commit writes them again. Changed pages that meet (a record across two
+// pages) go out in one system call, so a write never stops between two pages that hold one record. Only Commit and
+// ReplaceWith wait for the disk (fsync).
 //
 // What a file holds after the program is killed (SIGKILL): every byte
 // handed to the system before the kill (what Close, Commit or a key wait
@@ -62,11 +61,11 @@ constexpr size_t kCachePageSize = 8192;
 constexpr size_t kCachePages = 256;  // 2 MiB: a whole prefix list of 32767 records
 
 enum class Mode {
-  Input,   // sequential input; missing file is error 53
-  Output,  // sequential output; created or emptied
-  Append,  // sequential output at the end; created when missing
-  Random,  // fixed-length records, read/write, created when missing
-  Binary,  // bytes at positions, read/write, created when missing
+  Input,       // sequential input; missing file is error 53
+  Output,      // sequential output; created or emptied
+  Append,      // sequential output at the end; created when missing
+  Random,      // fixed-length records, read/write, created when missing
+  Binary,      // bytes at positions, read/write, created when missing
   BinaryRead,  // bytes at positions, read only (a read-only file opens)
   // Bytes at positions, read only, from the whole file as it stood at one
   // moment (ReadSnapshot in whole_file.h), held in memory: for programs
@@ -149,8 +148,8 @@ void Write(int n, std::string_view bytes);
 void Commit(int n);
 
 // Files by name.
-void Kill(std::string_view name);                          // delete; missing is 53
-void Rename(std::string_view from, std::string_view to);   // replaces "to" in one step
+void Kill(std::string_view name);                         // delete; missing is 53
+void Rename(std::string_view from, std::string_view to);  // replaces "to" in one step
 // Replaces the file oldName by newName in one step once newName's data is
 // on disk (the changes cached under any file number written out, fsync,
 // rename, fsync of the directory), so that a failure or a kill at any
@@ -163,8 +162,8 @@ void ReplaceWith(std::string_view newName, std::string_view oldName);
 std::string ResolveName(std::string_view name);
 
 // Find-first: attribute bits of DOS directory entries.
-constexpr uint8_t kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04,
-                  kAttrVolume = 0x08, kAttrDirectory = 0x10, kAttrArchive = 0x20;
+constexpr uint8_t kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04, kAttrVolume = 0x08,
+                  kAttrDirectory = 0x10, kAttrArchive = 0x20;
 struct DirEntry {
   std::string name;
   uint8_t attr = 0;

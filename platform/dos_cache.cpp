@@ -44,7 +44,6 @@ uint32_t SectorsWithin(size_t lo, size_t hi) {
   return (b - a == 32 ? 0xFFFFFFFFu : ((1u << (b - a)) - 1)) << a;
 }
 
-
 }  // namespace
 
 // The cached page `number` of f, or nullptr.
@@ -286,17 +285,13 @@ void Load(OpenFile& f, Page& p, uint32_t want) {
 // nothing read unless it would leave a gap between the page's changed span
 // and itself: that gap is read first, so that writing the span back puts
 // out no byte that was never read.
-size_t Prepare(OpenFile& f, int64_t number, size_t lo, size_t hi, bool write, bool inOrder,
-               size_t keep = SIZE_MAX) {
+size_t Prepare(OpenFile& f, int64_t number, size_t lo, size_t hi, bool write, bool inOrder, size_t keep = SIZE_MAX) {
   size_t slot = Fetch(f, number, keep);
   Page& p = f.pages[slot];
   uint32_t want = 0;
-  if (!write)
-    want = inOrder ? kAllSectors : SectorsOf(lo, hi);
-  else if (p.dirty() && lo > p.dirtyHi)
-    want = SectorsOf(p.dirtyHi, lo);
-  else if (p.dirty() && hi < p.dirtyLo)
-    want = SectorsOf(hi, p.dirtyLo);
+  if (!write) want = inOrder ? kAllSectors : SectorsOf(lo, hi);
+  else if (p.dirty() && lo > p.dirtyHi) want = SectorsOf(p.dirtyHi, lo);
+  else if (p.dirty() && hi < p.dirtyLo) want = SectorsOf(hi, p.dirtyLo);
   Load(f, p, want);
   return slot;
 }

@@ -61,9 +61,7 @@ void Check(Op op, const std::string& path) {
   }
 }
 
-uint8_t PrinterStatus(int port) {
-  return port >= 1 && port <= 3 ? Injected().printers[size_t(port - 1)] : 0;
-}
+uint8_t PrinterStatus(int port) { return port >= 1 && port <= 3 ? Injected().printers[size_t(port - 1)] : 0; }
 
 }  // namespace faults
 

@@ -45,8 +45,7 @@ bool WildMatch(std::string_view pat, std::string_view s) {
 bool NameMatches(std::string_view pat, std::string_view name) {
   if (WildMatch(pat, name)) return true;
   // As DOS matches: "*.*" and "NAME.*" also take names without an extension.
-  if (pat.size() >= 2 && pat.substr(pat.size() - 2) == ".*" &&
-      name.find('.') == std::string_view::npos)
+  if (pat.size() >= 2 && pat.substr(pat.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
     return WildMatch(pat.substr(0, pat.size() - 2), name);
   return false;
 }
@@ -79,10 +78,8 @@ std::string ResolveName(std::string_view name) {
         }
         ::closedir(d);
       }
-      if (found.empty())
-        searching = false;
-      else
-        joined = out.empty() || out.back() == '/' ? out + found : out + "/" + found;
+      if (found.empty()) searching = false;
+      else joined = out.empty() || out.back() == '/' ? out + found : out + "/" + found;
     }
     out = joined;
   }
@@ -92,8 +89,7 @@ std::string ResolveName(std::string_view name) {
 bool FindFirst(std::string_view spec, uint8_t attrMask, DirEntry* found) {
   std::string path = LinuxPath(spec);
   size_t slash = path.rfind('/');
-  std::string dir =
-      slash == std::string::npos ? "." : ResolveName(path.substr(0, slash == 0 ? 1 : slash));
+  std::string dir = slash == std::string::npos ? "." : ResolveName(path.substr(0, slash == 0 ? 1 : slash));
   std::string pat = slash == std::string::npos ? path : path.substr(slash + 1);
   if (pat.empty()) return false;
   DIR* d = ::opendir(dir.c_str());

@@ -47,9 +47,9 @@ std::string ScreenText() {
 
 namespace {
 // The colours of a VGA text screen, by PC colour number.
-constexpr const char* kPcColours[16] = {
-    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
-    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
+constexpr const char* kPcColours[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
+                                        "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
+                                        "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
 constexpr int kCellWidth = 9, kCellHeight = 16;
 
 std::string XmlText(const std::string& utf8) {
@@ -67,9 +67,10 @@ std::string XmlText(const std::string& utf8) {
 std::string PageSvg(bool monochrome) {
   const int rows = ScreenRows(), cols = ScreenColumns();
   const std::string w = std::to_string(cols * kCellWidth), h = std::to_string(rows * kCellHeight);
-  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
-                    "\" viewBox=\"0 0 " + w + " " + h + "\" font-family=\"DejaVu Sans Mono, monospace\" " +
-                    "font-size=\"15\" xml:space=\"preserve\">\n<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>\n";
+  std::string out =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " +
+      h + "\" font-family=\"DejaVu Sans Mono, monospace\" " +
+      "font-size=\"15\" xml:space=\"preserve\">\n<rect width=\"100%\" height=\"100%\" fill=\"#000000\"/>\n";
   for (int r = 0; r < rows; ++r) {
     // One background and one text element per run of cells of one attribute.
     for (int c = 0; c < cols;) {
@@ -96,8 +97,8 @@ std::string PageSvg(bool monochrome) {
       }
       const std::string x = std::to_string(c * kCellWidth), y = std::to_string(r * kCellHeight);
       const std::string len = std::to_string((end - c) * kCellWidth);
-      out += "<rect x=\"" + x + "\" y=\"" + y + "\" width=\"" + len + "\" height=\"" +
-             std::to_string(kCellHeight) + "\" fill=\"" + back + "\"/>";
+      out += "<rect x=\"" + x + "\" y=\"" + y + "\" width=\"" + len + "\" height=\"" + std::to_string(kCellHeight) +
+             "\" fill=\"" + back + "\"/>";
       if (visible && bytes.find_first_not_of(' ') != std::string::npos) {
         out += "<text x=\"" + x + "\" y=\"" + std::to_string(r * kCellHeight + 12) + "\" textLength=\"" + len +
                "\" lengthAdjust=\"spacingAndGlyphs\" fill=\"" + ink + "\"" + extra + ">" +

@@ -23,8 +23,7 @@ namespace platform {
 struct ScriptStep {
   ScriptStep(uint16_t keyWord) : key(keyWord) {}
   template <class Check>
-    requires std::is_invocable_r_v<void, Check&>
-  ScriptStep(Check&& fn) : check(std::forward<Check>(fn)) {}
+  requires std::is_invocable_r_v<void, Check&> ScriptStep(Check&& fn) : check(std::forward<Check>(fn)) {}
 
   uint16_t key = 0;
   std::function<void()> check;  // empty for a key

@@ -21,13 +21,26 @@ bool NamedKey(const std::string& word, uint16_t& out) {
     uint16_t word;
   };
   static const Name names[] = {
-      {"enter", key::Enter},   {"esc", key::Esc},         {"tab", key::Tab},
-      {"space", key::Space},      {"backspace", key::Backspace}, {"bs", key::Backspace},
-      {"up", key::Up},         {"down", key::Down},       {"left", key::Left},
-      {"right", key::Right},   {"pgup", key::PgUp},       {"pgdn", key::PgDn},
-      {"home", key::Home},     {"end", key::End},         {"ins", key::Ins},
-      {"del", key::Del},       {"ctrlleft", key::CtrlLeft}, {"ctrlright", key::CtrlRight},
-      {"f11", key::F11},         {"f12", key::F12},
+      {"enter", key::Enter},
+      {"esc", key::Esc},
+      {"tab", key::Tab},
+      {"space", key::Space},
+      {"backspace", key::Backspace},
+      {"bs", key::Backspace},
+      {"up", key::Up},
+      {"down", key::Down},
+      {"left", key::Left},
+      {"right", key::Right},
+      {"pgup", key::PgUp},
+      {"pgdn", key::PgDn},
+      {"home", key::Home},
+      {"end", key::End},
+      {"ins", key::Ins},
+      {"del", key::Del},
+      {"ctrlleft", key::CtrlLeft},
+      {"ctrlright", key::CtrlRight},
+      {"f11", key::F11},
+      {"f12", key::F12},
   };
   std::string w = Lower(word);
   for (const Name& n : names)

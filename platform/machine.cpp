@@ -66,8 +66,7 @@ void WriteEnvironment(const std::string& dosPath) {
 int PageCells() { return ScreenColumns() * ScreenRows(); }
 
 uint8_t* Cell(int row, int col) {
-  return MemoryAt(VideoSegment(), uint16_t(PeekW(kBiosDataSeg, bda::kPageStart) +
-                                           (row * ScreenColumns() + col) * 2));
+  return MemoryAt(VideoSegment(), uint16_t(PeekW(kBiosDataSeg, bda::kPageStart) + (row * ScreenColumns() + col) * 2));
 }
 
 void ScrollRect(const Regs& r, bool up) {
@@ -142,9 +141,7 @@ void ShowPage() {
 
 int ScreenColumns() { return PeekW(kBiosDataSeg, bda::kColumns); }
 int ScreenRows() { return PeekB(kBiosDataSeg, bda::kRows) + 1; }
-uint16_t VideoSegment() {
-  return PeekB(kBiosDataSeg, bda::kVideoMode) == 7 ? kMonoVideoSeg : kColourVideoSeg;
-}
+uint16_t VideoSegment() { return PeekB(kBiosDataSeg, bda::kVideoMode) == 7 ? kMonoVideoSeg : kColourVideoSeg; }
 uint8_t CellChar(int row, int col) { return Cell(row, col)[0]; }
 uint8_t CellAttr(int row, int col) { return Cell(row, col)[1]; }
 bool BlinkEnabled() { return g_blink; }
@@ -165,9 +162,7 @@ bool CursorVisible() {
 
 void Int10(Regs& r) {
   switch (r.ah()) {
-    case 0x01:
-      PokeW(kBiosDataSeg, bda::kCursorShape, r.cx);
-      break;
+    case 0x01: PokeW(kBiosDataSeg, bda::kCursorShape, r.cx); break;
     case 0x02: {
       uint8_t page = r.bh() & 7;
       PokeW(kBiosDataSeg, uint16_t(bda::kCursorPos + page * 2), r.dx);
@@ -180,9 +175,7 @@ void Int10(Regs& r) {
       break;
     }
     case 0x06:
-    case 0x07:
-      ScrollRect(r, r.ah() == 0x06);
-      break;
+    case 0x07: ScrollRect(r, r.ah() == 0x06); break;
     case 0x0F:
       r.set_al(PeekB(kBiosDataSeg, bda::kVideoMode));
       r.set_ah(uint8_t(ScreenColumns()));
@@ -209,8 +202,7 @@ void Int10(Regs& r) {
         r.set_bh(0x00);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -262,26 +254,17 @@ void Int16(Regs& r) {
       }
       break;
     case 0x02:
-    case 0x12:
-      r.set_al(PeekB(kBiosDataSeg, bda::kShiftState));
-      break;
-    default:
-      break;
+    case 0x12: r.set_al(PeekB(kBiosDataSeg, bda::kShiftState)); break;
+    default: break;
   }
 }
 
 void Int17(Regs& r) {
   int port = r.dx + 1;
   switch (r.ah()) {
-    case 0x00:
-      r.set_ah(dos::PrinterWrite(port, r.al()));
-      break;
-    case 0x01:
-      r.set_ah(dos::PrinterInit(port));
-      break;
-    default:
-      r.set_ah(dos::PrinterStatus(port));
-      break;
+    case 0x00: r.set_ah(dos::PrinterWrite(port, r.al())); break;
+    case 0x01: r.set_ah(dos::PrinterInit(port)); break;
+    default: r.set_ah(dos::PrinterStatus(port)); break;
   }
 }
 
@@ -291,8 +274,7 @@ void Int33(Regs& r) {
       r.ax = 0xFFFF;
       r.bx = 2;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -386,8 +368,9 @@ bool WriteScreenImage(int fd) {
   uint16_t shape = PeekW(kBiosDataSeg, bda::kCursorShape);
   uint8_t head[kImageHead];
   std::memcpy(head, kImageMagic, sizeof kImageMagic);
-  const uint8_t rest[] = {uint8_t(ScreenColumns()), uint8_t(ScreenRows()), uint8_t(row), uint8_t(col),
-                          uint8_t(shape & 0xFF), uint8_t(shape >> 8), uint8_t(g_blink ? 1 : 0)};
+  const uint8_t rest[] = {
+      uint8_t(ScreenColumns()), uint8_t(ScreenRows()),   uint8_t(row), uint8_t(col), uint8_t(shape & 0xFF),
+      uint8_t(shape >> 8),      uint8_t(g_blink ? 1 : 0)};
   static_assert(sizeof rest == kImageHead - sizeof kImageMagic);
   std::memcpy(head + sizeof kImageMagic, rest, sizeof rest);
   auto writeAll = [fd](const uint8_t* bytes, size_t size) {

@@ -38,23 +38,23 @@ constexpr uint16_t kMonoVideoSeg = 0xB000;
 
 // BIOS data area offsets (segment 0040h).
 namespace bda {
-constexpr uint16_t kEquipment = 0x10;     // word
-constexpr uint16_t kShiftState = 0x17;    // byte
-constexpr uint16_t kKbdHead = 0x1A;       // word
-constexpr uint16_t kKbdTail = 0x1C;       // word
-constexpr uint16_t kKbdBuffer = 0x1E;     // 16 words
-constexpr uint16_t kVideoMode = 0x49;     // byte
-constexpr uint16_t kColumns = 0x4A;       // word
-constexpr uint16_t kPageSize = 0x4C;      // word
-constexpr uint16_t kPageStart = 0x4E;     // word
-constexpr uint16_t kCursorPos = 0x50;     // 8 words, one per page (low col, high row)
-constexpr uint16_t kCursorShape = 0x60;   // word (low end line, high start line)
-constexpr uint16_t kActivePage = 0x62;    // byte
-constexpr uint16_t kModeControl = 0x65;   // byte; bit 5 = blink enabled
-constexpr uint16_t kKbdStart = 0x80;      // word
-constexpr uint16_t kKbdEnd = 0x82;        // word
-constexpr uint16_t kRows = 0x84;          // byte: rows - 1
-constexpr uint16_t kCharHeight = 0x85;    // word
+constexpr uint16_t kEquipment = 0x10;    // word
+constexpr uint16_t kShiftState = 0x17;   // byte
+constexpr uint16_t kKbdHead = 0x1A;      // word
+constexpr uint16_t kKbdTail = 0x1C;      // word
+constexpr uint16_t kKbdBuffer = 0x1E;    // 16 words
+constexpr uint16_t kVideoMode = 0x49;    // byte
+constexpr uint16_t kColumns = 0x4A;      // word
+constexpr uint16_t kPageSize = 0x4C;     // word
+constexpr uint16_t kPageStart = 0x4E;    // word
+constexpr uint16_t kCursorPos = 0x50;    // 8 words, one per page (low col, high row)
+constexpr uint16_t kCursorShape = 0x60;  // word (low end line, high start line)
+constexpr uint16_t kActivePage = 0x62;   // byte
+constexpr uint16_t kModeControl = 0x65;  // byte; bit 5 = blink enabled
+constexpr uint16_t kKbdStart = 0x80;     // word
+constexpr uint16_t kKbdEnd = 0x82;       // word
+constexpr uint16_t kRows = 0x84;         // byte: rows - 1
+constexpr uint16_t kCharHeight = 0x85;   // word
 }  // namespace bda
 
 // Real-mode memory, addressed as segment:offset.
@@ -66,12 +66,12 @@ void PokeW(uint16_t seg, uint16_t off, uint16_t value);
 uint8_t* MemoryAt(uint16_t seg, uint16_t off);
 
 // Software interrupts used by the programs.
-void Int10(Regs& r);      // video: 01 02 03 06 07 0F, 1003h, 1A00h, 12h/BL=10h
-uint16_t Int11();         // equipment word
-void Int16(Regs& r);      // keyboard: 00/10h take, 01/11h peek (zf = none), 02/12h shift
-void Int17(Regs& r);      // printer: 00 print AL on port DX, 01 init, 02 status; AH = status
-void Int33(Regs& r);      // mouse: 0 reset, 0Ah text cursor, others ignored
-void Int21(Regs& r);      // DOS: 62h (PSP segment) only; files go through dos.h
+void Int10(Regs& r);  // video: 01 02 03 06 07 0F, 1003h, 1A00h, 12h/BL=10h
+uint16_t Int11();     // equipment word
+void Int16(Regs& r);  // keyboard: 00/10h take, 01/11h peek (zf = none), 02/12h shift
+void Int17(Regs& r);  // printer: 00 print AL on port DX, 01 init, 02 status; AH = status
+void Int33(Regs& r);  // mouse: 0 reset, 0Ah text cursor, others ignored
+void Int21(Regs& r);  // DOS: 62h (PSP segment) only; files go through dos.h
 
 // Keyboard, the interrupt side: a front end puts a key word into the BIOS
 // ring buffer as the keyboard interrupt would. A full buffer drops the key.

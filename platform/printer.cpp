@@ -34,8 +34,8 @@ namespace {
 using namespace devices;
 using Clock = std::chrono::steady_clock;
 
-constexpr uint8_t kReady = kSelected | kNotBusy;      // 90h
-constexpr uint8_t kFailed = kSelected | kIoError;     // 18h
+constexpr uint8_t kReady = kSelected | kNotBusy;   // 90h
+constexpr uint8_t kFailed = kSelected | kIoError;  // 18h
 // Bytes held back before they go to a file port: a line at a time, so that
 // a failure shows on the line being printed.
 constexpr size_t kHoldBack = 4096;
@@ -44,10 +44,10 @@ constexpr size_t kHoldBack = 4096;
 constexpr size_t kMaxJob = size_t(64) << 20;
 
 struct Port {
-  int fd = -1;        // open file or device
-  std::string held;   // characters not yet delivered (a spooled port: the job)
-  int width = 80;     // device width; 255 = no automatic line breaks
-  int column = 0;     // characters on the current line (for the width)
+  int fd = -1;       // open file or device
+  std::string held;  // characters not yet delivered (a spooled port: the job)
+  int width = 80;    // device width; 255 = no automatic line breaks
+  int column = 0;    // characters on the current line (for the width)
 };
 
 // All printer state of the machine; ResetPrinters starts it afresh.
@@ -74,9 +74,7 @@ bool Spooled(int port) {
 // MERIDAN_LPTn_UTF8=1: the port takes UTF-8 with LF line ends, as a modern
 // spooler does; the programs' code page 437 and CR LF are translated on
 // the way, as a printer with another character set would.
-bool TakesUtf8(int port) {
-  return platform::Setting((std::string(kPortNames[port - 1]) + "_UTF8").c_str()) == "1";
-}
+bool TakesUtf8(int port) { return platform::Setting((std::string(kPortNames[port - 1]) + "_UTF8").c_str()) == "1"; }
 
 std::string Translated(int port, const std::string& bytes) {
   if (!TakesUtf8(port)) return bytes;
@@ -85,10 +83,8 @@ std::string Translated(int port, const std::string& bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    if (c < 0x80)
-      out += char(c);  // ASCII and the control codes a printer obeys
-    else
-      platform::AppendUtf8(out, platform::Cp437ToUnicode(c));
+    if (c < 0x80) out += char(c);  // ASCII and the control codes a printer obeys
+    else platform::AppendUtf8(out, platform::Cp437ToUnicode(c));
   }
   return out;
 }
@@ -251,10 +247,8 @@ uint8_t DeviceWrite(int port, uint8_t ch) {
   }
   uint8_t st = PrinterWrite(port, ch);
   if (st & (kOutOfPaper | kIoError | kTimeOut)) return st;
-  if (ch == '\r' || ch == '\n')
-    p->column = 0;
-  else if (ch >= 32)
-    ++p->column;
+  if (ch == '\r' || ch == '\n') p->column = 0;
+  else if (ch >= 32) ++p->column;
   return st;
 }
 
@@ -323,7 +317,7 @@ uint8_t PrinterInit(int port) {
 
 void SetDeviceWidth(std::string_view device, int width) {
   int port = devices::PortOfDevice(device);
-  if (port == 0) return;  // only the printer devices have a width here
+  if (port == 0) return;                                  // only the printer devices have a width here
   if (width < 1 || width > 255) platform::RaiseError(5);  // illegal function call
   PortAt(port)->width = width;
 }

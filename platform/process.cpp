@@ -33,8 +33,7 @@ bool WriteToPipe(int fd, const char* p, size_t len) {
 
 // In the child, after fork: only async-signal-safe calls up to exec.
 [[noreturn]] void BecomeChild(const ChildSpec& spec, int inputFd, int nullFd, int errorFd,
-                              const struct sigaction* oldInt, const struct sigaction* oldQuit,
-                              char* const* argv) {
+                              const struct sigaction* oldInt, const struct sigaction* oldQuit, char* const* argv) {
   if (spec.keyboardToChild) {
     ::sigaction(SIGINT, oldInt, nullptr);
     ::sigaction(SIGQUIT, oldQuit, nullptr);
@@ -45,8 +44,7 @@ bool WriteToPipe(int fd, const char* p, size_t len) {
   if (errorFd >= 0) ::dup2(errorFd, 2);
   if (!spec.shellCommand.empty())
     ::execl("/bin/sh", "sh", "-c", spec.shellCommand.c_str(), static_cast<char*>(nullptr));
-  else
-    ::execv(argv[0], argv);
+  else ::execv(argv[0], argv);
   const char* why = std::strerror(errno);
   (void)!::write(2, "cannot start ", 13);
   (void)!::write(2, argv[0], std::strlen(argv[0]));
@@ -112,7 +110,8 @@ ChildEnd RunChild(const ChildSpec& spec) {
       if (fd >= 0) ::close(fd);
   };
 
-  struct sigaction ignore {}, oldInt {}, oldQuit {};
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
   if (spec.keyboardToChild) {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -122,10 +121,8 @@ ChildEnd RunChild(const ChildSpec& spec) {
   pid_t pid = ::fork();
   if (pid == 0) {
     for (const ChildSpec::Variable& v : spec.environment) {
-      if (v.unset)
-        ::unsetenv(v.name.c_str());
-      else
-        ::setenv(v.name.c_str(), v.value.c_str(), 1);
+      if (v.unset) ::unsetenv(v.name.c_str());
+      else ::setenv(v.name.c_str(), v.value.c_str(), 1);
     }
     BecomeChild(spec, fds[0], nullFd, errorFd, &oldInt, &oldQuit, argv.data());
   }

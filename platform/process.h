@@ -57,9 +57,9 @@ struct ChildSpec {
 
 struct ChildEnd {
   bool started = false;
-  int status = 0;     // exit status, 128 + signal when killed
+  int status = 0;          // exit status, 128 + signal when killed
   bool inputTaken = true;  // the child read all the input fed to it, however little
-  std::string error;  // why it could not be started
+  std::string error;       // why it could not be started
 };
 
 // Starts the child, feeds its input, waits for it. A child that stops

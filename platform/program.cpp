@@ -127,8 +127,7 @@ int RunProgram(int, char**, const std::function<int()>& programMain) {
       code = RunOnHeadless(programMain);
     } else {
       if (!frontEnd.empty() && frontEnd != "terminal")
-        std::fprintf(stderr, "MERIDAN_FRONTEND: unknown front end \"%s\", using the terminal\n",
-                     frontEnd.c_str());
+        std::fprintf(stderr, "MERIDAN_FRONTEND: unknown front end \"%s\", using the terminal\n", frontEnd.c_str());
       code = RunOnTerminal(programMain);
     }
   } catch (...) {

@@ -17,31 +17,31 @@ int ErrorNumberOfErrno(int err) {
     case ENOENT: return 53;   // file not found
     case ENOTDIR: return 76;  // path not found (a file where a directory should be)
     case ELOOP: return 76;
-    case ENOSPC: return 61;   // disk full
+    case ENOSPC: return 61;  // disk full
     case EDQUOT: return 61;
     case EFBIG: return 61;
-    case EACCES: return 70;   // permission denied
+    case EACCES: return 70;  // permission denied
     case EPERM: return 70;
     case EROFS: return 70;
     case ETXTBSY: return 70;
     case EBUSY: return 70;
-    case EAGAIN: return 70;   // locked by another program
+    case EAGAIN: return 70;  // locked by another program
     case ENOLCK: return 70;
-    case EISDIR: return 75;   // path/file access error
-    case EIO: return 57;      // device I/O error
-    case ENOMEM: return 7;    // out of memory
+    case EISDIR: return 75;  // path/file access error
+    case EIO: return 57;     // device I/O error
+    case ENOMEM: return 7;   // out of memory
     case ENOBUFS: return 7;
-    case EBADF: return 52;    // bad file name or number
+    case EBADF: return 52;      // bad file name or number
     case ETIMEDOUT: return 24;  // device time-out
     case EPIPE: return 57;
-    case EMFILE: return 67;   // too many files
+    case EMFILE: return 67;  // too many files
     case ENFILE: return 67;
-    case ENXIO: return 68;    // device unavailable
+    case ENXIO: return 68;  // device unavailable
     case ENODEV: return 68;
     case ENAMETOOLONG: return 64;  // bad file name
-    case EINVAL: return 5;    // illegal function call
-    case EXDEV: return 74;    // rename across disks
-    case EEXIST: return 58;   // file already exists
+    case EINVAL: return 5;         // illegal function call
+    case EXDEV: return 74;         // rename across disks
+    case EEXIST: return 58;        // file already exists
     case ENOTEMPTY: return 75;
     case ENOMEDIUM: return 71;  // no disk in drive
     default: return 57;

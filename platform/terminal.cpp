@@ -84,7 +84,7 @@ void EndBySignal(int sig) {
     g_sig.armed = 0;
   }
   if (g_exitHook) g_exitHook();
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(sig, &dfl, nullptr);
@@ -107,7 +107,8 @@ void Wake() {
 void OnStopSignal(int) {
   int saved = errno;
   if (g_sig.armed) GiveBack();
-  struct sigaction dfl{}, ours{};
+  struct sigaction dfl {
+  }, ours{};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(SIGTSTP, &dfl, &ours);
@@ -138,7 +139,7 @@ void InstallSignals() {
   if (g_installed) return;
   SetDeferredEnd(EndBySignal);
   for (size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     int sig = kCaught[i];
     sa.sa_handler = sig == SIGWINCH ? OnResize : sig == SIGTSTP ? OnStopSignal : OnEndSignal;
@@ -151,8 +152,7 @@ void InstallSignals() {
 
 void RemoveSignals() {
   if (!g_installed) return;
-  for (size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i)
-    ::sigaction(kCaught[i], &g_before[i], nullptr);
+  for (size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i) ::sigaction(kCaught[i], &g_before[i], nullptr);
   g_installed = false;
 }
 
@@ -259,7 +259,8 @@ bool TerminalFrontEnd::StartCurses(const termios& shell) {
   if (!screen_) {
     std::fclose(in);
     std::fclose(out);
-    return Fail("the terminal type \"" + name + "\" is unknown (set TERM to the terminal's type, e.g. xterm-256color)");
+    return Fail("the terminal type \"" + name +
+                "\" is unknown (set TERM to the terminal's type, e.g. xterm-256color)");
   }
   inFile_ = in;
   outFile_ = out;
@@ -296,16 +297,14 @@ TermCaps TerminalFrontEnd::ReadCaps() const {
   caps.dim = !Cap("dim").empty();
   caps.backColourErase = tigetflag("bce") > 0;
   caps.canScroll = !Cap("csr").empty() && !Cap("indn").empty() && !Cap("rin").empty();
-  if (localeCharset_)
-    caps.glyphs = std::make_shared<GlyphSet>(LocaleGlyphs(Cap("acsc"), Cap("smacs"), Cap("rmacs")));
+  if (localeCharset_) caps.glyphs = std::make_shared<GlyphSet>(LocaleGlyphs(Cap("acsc"), Cap("smacs"), Cap("rmacs")));
   return caps;
 }
 
 void TerminalFrontEnd::PrepareGiveBack() {
   std::string cnorm = Cap("cnorm");
   if (cnorm.empty()) cnorm = "\x1b[?25h";
-  CopyBytes(g_sig.restore, g_sig.restoreLen, sizeof g_sig.restore,
-            kOurRestore + cnorm + Cap("rmkx") + LeaveScreen());
+  CopyBytes(g_sig.restore, g_sig.restoreLen, sizeof g_sig.restore, kOurRestore + cnorm + Cap("rmkx") + LeaveScreen());
   CopyBytes(g_sig.retake, g_sig.retakeLen, sizeof g_sig.retake,
             Cap("smcup") + Cap("smkx") + kNumericKeypad + kAutoWrapOff + kMouseOff);
 }
@@ -400,7 +399,7 @@ void TerminalFrontEnd::Suspend() {
 void TerminalFrontEnd::Resume() {
   if (!active_ || !suspended_) return;
   set_term(screen_);
-  refresh();  // ncurses takes the terminal again: modes, alternate screen
+  refresh();         // ncurses takes the terminal again: modes, alternate screen
   keys_.KeypadOn();  // now, not at the next read, so that our keypad mode follows it
   WriteAll(outFd_, g_sig.retake, g_sig.retakeLen);
   g_sig.armed = 1;

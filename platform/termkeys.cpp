@@ -30,11 +30,10 @@ struct Extended {
   uint16_t plain, ctrl, alt;
 };
 constexpr Extended kExtended[] = {
-    {"kUP", 0x4800, 0x8D00, 0x9800},  {"kDN", 0x5000, 0x9100, 0xA000},
-    {"kLFT", 0x4B00, 0x7300, 0x9B00}, {"kRIT", 0x4D00, 0x7400, 0x9D00},
-    {"kHOM", 0x4700, 0x7700, 0x9700}, {"kEND", 0x4F00, 0x7500, 0x9F00},
-    {"kPRV", 0x4900, 0x8400, 0x9900}, {"kNXT", 0x5100, 0x7600, 0xA100},
-    {"kIC", 0x5200, 0x9200, 0xA200},  {"kDC", 0x5300, 0x9300, 0xA300},
+    {"kUP", 0x4800, 0x8D00, 0x9800},  {"kDN", 0x5000, 0x9100, 0xA000},  {"kLFT", 0x4B00, 0x7300, 0x9B00},
+    {"kRIT", 0x4D00, 0x7400, 0x9D00}, {"kHOM", 0x4700, 0x7700, 0x9700}, {"kEND", 0x4F00, 0x7500, 0x9F00},
+    {"kPRV", 0x4900, 0x8400, 0x9900}, {"kNXT", 0x5100, 0x7600, 0xA100}, {"kIC", 0x5200, 0x9200, 0xA200},
+    {"kDC", 0x5300, 0x9300, 0xA300},
 };
 
 // Modifier digit of xterm-style names: 2 Shift, 3 Alt, 4 Shift+Alt,
@@ -84,10 +83,14 @@ std::optional<TermKey> FromKeyCode(int code) {
     case KEY_DOWN: return plain(key::Down);
     case KEY_LEFT: return plain(key::Left);
     case KEY_RIGHT: return plain(key::Right);
-    case KEY_HOME: case KEY_A1: return plain(key::Home);
-    case KEY_END: case KEY_C1: return plain(key::End);
-    case KEY_PPAGE: case KEY_A3: return plain(key::PgUp);
-    case KEY_NPAGE: case KEY_C3: return plain(key::PgDn);
+    case KEY_HOME:
+    case KEY_A1: return plain(key::Home);
+    case KEY_END:
+    case KEY_C1: return plain(key::End);
+    case KEY_PPAGE:
+    case KEY_A3: return plain(key::PgUp);
+    case KEY_NPAGE:
+    case KEY_C3: return plain(key::PgDn);
     case KEY_IC: return plain(key::Ins);
     case KEY_DC: return plain(key::Del);
     case KEY_BACKSPACE: return plain(key::Backspace);
@@ -175,8 +178,8 @@ void KeyReader::Start() {
   // Where the entry's mouse key is the SGR prefix, parameters follow it;
   // else the old form's three bytes.
   const char* kmous = tigetstr("kmous");
-  sgrMousePrefix_ = kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && *kmous != 0 &&
-                    kmous[std::strlen(kmous) - 1] == '<';
+  sgrMousePrefix_ =
+      kmous != nullptr && kmous != reinterpret_cast<char*>(-1) && *kmous != 0 && kmous[std::strlen(kmous) - 1] == '<';
   // Sequences of terminals whose terminfo entry differs from the one in TERM
   // (cursor keys in normal mode, the VT220 and console function keys, older
   // Ctrl+arrows); taught only where the entry has nothing of its own.
@@ -185,24 +188,55 @@ void KeyReader::Start() {
     int code;
   };
   static const Alt alts[] = {
-      {"\x1b[A", KEY_UP},      {"\x1b[B", KEY_DOWN},     {"\x1b[C", KEY_RIGHT},
-      {"\x1b[D", KEY_LEFT},    {"\x1bOA", KEY_UP},       {"\x1bOB", KEY_DOWN},
-      {"\x1bOC", KEY_RIGHT},   {"\x1bOD", KEY_LEFT},     {"\x1b[H", KEY_HOME},
-      {"\x1b[F", KEY_END},     {"\x1bOH", KEY_HOME},     {"\x1bOF", KEY_END},
-      {"\x1b[1~", KEY_HOME},   {"\x1b[4~", KEY_END},     {"\x1b[7~", KEY_HOME},
-      {"\x1b[8~", KEY_END},    {"\x1b[2~", KEY_IC},      {"\x1b[3~", KEY_DC},
-      {"\x1b[5~", KEY_PPAGE},  {"\x1b[6~", KEY_NPAGE},   {"\x1bOP", KEY_F(1)},
-      {"\x1bOQ", KEY_F(2)},    {"\x1bOR", KEY_F(3)},     {"\x1bOS", KEY_F(4)},
-      {"\x1b[11~", KEY_F(1)},  {"\x1b[12~", KEY_F(2)},   {"\x1b[13~", KEY_F(3)},
-      {"\x1b[14~", KEY_F(4)},  {"\x1b[15~", KEY_F(5)},   {"\x1b[17~", KEY_F(6)},
-      {"\x1b[18~", KEY_F(7)},  {"\x1b[19~", KEY_F(8)},   {"\x1b[20~", KEY_F(9)},
-      {"\x1b[21~", KEY_F(10)}, {"\x1b[[A", KEY_F(1)},    {"\x1b[[B", KEY_F(2)},
-      {"\x1b[[C", KEY_F(3)},   {"\x1b[[D", KEY_F(4)},    {"\x1b[[E", KEY_F(5)},
-      {"\x1b[1;5A", kOwnBase + kOwnCtrlUp},    {"\x1b[1;5B", kOwnBase + kOwnCtrlDown},
-      {"\x1b[1;5C", kOwnBase + kOwnCtrlRight}, {"\x1b[1;5D", kOwnBase + kOwnCtrlLeft},
-      {"\x1b[5C", kOwnBase + kOwnCtrlRight},   {"\x1b[5D", kOwnBase + kOwnCtrlLeft},
-      {"\x1bOc", kOwnBase + kOwnCtrlRight},    {"\x1bOd", kOwnBase + kOwnCtrlLeft},
-      {"\x1bOa", kOwnBase + kOwnCtrlUp},       {"\x1bOb", kOwnBase + kOwnCtrlDown},
+      {"\x1b[A", KEY_UP},
+      {"\x1b[B", KEY_DOWN},
+      {"\x1b[C", KEY_RIGHT},
+      {"\x1b[D", KEY_LEFT},
+      {"\x1bOA", KEY_UP},
+      {"\x1bOB", KEY_DOWN},
+      {"\x1bOC", KEY_RIGHT},
+      {"\x1bOD", KEY_LEFT},
+      {"\x1b[H", KEY_HOME},
+      {"\x1b[F", KEY_END},
+      {"\x1bOH", KEY_HOME},
+      {"\x1bOF", KEY_END},
+      {"\x1b[1~", KEY_HOME},
+      {"\x1b[4~", KEY_END},
+      {"\x1b[7~", KEY_HOME},
+      {"\x1b[8~", KEY_END},
+      {"\x1b[2~", KEY_IC},
+      {"\x1b[3~", KEY_DC},
+      {"\x1b[5~", KEY_PPAGE},
+      {"\x1b[6~", KEY_NPAGE},
+      {"\x1bOP", KEY_F(1)},
+      {"\x1bOQ", KEY_F(2)},
+      {"\x1bOR", KEY_F(3)},
+      {"\x1bOS", KEY_F(4)},
+      {"\x1b[11~", KEY_F(1)},
+      {"\x1b[12~", KEY_F(2)},
+      {"\x1b[13~", KEY_F(3)},
+      {"\x1b[14~", KEY_F(4)},
+      {"\x1b[15~", KEY_F(5)},
+      {"\x1b[17~", KEY_F(6)},
+      {"\x1b[18~", KEY_F(7)},
+      {"\x1b[19~", KEY_F(8)},
+      {"\x1b[20~", KEY_F(9)},
+      {"\x1b[21~", KEY_F(10)},
+      {"\x1b[[A", KEY_F(1)},
+      {"\x1b[[B", KEY_F(2)},
+      {"\x1b[[C", KEY_F(3)},
+      {"\x1b[[D", KEY_F(4)},
+      {"\x1b[[E", KEY_F(5)},
+      {"\x1b[1;5A", kOwnBase + kOwnCtrlUp},
+      {"\x1b[1;5B", kOwnBase + kOwnCtrlDown},
+      {"\x1b[1;5C", kOwnBase + kOwnCtrlRight},
+      {"\x1b[1;5D", kOwnBase + kOwnCtrlLeft},
+      {"\x1b[5C", kOwnBase + kOwnCtrlRight},
+      {"\x1b[5D", kOwnBase + kOwnCtrlLeft},
+      {"\x1bOc", kOwnBase + kOwnCtrlRight},
+      {"\x1bOd", kOwnBase + kOwnCtrlLeft},
+      {"\x1bOa", kOwnBase + kOwnCtrlUp},
+      {"\x1bOb", kOwnBase + kOwnCtrlDown},
   };
   for (const Alt& a : alts)
     if (key_defined(a.seq) == 0) define_key(a.seq, a.code);

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 #include <deque>
-#include <string>
 #include <optional>
+#include <string>
 
 struct _win_st;  // ncurses WINDOW
 
@@ -65,7 +65,7 @@ class KeyReader {
 
   _win_st* pad_ = nullptr;
   std::deque<TermKey> queue_;
-  std::string held_;  // bytes read that do not make a whole character yet
+  std::string held_;             // bytes read that do not make a whole character yet
   bool sgrMousePrefix_ = false;  // the entry's mouse key ends in ESC [ <
 };
 

@@ -124,8 +124,7 @@ std::string NonFileKind(const std::string& path) {
   return "a socket";
 }
 
-std::string ReplaceWholeFile(const std::string& path, std::string_view bytes,
-                             const std::string& backup) {
+std::string ReplaceWholeFile(const std::string& path, std::string_view bytes, const std::string& backup) {
   if (std::string kind = NonFileKind(path); !kind.empty())
     return path + " is " + kind + ", not a file; it is left as it is";
   struct stat st;
@@ -157,7 +156,8 @@ std::string KeepAs(const std::string& path, const std::string& backup) {
   if (std::string kind = NonFileKind(backup); !kind.empty())
     return backup + " is " + kind + ", not a file; it is left as it is";
   const std::string temp = backup + ".new." + std::to_string(::getpid());
-  if (std::string kind = NonFileKind(temp); !kind.empty()) return temp + " is " + kind + " in the way of the new file";
+  if (std::string kind = NonFileKind(temp); !kind.empty())
+    return temp + " is " + kind + " in the way of the new file";
   ::unlink(temp.c_str());
   if (::link(path.c_str(), temp.c_str()) == 0) {
     try {

@@ -23,8 +23,7 @@ std::string NonFileKind(const std::string& path);
 // Replaces (or creates) path with bytes, durably. backup: when not empty
 // and path exists, its old contents are first kept (as durably) under that
 // name. Returns "" or one line naming the file and what went wrong.
-std::string ReplaceWholeFile(const std::string& path, std::string_view bytes,
-                             const std::string& backup = "");
+std::string ReplaceWholeFile(const std::string& path, std::string_view bytes, const std::string& backup = "");
 
 // The bytes of the open regular file fd as they stood at one moment, for
 // a program that reads a file another one may be writing (the shell tool

@@ -40,9 +40,9 @@ struct Constants {
   // and half their difference.
   float meanMeridian, swingMeridian;
   float meanNormal, swingNormal;
-  float antipodeOnset;       // the angular distance where the antipode correction starts
-  float equatorLessMean;     // a - meanMeridian
-  float antipodeScale;       // (2 pi (1 - meanMeridian / a))^2
+  float antipodeOnset;    // the angular distance where the antipode correction starts
+  float equatorLessMean;  // a - meanMeridian
+  float antipodeScale;    // (2 pi (1 - meanMeridian / a))^2
 };
 
 Constants MakeConstants() {
@@ -234,13 +234,13 @@ FromLocator PrepareFromLocator(std::string_view fromLocator) {
   return from;
 }
 
-void LocatorDistanceAzimuth(std::string_view fromLocator, std::string_view toLocator,
-                            int16_t& distance, int16_t& azimuth, int16_t& errorCode) {
+void LocatorDistanceAzimuth(std::string_view fromLocator, std::string_view toLocator, int16_t& distance,
+                            int16_t& azimuth, int16_t& errorCode) {
   LocatorDistanceAzimuth(PrepareFromLocator(fromLocator), toLocator, distance, azimuth, errorCode);
 }
 
-void LocatorDistanceAzimuth(const FromLocator& from, std::string_view toLocator, int16_t& distance,
-                            int16_t& azimuth, int16_t& errorCode) {
+void LocatorDistanceAzimuth(const FromLocator& from, std::string_view toLocator, int16_t& distance, int16_t& azimuth,
+                            int16_t& errorCode) {
   errorCode = 0;
   const float lon1 = from.longitude, lat1 = from.latitude;
   float lon2 = 0, lat2 = 0;

@@ -39,8 +39,8 @@ namespace prefixdb {
 // letters, square digits, subsquare letters); 4..6 the same for the to
 // locator. The from locator is checked completely first. distance and
 // azimuth are written only when the code is 0.
-void LocatorDistanceAzimuth(std::string_view fromLocator, std::string_view toLocator,
-                            int16_t& distance, int16_t& azimuth, int16_t& errorCode);
+void LocatorDistanceAzimuth(std::string_view fromLocator, std::string_view toLocator, int16_t& distance,
+                            int16_t& azimuth, int16_t& errorCode);
 
 // The from locator of many pairs, checked and placed once: the same
 // results as the call above with its text.
@@ -50,8 +50,8 @@ struct FromLocator {
   int row = 0;  // the latitude's row in the table of sines and cosines
 };
 FromLocator PrepareFromLocator(std::string_view fromLocator);
-void LocatorDistanceAzimuth(const FromLocator& from, std::string_view toLocator, int16_t& distance,
-                            int16_t& azimuth, int16_t& errorCode);
+void LocatorDistanceAzimuth(const FromLocator& from, std::string_view toLocator, int16_t& distance, int16_t& azimuth,
+                            int16_t& errorCode);
 
 // One locator as the centre of its field, square or subsquare, in degrees
 // (west and south negative). Returns 0 or the local code 1..3.

@@ -10,15 +10,14 @@ namespace toolkit {
 
 // Roles of the scheme bytes.
 namespace scheme {
-constexpr int kDeskChar = 0, kDeskAttr = 1, kBarOption = 2, kUnused = 3, kBarText = 4,
-              kBarHotKey = 5, kBarMarker = 6;
-constexpr int kFrameStyle = 7;   // frame style of menu windows
-constexpr int kWindowAttr = 8;   // frame, fill, separator lines
-constexpr int kShadow = 9;       // shadow style of menu windows
+constexpr int kDeskChar = 0, kDeskAttr = 1, kBarOption = 2, kUnused = 3, kBarText = 4, kBarHotKey = 5, kBarMarker = 6;
+constexpr int kFrameStyle = 7;  // frame style of menu windows
+constexpr int kWindowAttr = 8;  // frame, fill, separator lines
+constexpr int kShadow = 9;      // shadow style of menu windows
 constexpr int kTitleAttr = 10;
-constexpr int kItemAttr = 11;    // enabled item
+constexpr int kItemAttr = 11;  // enabled item
 constexpr int kHotKeyAttr = 12;
-constexpr int kBarAttr = 13;     // selection bar
+constexpr int kBarAttr = 13;  // selection bar
 constexpr int kDisabledAttr = 14;
 constexpr int kSize = 15;
 constexpr int kPresets = 5;

@@ -27,8 +27,8 @@ constexpr int LastKeyCode(uint16_t word) {
 
 // The codes LastKey reports, by key.
 namespace lastkey {
-constexpr int Esc = LastKeyCode(key::Esc), Enter = LastKeyCode(key::Enter),
-              Backspace = LastKeyCode(key::Backspace), Tab = LastKeyCode(key::Tab);
+constexpr int Esc = LastKeyCode(key::Esc), Enter = LastKeyCode(key::Enter), Backspace = LastKeyCode(key::Backspace),
+              Tab = LastKeyCode(key::Tab);
 constexpr int F1 = LastKeyCode(key::F1), F2 = LastKeyCode(key::F2), F3 = LastKeyCode(key::F3),
               F4 = LastKeyCode(key::F4), F5 = LastKeyCode(key::F5), F6 = LastKeyCode(key::F6),
               F7 = LastKeyCode(key::F7), F8 = LastKeyCode(key::F8), F9 = LastKeyCode(key::F9),

@@ -10,13 +10,9 @@
 namespace toolkit {
 
 namespace {
-bool IsNumberJump(uint8_t ch) {
-  return ch == ',' || ch == '.' || ch == '/' || ch == '(' || ch == ')';
-}
+bool IsNumberJump(uint8_t ch) { return ch == ',' || ch == '.' || ch == '/' || ch == '(' || ch == ')'; }
 
-bool UpperCaseType(char type) {
-  return type == 'L' || type == 'R' || type == 'C' || type == 'X' || type == '?';
-}
+bool UpperCaseType(char type) { return type == 'L' || type == 'R' || type == 'C' || type == 'X' || type == '?'; }
 }  // namespace
 
 LineEditorState& LineEditor() {
@@ -66,29 +62,40 @@ uint8_t UpperCase(uint8_t ch) {
 
 bool IsEditPosition(char m) {
   switch (m) {
-    case '#': case '@': case 'L': case 'l': case 'R': case 'r': case 'C': case 'c':
-    case 'X': case 'x': case '$': case '?':
-      return true;
-    default:
-      return false;
+    case '#':
+    case '@':
+    case 'L':
+    case 'l':
+    case 'R':
+    case 'r':
+    case 'C':
+    case 'c':
+    case 'X':
+    case 'x':
+    case '$':
+    case '?': return true;
+    default: return false;
   }
 }
 
 int AcceptChar(char type, uint8_t ch) {
   switch (type) {
     case '#':
-    case '@':
-      return (ch >= '0' && ch <= '9') || ch == '-' ? ch : -1;
-    case 'L': case 'R': case 'C': case 'X':
-      return UpperCase(ch);
-    case 'l': case 'r': case 'c': case 'x': case '$':
-      return ch;
+    case '@': return (ch >= '0' && ch <= '9') || ch == '-' ? ch : -1;
+    case 'L':
+    case 'R':
+    case 'C':
+    case 'X': return UpperCase(ch);
+    case 'l':
+    case 'r':
+    case 'c':
+    case 'x':
+    case '$': return ch;
     case '?': {
       uint8_t u = UpperCase(ch);
       return u == 'J' || u == 'N' || u == 'Y' ? u : -1;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -129,16 +136,17 @@ std::string AlignSegment(char type, const std::string& text) {
   size_t last = text.find_last_not_of(' ');
   std::string core = text.substr(first, last - first + 1);
   switch (type) {
-    case 'L': case 'l':
-      return core + std::string(len - core.size(), ' ');
-    case '#': case 'r': case 'R':
-      return std::string(len - core.size(), ' ') + core;
-    case 'C': case 'c': {
+    case 'L':
+    case 'l': return core + std::string(len - core.size(), ' ');
+    case '#':
+    case 'r':
+    case 'R': return std::string(len - core.size(), ' ') + core;
+    case 'C':
+    case 'c': {
       size_t left = (len - core.size()) / 2;
       return std::string(left, ' ') + core + std::string(len - core.size() - left, ' ');
     }
-    default:
-      return text;
+    default: return text;
   }
 }
 
@@ -168,9 +176,7 @@ void EnterSegment(Field& f) {
   f.insert = true;
 }
 
-void LeaveSegment(Field& f) {
-  SetSegmentText(f, AlignSegment(f.segments[f.segment].type, SegmentText(f)));
-}
+void LeaveSegment(Field& f) { SetSegmentText(f, AlignSegment(f.segments[f.segment].type, SegmentText(f))); }
 
 void StartPosition(Field& f, int resume) {
   f.segment = 0;
@@ -246,18 +252,13 @@ bool SegmentKey(Field& f, uint16_t word, uint16_t& ret) {
     case ScanOf(key::Right):
       if (++f.pos >= s.length) return PassedEnd(f, ret);
       return false;
-    case ScanOf(key::Home):
-      return true;
+    case ScanOf(key::Home): return true;
     case ScanOf(key::End):
       if (f.buffer[size_t(s.start + s.length - 1)] != ' ') return PassedEnd(f, ret);
       f.pos = TextLength(f);
       return true;
-    case ScanOf(key::Del):
-      DeleteAt(f, f.pos);
-      return false;
-    case ScanOf(key::Ins):
-      f.insert = !f.insert;
-      return false;
+    case ScanOf(key::Del): DeleteAt(f, f.pos); return false;
+    case ScanOf(key::Ins): f.insert = !f.insert; return false;
     case ScanOf(key::CtrlRight): {
       std::string t = SegmentText(f);
       int p = f.pos, n = int(t.size());
@@ -276,8 +277,7 @@ bool SegmentKey(Field& f, uint16_t word, uint16_t& ret) {
       f.pos = p;
       return false;
     }
-    default:
-      return true;  // Up, Down, PgUp, PgDn, function keys
+    default: return true;  // Up, Down, PgUp, PgDn, function keys
   }
 }
 

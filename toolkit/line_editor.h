@@ -76,9 +76,9 @@ bool IsEditPosition(char maskChar);
 int AcceptChar(char type, uint8_t ch);
 
 struct Segment {
-  int start = 0;   // 0-based position in the field
+  int start = 0;  // 0-based position in the field
   int length = 0;
-  char type = 0;   // mask character at the first position
+  char type = 0;  // mask character at the first position
 };
 // Maximal runs of edit positions, at most 15 (later runs are not editable).
 std::vector<Segment> SplitSegments(const std::string& mask);
@@ -95,12 +95,12 @@ enum class Step {
 
 struct Field {
   std::string mask;
-  std::string value;   // the caller's value when the edit began (Ctrl+R)
+  std::string value;      // the caller's value when the edit began (Ctrl+R)
   int resumeAtStart = 0;  // resume position when the edit began (Ctrl+Y)
-  std::string buffer;  // work buffer, exactly as long as the mask
+  std::string buffer;     // work buffer, exactly as long as the mask
   std::vector<Segment> segments;
-  int segment = 0;     // current segment, 0-based
-  int pos = 0;         // cursor offset in the current segment
+  int segment = 0;  // current segment, 0-based
+  int pos = 0;      // cursor offset in the current segment
   bool insert = true;
 };
 

@@ -127,20 +127,11 @@ struct Menu {
 
   void MoveByScan(uint8_t scan) {
     switch (scan) {
-      case ScanOf(key::Up):
-        MoveTo(Seek(current, -1));
-        break;
-      case ScanOf(key::Down):
-        MoveTo(Seek(current, +1));
-        break;
-      case ScanOf(key::PgUp):
-        MoveTo(Nearest(1, +1));
-        break;
-      case ScanOf(key::PgDn):
-        MoveTo(Nearest(Count(), -1));
-        break;
-      default:
-        break;  // other function keys, arrows sideways, Alt combinations
+      case ScanOf(key::Up): MoveTo(Seek(current, -1)); break;
+      case ScanOf(key::Down): MoveTo(Seek(current, +1)); break;
+      case ScanOf(key::PgUp): MoveTo(Nearest(1, +1)); break;
+      case ScanOf(key::PgDn): MoveTo(Nearest(Count(), -1)); break;
+      default: break;  // other function keys, arrows sideways, Alt combinations
     }
   }
 

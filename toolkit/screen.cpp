@@ -11,8 +11,8 @@ namespace toolkit {
 
 namespace {
 
-using platform::bda::kColumns;
 using platform::kBiosDataSeg;
+using platform::bda::kColumns;
 
 // Display combination codes of VGA and MCGA adapters.
 bool KnownDisplayCode(uint8_t code) { return code == 0x07 || code == 0x08 || (code >= 0x0A && code <= 0x0C); }
@@ -28,13 +28,10 @@ int AdapterClass() {
   platform::Int10(r);
   if (r.bl() != 0x10) return 3;
   switch (platform::Int11() & 0x30) {
-    case 0x30:
-      return 1;
+    case 0x30: return 1;
     case 0x10:
-    case 0x20:
-      return 2;
-    default:
-      return 0;
+    case 0x20: return 2;
+    default: return 0;
   }
 }
 
@@ -259,16 +256,10 @@ void WindowTitle(int position, const std::string& text, int attr) {
   int col;
   switch (place) {
     case 2:
-    case 5:
-      col = w.col + w.width / 2 - len / 2;
-      break;
+    case 5: col = w.col + w.width / 2 - len / 2; break;
     case 3:
-    case 6:
-      col = w.col + w.width - 2 - len;
-      break;
-    default:
-      col = w.col + 2;
-      break;
+    case 6: col = w.col + w.width - 2 - len; break;
+    default: col = w.col + 2; break;
   }
   PrintAt(row, col, text, attr);
 }
@@ -291,8 +282,7 @@ void SetWindowCount(int16_t count) {
   Toolkit().count = count;
 }
 
-void WindowRecord(uint8_t& row, uint8_t& col, uint8_t& height, uint8_t& width, uint8_t& attr,
-                  uint8_t& shadow) {
+void WindowRecord(uint8_t& row, uint8_t& col, uint8_t& height, uint8_t& width, uint8_t& attr, uint8_t& shadow) {
   const ToolkitState& s = Toolkit();
   if (s.count <= 0) {
     row = col = height = width = attr = shadow = 0;

@@ -18,12 +18,12 @@ namespace toolkit {
 // its failures here, skips the operation and shows nothing).
 namespace err {
 constexpr int16_t kNone = 0;
-constexpr int16_t kNoWindow = 1;       // needs an open window and there is none
-constexpr int16_t kStackFull = 2;      // window stack holds 50 windows
-constexpr int16_t kNothingToClose = 3; // close with no window open
-constexpr int16_t kReleaseFailed = 4;  // a saved area could not be released
-constexpr int16_t kNoMemory = 5;       // no memory for a saved area
-constexpr int16_t kMenusTooDeep = 12;  // menus nested deeper than 10
+constexpr int16_t kNoWindow = 1;        // needs an open window and there is none
+constexpr int16_t kStackFull = 2;       // window stack holds 50 windows
+constexpr int16_t kNothingToClose = 3;  // close with no window open
+constexpr int16_t kReleaseFailed = 4;   // a saved area could not be released
+constexpr int16_t kNoMemory = 5;        // no memory for a saved area
+constexpr int16_t kMenusTooDeep = 12;   // menus nested deeper than 10
 }  // namespace err
 
 constexpr int kMaxWindows = 50;
@@ -35,7 +35,7 @@ struct Geometry {
   uint16_t pageStart = 0;  // byte offset of the page in the segment
   int columns = 80;
   int rows = 25;
-  int adapterClass = 0;    // 4 VGA/MCGA, 3 EGA, 2 colour, 1 mono, 0 unknown
+  int adapterClass = 0;  // 4 VGA/MCGA, 3 EGA, 2 colour, 1 mono, 0 unknown
   int activePage = 0;
 };
 // Reads the geometry; below EGA class it also stores 24 into the BIOS rows
@@ -45,9 +45,9 @@ Geometry ReadGeometry();
 // One window-stack entry.
 struct WindowEntry {
   uint8_t row = 0, col = 0, height = 0, width = 0;
-  uint8_t attr = 0;    // 0 = not drawn, only reserved and saved
-  uint8_t shadow = 0;  // 0 none, 1 lower left, 2 (and above) lower right
-  bool held = false;   // a saved area is held for this slot
+  uint8_t attr = 0;            // 0 = not drawn, only reserved and saved
+  uint8_t shadow = 0;          // 0 none, 1 lower left, 2 (and above) lower right
+  bool held = false;           // a saved area is held for this slot
   std::vector<uint8_t> saved;  // cells under frame and shadow, 2 bytes each
 };
 
@@ -56,7 +56,7 @@ struct WindowEntry {
 // active colour scheme lives in the colour block (colours.h) and is reset
 // together with this state.
 struct ToolkitState {
-  int16_t count = 0;  // windows on the stack, 0..50
+  int16_t count = 0;                // windows on the stack, 0..50
   WindowEntry window[kMaxWindows];  // entry n (1-based) is window[n - 1]
   int16_t error = 0;
 
@@ -109,8 +109,7 @@ void WindowPrint(int row, int col, const std::string& text);
 int16_t WindowCount();
 void SetWindowCount(int16_t count);
 // Window record query: the topmost window (all 0 when there is none).
-void WindowRecord(uint8_t& row, uint8_t& col, uint8_t& height, uint8_t& width, uint8_t& attr,
-                  uint8_t& shadow);
+void WindowRecord(uint8_t& row, uint8_t& col, uint8_t& height, uint8_t& width, uint8_t& attr, uint8_t& shadow);
 
 // Print at position: text with attr, from (row, col) on; a text longer than
 // the row continues on the next row.

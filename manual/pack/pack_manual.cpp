@@ -109,10 +109,8 @@ void CheckChapters(const Manual& m, Checker& check) {
     const std::string& v = m.values[i];
     if (v.size() >= 5 && v[0] == '<' && v[4] == '>') {
       std::string key = v.substr(0, 5);
-      if (headings.count(key))
-        check.Error(m.sourceLine[i], "chapter " + key + " has a second heading line");
-      else
-        headings[key] = int(i);
+      if (headings.count(key)) check.Error(m.sourceLine[i], "chapter " + key + " has a second heading line");
+      else headings[key] = int(i);
       lastHeading = key;
     }
   }
@@ -127,8 +125,7 @@ void CheckChapters(const Manual& m, Checker& check) {
     check.Error(m.lastLine, "no heading line for chapter " + key + ", which the topic menus ask for");
   });
   if (!lastHeading.empty() && lastHeading != manual::kLastChapter)
-    check.Error(m.lastLine,
-                "the last chapter must be " + std::string(manual::kLastChapter) + ", not " + lastHeading);
+    check.Error(m.lastLine, "the last chapter must be " + std::string(manual::kLastChapter) + ", not " + lastHeading);
 }
 
 // The stored bytes as a C++ array for the program.

@@ -10,8 +10,7 @@
 namespace dos::devices {
 
 // BIOS printer status bits.
-constexpr uint8_t kTimeOut = 0x01, kIoError = 0x08, kSelected = 0x10, kOutOfPaper = 0x20,
-                  kNotBusy = 0x80;
+constexpr uint8_t kTimeOut = 0x01, kIoError = 0x08, kSelected = 0x10, kOutOfPaper = 0x20, kNotBusy = 0x80;
 
 // The printer port (1..3) a device name stands for ("lpt1:", "LPT2", "prn"),
 // or 0 for an ordinary file name.

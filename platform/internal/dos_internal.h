@@ -28,9 +28,9 @@ namespace dos::internal {
 // changed span goes back to the disk, so that bytes written by nobody (a
 // gap, a partial last record) stay as they lie.
 struct Page {
-  int64_t number = -1;  // -1: slot unused
-  bool referenced = false;  // used since the clock hand last passed
-  uint32_t valid = 0;       // sectors that hold the file's bytes
+  int64_t number = -1;              // -1: slot unused
+  bool referenced = false;          // used since the clock hand last passed
+  uint32_t valid = 0;               // sectors that hold the file's bytes
   size_t dirtyLo = 0, dirtyHi = 0;  // changed span; empty when clean
   std::unique_ptr<char[]> bytes;
   bool dirty() const { return dirtyHi > dirtyLo; }
@@ -53,7 +53,7 @@ struct OpenFile {
   std::unordered_map<int64_t, size_t> slotOf;  // page number -> index in pages
   size_t hand = 0;                             // the clock's next candidate
   size_t lastSlot = 0;
-  int64_t nextOffset = 0;  // where work in file order goes on
+  int64_t nextOffset = 0;     // where work in file order goes on
   int64_t uncachedPage = -1;  // the page of the last read that took none
   // Sequential output: bytes not yet written.
   std::string out;
