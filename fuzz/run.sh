@@ -3,8 +3,8 @@
 # fuzz/run.sh [SECONDS] [TARGET...]: builds the libFuzzer binaries (clang, with
 # the sanitizers) into build-fuzz and runs each target for SECONDS (20)
 # over a copy of its seed corpus, the targets side by side (as many at once
-# as there are processors). A crash fails the run and prints the input that
-# caused it (as hex), kept under build-fuzz/crashes/.
+# as there are processors, and a quarter more). A crash fails the run and
+# prints the input that caused it (as hex), kept under build-fuzz/crashes/.
 # fuzz/run.sh build [TARGET...]: only builds them. MRDN_BUILD_JOBS: compile
 # jobs at once (default: one a processor).
 set -euo pipefail
@@ -42,7 +42,9 @@ fuzz_one() {
   fi
 }
 
-max=$(nproc)
+# A few targets more than processors still run at once: a second round
+# for the last two or three would double the run for little more work.
+max=$(($(nproc) * 5 / 4 + 1))
 for t in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$max" ]; do wait -n || true; done
   fuzz_one "$t" &
