@@ -15,10 +15,6 @@
 #include "platform/machine.h"
 #include "toolkit/screen.h"
 
-#ifndef MRDN_VERSION
-#define MRDN_VERSION "0"
-#endif
-
 namespace host {
 namespace {
 

@@ -55,10 +55,6 @@ common::HandOver HandOverFor(int title, int row) {
   return h;
 }
 
-#ifndef MRDN_OPTION_DIR
-#define MRDN_OPTION_DIR "lib/meridan"
-#endif
-
 std::string OptionPath(const std::string& program) {
   const std::string exe = platform::OwnExecutable();
   if (exe.empty()) return program;
