@@ -35,16 +35,16 @@
 // directory defaults to /tmp, records to 1,000,000.
 #include <fcntl.h>
 #include <hamlib/rig.h>
-#include <sys/stat.h>
 #include <hamlib/rotator.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -90,11 +90,10 @@ std::string RandomLocator(std::mt19937& rng) {
 std::string MakeRecord(std::mt19937& rng, unsigned countries) {
   char rec[kRec + 1];
   char country[21];
-  std::snprintf(country, sizeof country, "%c%c%cLAND %05u", char('A' + rng() % 26),
-                char('A' + rng() % 26), char('a' + rng() % 26), unsigned(rng() % countries));
-  std::snprintf(rec, sizeof rec, "%c%c%-3u%-20s%-5s%2u%3s%5s%-6s", char('A' + rng() % 26),
-                char('A' + rng() % 26), unsigned(rng() % 100), country, "EU-14",
-                unsigned(rng() % 90), "", "", RandomLocator(rng).c_str());
+  std::snprintf(country, sizeof country, "%c%c%cLAND %05u", char('A' + rng() % 26), char('A' + rng() % 26),
+                char('a' + rng() % 26), unsigned(rng() % countries));
+  std::snprintf(rec, sizeof rec, "%c%c%-3u%-20s%-5s%2u%3s%5s%-6s", char('A' + rng() % 26), char('A' + rng() % 26),
+                unsigned(rng() % 100), country, "EU-14", unsigned(rng() % 90), "", "", RandomLocator(rng).c_str());
   return std::string(rec, kRec);
 }
 
@@ -106,7 +105,12 @@ void WritePrefixFile(const std::string& path, long records, unsigned seed, unsig
 
 int Headless(const std::function<void()>& work, std::vector<platform::ScriptStep> keys) {
   platform::HeadlessFrontEnd fe(std::move(keys));
-  return platform::RunHeadless([&] { work(); return 0; }, fe);
+  return platform::RunHeadless(
+      [&] {
+        work();
+        return 0;
+      },
+      fe);
 }
 
 void Fresh() {
@@ -133,7 +137,8 @@ void SphericalQrb(double lon1, double lat1, double lon2, double lat2, double& km
     return;
   }
   km = 111.2 * std::acos(c) / kRad;
-  az = std::atan2(std::sin(dl) * std::cos(p2), std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) /
+  az = std::atan2(std::sin(dl) * std::cos(p2),
+                  std::cos(p1) * std::sin(p2) - std::sin(p1) * std::cos(p2) * std::cos(dl)) /
        kRad;
   az = std::fmod(360.0 + az, 360.0);
 }
@@ -273,8 +278,7 @@ void Pass(const std::string& dir, long records) {
   const double pass = Seconds(t);
   std::printf("distance/angle pass, %ld records\n", records);
   std::printf("  %-40s %8.3f s\n", "bare LocatorDistanceAzimuth calls", bare);
-  std::printf("  %-40s %8.3f s  (%.2fx the bare calls)\n", "DistanceAnglePass (calculate)", pass,
-              pass / bare);
+  std::printf("  %-40s %8.3f s  (%.2fx the bare calls)\n", "DistanceAnglePass (calculate)", pass, pass / bare);
   std::filesystem::remove(path);
 }
 
@@ -380,8 +384,8 @@ void Sort(const char* self, const std::string& dir, long records) {
   constexpr unsigned kCountries = 324;
   WritePrefixFile(source, records, 9, kCountries);
   const paired::Figures f = Pair(self, dir, source, records, "sort", "sort-peer");
-  std::printf("sort on Country, %ld records, %u distinct countries, whole processes in turn%s\n", records,
-              kCountries, f.ok ? ", both files identical" : "");
+  std::printf("sort on Country, %ld records, %u distinct countries, whole processes in turn%s\n", records, kCountries,
+              f.ok ? ", both files identical" : "");
   paired::Print("Sort on Country command (sort, search file)", "peer: sort in memory, write, build index", f);
   std::filesystem::remove(source);
 }
@@ -393,8 +397,7 @@ long PeakKb(const char* self, const std::string& what, const std::string& dir, l
   const std::string path = dir + "/meridan.prf";
   WritePrefixFile(path, records, 3);
   std::filesystem::remove(dir + "/meridan.pri");
-  const std::string command =
-      std::string(self) + " --child " + what + " " + dir + " " + std::to_string(records);
+  const std::string command = std::string(self) + " --child " + what + " " + dir + " " + std::to_string(records);
   long kb = -1;
   if (FILE* out = ::popen(command.c_str(), "r")) {
     if (std::fscanf(out, "%ld", &kb) != 1) kb = -1;
@@ -437,7 +440,8 @@ int Child(const std::string& what, const std::string& dir, long records) {
   ::setenv("MERIDAN_FREEMEM", "100000000000", 1);
   Fresh();
   if (what == "sort") {
-    Headless([] { prefixedit::SortPrefixFile(prefixedit::SortKey::Country); }, {platform::key::Char('y'), platform::key::Char(' ')});
+    Headless([] { prefixedit::SortPrefixFile(prefixedit::SortKey::Country); },
+             {platform::key::Char('y'), platform::key::Char(' ')});
   } else if (what == "delete") {
     DeleteRun(records);
   } else if (what == "idle") {
@@ -454,8 +458,8 @@ void Memory(const char* self, const std::string& dir, long records) {
   for (const char* what : {"sort", "delete"}) {
     const long small = PeakKb(self, what, dir, 10000);
     const long large = PeakKb(self, what, dir, records);
-    std::printf("  %-8s %8d records %8ld KB   %8ld records %8ld KB   (+%.1f MB)\n", what, 10000, small,
-                records, large, double(large - small) / 1024.0);
+    std::printf("  %-8s %8d records %8ld KB   %8ld records %8ld KB   (+%.1f MB)\n", what, 10000, small, records,
+                large, double(large - small) / 1024.0);
   }
 }
 
@@ -659,8 +663,7 @@ int main(int argc, char** argv) {
   if (only.empty() || only == "geometry") Geometry();
   if (only.empty() || only == "pass") Pass(dir, records);
   if (only.empty() || only == "sort") Sort(self.c_str(), dir, records);
-  if (only.empty() || only == "memory")
-    Memory(self.c_str(), dir, records);
+  if (only.empty() || only == "memory") Memory(self.c_str(), dir, records);
   if (only.empty() || only == "distinct") DistinctPass(self.c_str(), dir, records);
   if (only.empty() || only == "realpass") RealPass(self.c_str(), dir, records);
   if (only.empty() || only == "delete") Delete(self.c_str(), dir, records);

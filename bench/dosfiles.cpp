@@ -38,8 +38,8 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 }
 
 void MakeRecord(int64_t n, char* out) {
-  std::snprintf(out, kRec + 1, "%-5lld%-20s%-5s%2d%3d%5d%-6s", static_cast<long long>(n % 100000),
-                "COUNTRY", "EU-14", int(n % 90), int(n % 360), int(n % 20000), "JO22MM");
+  std::snprintf(out, kRec + 1, "%-5lld%-20s%-5s%2d%3d%5d%-6s", static_cast<long long>(n % 100000), "COUNTRY", "EU-14",
+                int(n % 90), int(n % 360), int(n % 20000), "JO22MM");
 }
 
 long MaxRssKb() {
@@ -198,9 +198,8 @@ int main(int argc, char** argv) {
   same = same && back == all;
 
   long rssAfter = MaxRssKb();
-  std::printf("records: %lld of %d bytes (%.1f MB), check %llu, file %s\n",
-              static_cast<long long>(records), kRec, double(all.size()) / 1e6,
-              static_cast<unsigned long long>(check), same ? "identical" : "DIFFERENT");
+  std::printf("records: %lld of %d bytes (%.1f MB), check %llu, file %s\n", static_cast<long long>(records), kRec,
+              double(all.size()) / 1e6, static_cast<unsigned long long>(check), same ? "identical" : "DIFFERENT");
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];

@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -53,8 +52,8 @@ Figures Summarise(std::vector<double> v) {
 }
 
 void Print(const char* what, const Figures& f) {
-  std::printf("  %-30s n=%-5zu p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  >5 ms: %zu\n", what, f.n, f.p50,
-              f.p99, f.max, f.over5);
+  std::printf("  %-30s n=%-5zu p50 %7.3f ms  p99 %7.3f ms  max %7.3f ms  >5 ms: %zu\n", what, f.n, f.p50, f.p99,
+              f.max, f.over5);
 }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
@@ -195,14 +194,16 @@ void ThroughTerminal(const fs::path& dir, const fs::path& bin, int typingRounds,
   for (int i = 0; i < typingRounds; ++i) {
     for (const char* k : {"k", "\x7f"}) {
       double ms = KeyLatency(t, k, 20);
-      if (ms < 0) ++lost; else typing.push_back(ms);
+      if (ms < 0) ++lost;
+      else typing.push_back(ms);
     }
   }
   for (int i = 0; i < enterRounds; ++i) {
     t.Send("k");
     t.Drain(20, 1000);
     double ms = KeyLatency(t, "\r", 30);
-    if (ms < 0) ++lost; else enter.push_back(ms);
+    if (ms < 0) ++lost;
+    else enter.push_back(ms);
     t.Send("\x1bOP");  // F1: out of the picker
     t.Drain(30, 1000);
   }

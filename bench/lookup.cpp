@@ -133,20 +133,15 @@ int main(int argc, char** argv) {
     }
     ++differ;
     std::string cause;
-    if (Has(b.text, "nothing found"))
-      cause = "the search finds nothing (a one-letter prefix in another bucket)";
-    else if (Has(b.text, "no prefix found leads"))
-      cause = "the search finds only longer prefixes";
-    else if (a.Kind == tools::RuleKind::ExactCall)
-      cause = "an exact call of the country file";
-    else if (a.Searched != a.Call)
-      cause = "a location prefix after the call (/W7 ...)";
-    else
-      cause = "another prefix";
+    if (Has(b.text, "nothing found")) cause = "the search finds nothing (a one-letter prefix in another bucket)";
+    else if (Has(b.text, "no prefix found leads")) cause = "the search finds only longer prefixes";
+    else if (a.Kind == tools::RuleKind::ExactCall) cause = "an exact call of the country file";
+    else if (a.Searched != a.Call) cause = "a location prefix after the call (/W7 ...)";
+    else cause = "another prefix";
     causes[cause].push_back(calls[i]);
   }
-  std::printf("%zu calls of %s (every %zu-th of %zu), prefix list and rules from %s\n", calls.size(),
-              scp.c_str(), all.size() / calls.size(), all.size(), cty.c_str());
+  std::printf("%zu calls of %s (every %zu-th of %zu), prefix list and rules from %s\n", calls.size(), scp.c_str(),
+              all.size() / calls.size(), all.size(), cty.c_str());
   std::printf("country file resolves:                     %d\n", resolved);
   std::printf("look-up names its country and rule:        %d of %d\n", named, resolved);
   std::printf("editor's search agrees with the country file: %d of %d (%.1f%%)\n", agree, resolved,

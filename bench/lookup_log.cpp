@@ -74,8 +74,7 @@ int PlainLookup(const std::string& cty) {
         const size_t cut = item.find_first_of("([<{~ ");
         if (cut != std::string::npos) item.resize(cut);
         if (!item.empty()) {
-          if (item[0] == '=')
-            exact.emplace(item.substr(1), entities.size() - 1);
+          if (item[0] == '=') exact.emplace(item.substr(1), entities.size() - 1);
           else {
             prefixes.emplace(item, entities.size() - 1);
             longest = std::max(longest, item.size());
@@ -167,8 +166,8 @@ int main(int argc, char** argv) {
   }
   const std::string nowhere = (dir / "none" / "meridan.prf").string();
   const std::vector<std::string> plain = {self.string(), "--plain", cty};
-  const std::vector<std::string> lookup = {tool, "lookup", "--country-file", cty, "--prefix-file", nowhere,
-                                           "--format", "tsv", "-"};
+  const std::vector<std::string> lookup = {
+      tool, "lookup", "--country-file", cty, "--prefix-file", nowhere, "--format", "tsv", "-"};
   std::vector<std::string> searched = lookup;
   searched[5] = prf;
 
@@ -204,8 +203,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double p = Median(tPlain), l = Median(tLookup), s = Median(tSearched);
-  std::printf("100,000 calls of %s on standard input, %s, median of %d rounds in turn\n", scp.c_str(),
-              cty.c_str(), rounds);
+  std::printf("100,000 calls of %s on standard input, %s, median of %d rounds in turn\n", scp.c_str(), cty.c_str(),
+              rounds);
   std::printf("plain longest-prefix look-up:          %8.1f ms  peak %6ld KB\n", p * 1e3, peakPlain);
   std::printf("mrdn-prefix lookup --format tsv:       %8.1f ms  %.2fx the plain one (goal 1.2x)\n", l * 1e3, l / p);
   std::printf("  with the editor's search beside it:  %8.1f ms  %.2fx the plain one\n", s * 1e3, s / p);

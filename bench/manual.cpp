@@ -19,9 +19,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -172,19 +172,22 @@ int main(int argc, char** argv) {
 
   std::printf("viewer: %s\nmanual lines: %d\n", viewer.c_str(), manual::LineCount());
   const double ours = Median(startMs), less = Median(lessStartMs), floor = Median(floorMs);
-  std::printf("start-up to first menu, median of %d: MRDN_E01 %.2f ms, less %.2f ms, %.2fx (goal < 20 ms, "
-              "within 1.2x)\n",
-              runs, ours, less, ours / less);
-  std::printf("  of which the harness floor (/bin/echo of the same words): %.2f ms; beyond it MRDN_E01 %.2f ms, "
-              "less %.2f ms\n",
-              floor, ours - floor, less - floor);
+  std::printf(
+      "start-up to first menu, median of %d: MRDN_E01 %.2f ms, less %.2f ms, %.2fx (goal < 20 ms, "
+      "within 1.2x)\n",
+      runs, ours, less, ours / less);
+  std::printf(
+      "  of which the harness floor (/bin/echo of the same words): %.2f ms; beyond it MRDN_E01 %.2f ms, "
+      "less %.2f ms\n",
+      floor, ours - floor, less - floor);
   const double cpu = Median(cpuMs), lessCpu = Median(lessCpuMs);
   std::printf("  processor time to the first screen, median: MRDN_E01 %.2f ms, less %.2f ms, %.2fx\n", cpu, lessCpu,
               cpu / lessCpu);
   std::printf("bytes to open the chapter: %zu\n", opened.size());
-  std::printf("one Down step, median of 10: MRDN_E01 %.0f bytes, less (j) %.0f bytes; "
-              "one line with its colours %zu bytes, goal <= %zu\n",
-              Median(stepBytes), Median(lessStep), lineBytes, 2 * lineBytes);
+  std::printf(
+      "one Down step, median of 10: MRDN_E01 %.0f bytes, less (j) %.0f bytes; "
+      "one line with its colours %zu bytes, goal <= %zu\n",
+      Median(stepBytes), Median(lessStep), lineBytes, 2 * lineBytes);
   std::printf("one page: MRDN_E01 PgDn %.0f bytes, less (space) %.0f bytes\n", pageBytes, lessPage);
   return 0;
 }

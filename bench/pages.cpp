@@ -88,8 +88,7 @@ size_t Digits(int n) { return std::to_string(n).size(); }
 // With crossGaps, getting past unchanged cells between two changed ones in
 // a row costs the cheaper of writing them again and a move right (which any
 // writer must pay one way or the other).
-size_t LowerBound(const Screen& before, const Screen& after, bool crossGaps = false, int rows = 25,
-                  int cols = 80) {
+size_t LowerBound(const Screen& before, const Screen& after, bool crossGaps = false, int rows = 25, int cols = 80) {
   size_t bytes = 0;
   bool penKnown = false;
   Look pen;
@@ -189,8 +188,8 @@ void ViewerPages(const fs::path& dir, const fs::path& bin) {
   std::string start = Drain(c.fd, 300);
   emu.Feed(start);
   Screen page = Snapshot(emu);
-  Report("MRDN_E01 first page (from our clear on)", FromClear(start),
-         7 + LowerBound(ClearedLike(page), page), 7 + LowerBound(ClearedLike(page), page, true));
+  Report("MRDN_E01 first page (from our clear on)", FromClear(start), 7 + LowerBound(ClearedLike(page), page),
+         7 + LowerBound(ClearedLike(page), page, true));
   std::printf("%-44s %6zu bytes (terminal set-up included)\n", "", start.size());
   Send(c.fd, "g");
   std::string more = Drain(c.fd, 200);
@@ -261,15 +260,17 @@ void BrowserPgDn(const fs::path& dir, const fs::path& bin, int rounds) {
     }
     paired.push_back(lessMs.back() > 0 ? ms.back() / lessMs.back() : 0);
   }
-  std::printf("MRDN_E02 browser PgDn, median of %d pages: %.0f bytes, %.3f ms; ratio to the lower bound %.3f "
-              "(max %.3f), with gaps crossed %.3f (max %.3f)\n",
-              rounds - 1, Median(bytes), Median(ms), Median(ratio), *std::max_element(ratio.begin(), ratio.end()),
-              Median(gapRatio), *std::max_element(gapRatio.begin(), gapRatio.end()));
+  std::printf(
+      "MRDN_E02 browser PgDn, median of %d pages: %.0f bytes, %.3f ms; ratio to the lower bound %.3f "
+      "(max %.3f), with gaps crossed %.3f (max %.3f)\n",
+      rounds - 1, Median(bytes), Median(ms), Median(ratio), *std::max_element(ratio.begin(), ratio.end()),
+      Median(gapRatio), *std::max_element(gapRatio.begin(), gapRatio.end()));
   std::printf("less records.txt, space, median of %d: %.0f bytes, %.3f ms\n", rounds - 1, Median(lessBytes),
               Median(lessMs));
   const auto [lo, hi] = std::minmax_element(paired.begin(), paired.end());
-  std::printf("browser PgDn time / less page time, paired in turn: %.2f (%.2f - %.2f) over %zu rounds (goal <= 1.5)\n",
-              Median(paired), *lo, *hi, paired.size());
+  std::printf(
+      "browser PgDn time / less page time, paired in turn: %.2f (%.2f - %.2f) over %zu rounds (goal <= 1.5)\n",
+      Median(paired), *lo, *hi, paired.size());
   Send(l.fd, "q");
   End(l);
   End(c);

@@ -152,8 +152,7 @@ inline bool Index(const std::string& prefixFile, const std::string& searchFile) 
 // Deletion: the records not marked (mark[n], n from 1) streamed into a new
 // prefix file that replaces the old one on disk, their prefixes kept for
 // the new search file.
-inline bool Delete(const std::string& prefixFile, const std::string& searchFile,
-                   const std::vector<uint8_t>& mark) {
+inline bool Delete(const std::string& prefixFile, const std::string& searchFile, const std::vector<uint8_t>& mark) {
   const int in = ::open(prefixFile.c_str(), O_RDONLY | O_CLOEXEC);
   const std::string scratch = prefixFile + ".new";
   const int out = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -50,9 +50,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 std::vector<tools::CountryPrefix> RealPrefixes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -212,8 +210,8 @@ FirstLookup TimedBareWalk(int32_t bucket, bool whole) {
     } else if (::pread(fd, read, kNodeLength, off_t(at)) != kNodeLength) {
       break;
     }
-    const int32_t next = int32_t(uint32_t(bytes[6]) | uint32_t(bytes[7]) << 8 | uint32_t(bytes[8]) << 16 |
-                                 uint32_t(bytes[9]) << 24);
+    const int32_t next =
+        int32_t(uint32_t(bytes[6]) | uint32_t(bytes[7]) << 8 | uint32_t(bytes[8]) << 16 | uint32_t(bytes[9]) << 24);
     if (next == 0) break;
     ++count;
     node = next;
@@ -279,20 +277,28 @@ void FirstLookups(const std::vector<tools::CountryPrefix>& real) {
         if (i == 1) {
           const bool wholeFile = whole.first < each.first;
           paired[q] = paired::InTurn(
-              9, [&search] { return paired::Run{FromChild<FirstLookup>([&search] { return TimedFirstLookup(search); },
-                                                                      FirstLookup{-1, -1}).first, 0, true, 0}; },
+              9,
+              [&search] {
+                return paired::Run{
+                    FromChild<FirstLookup>([&search] { return TimedFirstLookup(search); }, FirstLookup{-1, -1}).first,
+                    0, true, 0};
+              },
               [bucket, wholeFile] {
-                return paired::Run{FromChild<FirstLookup>([bucket, wholeFile] { return TimedBareWalk(bucket, wholeFile); },
-                                                          FirstLookup{-1, -1}).first, 0, true, 0};
+                return paired::Run{
+                    FromChild<FirstLookup>([bucket, wholeFile] { return TimedBareWalk(bucket, wholeFile); },
+                                           FirstLookup{-1, -1})
+                        .first,
+                    0, true, 0};
               });
           floorName[q] = wholeFile ? "the whole file in one read" : "one pread(2) a node";
         }
       }
     }
   }
-  std::printf("first lookup after opening (median of 5 fresh processes), ms;\n"
-              "bare: the same chain walked and nothing else, with one pread(2) a node or the\n"
-              "whole file in one read, whichever is cheaper (its floor)\n");
+  std::printf(
+      "first lookup after opening (median of 5 fresh processes), ms;\n"
+      "bare: the same chain walked and nothing else, with one pread(2) a node or the\n"
+      "whole file in one read, whichever is cheaper (its floor)\n");
   std::printf("  %-8s %9s %9s %9s %9s %9s %9s %9s %8s %9s\n", "search", "entries", "10k first", "10k bare",
               "10k again", "1M first", "1M bare", "1M again", "1M/10k", "1M/bare");
   for (int q = 0; q < 3; ++q) {
@@ -305,16 +311,13 @@ void FirstLookups(const std::vector<tools::CountryPrefix>& real) {
       static char text[8][32];
       static int k = 0;
       char* t = text[k++ % 8];
-      if (shown)
-        std::snprintf(t, 32, "%.3f", s * 1e3);
-      else
-        std::snprintf(t, 32, "-");
+      if (shown) std::snprintf(t, 32, "%.3f", s * 1e3);
+      else std::snprintf(t, 32, "-");
       return t;
     };
-    std::printf("  %-8s %9s %9s %9s %9s %9s %9s %9s %8.2f %9s\n", searches[q], entries,
-                ms(median[0][q][0], true), ms(bare[0][q][0], q != 1), ms(median[0][q][1], true),
-                ms(median[1][q][0], true), ms(bare[1][q][0], q != 1), ms(median[1][q][1], true),
-                median[1][q][0] / median[0][q][0], ratio);
+    std::printf("  %-8s %9s %9s %9s %9s %9s %9s %9s %8.2f %9s\n", searches[q], entries, ms(median[0][q][0], true),
+                ms(bare[0][q][0], q != 1), ms(median[0][q][1], true), ms(median[1][q][0], true),
+                ms(bare[1][q][0], q != 1), ms(median[1][q][1], true), median[1][q][0] / median[0][q][0], ratio);
   }
   std::printf("at 1M, first lookup and its floor as fresh processes in turn, paired ratio:\n");
   for (int q = 0; q < 3; ++q)

@@ -56,10 +56,8 @@ std::string Generate(size_t n, int shift) {
       out += i % 12 == 0 ? "    " : ",";
       for (size_t v = k++, c = 0; c < 5; ++c, v /= 36) out += kChars[v % 36];
       if ((i + size_t(shift)) % 7 == 0) out += "(" + std::to_string(1 + (i + size_t(shift)) % 40) + ")";
-      if (i + 1 == per)
-        out += ";\n";
-      else if (i % 12 == 11)
-        out += ",\n";
+      if (i + 1 == per) out += ";\n";
+      else if (i % 12 == 11) out += ",\n";
     }
   }
   return out;
@@ -209,15 +207,13 @@ int main(int argc, char** argv) {
           const bool isTool = (side == 0) == toolFirst;
           // Each update starts from a fresh import of the older file.
           if (k == 1) {
-            if (isTool)
-              Child({tool, "import", older, "--out", list, "--force"});
-            else
-              Child({self.string(), "--plain-import", older, plainList});
+            if (isTool) Child({tool, "import", older, "--out", list, "--force"});
+            else Child({self.string(), "--plain-import", older, plainList});
           }
           const paired::Run r = k == 0 ? (isTool ? Child({tool, "import", older, "--out", list, "--force"})
-                                         : Child({self.string(), "--plain-import", older, plainList}))
-                               : (isTool ? Child({tool, "update", newer, list})
-                                         : Child({self.string(), "--plain-update", newer, plainList}));
+                                                 : Child({self.string(), "--plain-import", older, plainList}))
+                                       : (isTool ? Child({tool, "update", newer, list})
+                                                 : Child({self.string(), "--plain-update", newer, plainList}));
           t[k][isTool ? 0 : 1].push_back(r.seconds);
           kb[k][isTool ? 0 : 1].push_back(double(r.peakKb));
           peak[k][isTool ? 0 : 1] = std::max(peak[k][isTool ? 0 : 1], r.peakKb);
@@ -228,10 +224,8 @@ int main(int argc, char** argv) {
       const double a = Median(t[k][0]), b = Median(t[k][1]);
       std::printf("%10zu %-7s %10.2f %10.2f %6.2fx %10.1f %10.1f %6.2fx", n, k == 0 ? "import" : "update", a, b,
                   a / b, peak[k][0] / 1024.0, peak[k][1] / 1024.0, double(peak[k][0]) / double(peak[k][1]));
-      if (base[k][0] > 0)
-        std::printf("  growth %.1f (plain %.1f)", a / base[k][0], b / base[k][1]);
-      else
-        base[k][0] = a, base[k][1] = b;
+      if (base[k][0] > 0) std::printf("  growth %.1f (plain %.1f)", a / base[k][0], b / base[k][1]);
+      else base[k][0] = a, base[k][1] = b;
       std::printf("\n");
       // Within each round, the tool's run against the plain one's.
       std::vector<double> time, memory;

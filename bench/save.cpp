@@ -82,20 +82,16 @@ int main(int argc, char** argv) {
     for (bool durable : {true, false}) {
       auto t = Clock::now();
       dos::PutRecord(1, r, record);
-      if (durable)
-        dos::Commit(1);
-      else
-        dos::HandOverWrites();
+      if (durable) dos::Commit(1);
+      else dos::HandOverWrites();
       (durable ? overwrite : overwriteHanded).ms.push_back(Ms(t));
 
       t = Clock::now();
       dos::PutRecord(1, ++appended, record);
       if (durable) dos::Commit(1);
       dos::PutRecord(5, ++nodes, node);
-      if (durable)
-        dos::Commit(5);
-      else
-        dos::HandOverWrites();
+      if (durable) dos::Commit(5);
+      else dos::HandOverWrites();
       (durable ? add : addHanded).ms.push_back(Ms(t));
     }
   }

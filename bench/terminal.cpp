@@ -199,8 +199,8 @@ int main(int argc, char** argv) {
   ::waitpid(pid, &status, 0);
 
   std::printf("terminal front end through a pseudo-terminal (TERM=xterm-256color, 80x25)\n");
-  std::printf("key-to-screen latency, one-cell change, %d keys: median %.0f us, p99 %.0f us, max %.0f us\n",
-              keys, us[us.size() / 2], us[us.size() * 99 / 100], us.back());
+  std::printf("key-to-screen latency, one-cell change, %d keys: median %.0f us, p99 %.0f us, max %.0f us\n", keys,
+              us[us.size() / 2], us[us.size() * 99 / 100], us.back());
   std::printf("bytes for the first page:                 %zu\n", startBytes);
   std::printf("bytes for a one-cell change (glyph+colour): %zu (cursor hidden), %zu (cursor shown)\n",
               Median(oneCell), Median(oneCellCursor));

@@ -42,9 +42,8 @@ int main() {
     toolkit::OpenWindow(1, 1, 24, 78, 0x1F, 2, 2);
     toolkit::CloseWindow();
   });
-  double help = MedianMicros(21, 500, [] {
-    toolkit::HelpLine(25, " ^ESC^-Menu  ^F1^-Prefix  ^F2^-Save    ", 0x70, 0x74);
-  });
+  double help =
+      MedianMicros(21, 500, [] { toolkit::HelpLine(25, " ^ESC^-Menu  ^F1^-Prefix  ^F2^-Save    ", 0x70, 0x74); });
   const std::string seven =
       "<A >All Prefix data  <P >Add Prefix data  <E >Edit Prefix data <D >Delete records   "
       "<S >Sort Prefixfile  <n >Angle / Distance <C >Create Searchfile";

@@ -140,27 +140,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::HeadlessFrontEnd fe({platform::key::Char('y'), platform::key::Char(' '), platform::key::Char(' ')});
   platform::ArmErrorHandler([](int, int) { return false; });  // Stop at the first error
   bool stopped = false;
-  const int code = platform::RunHeadless([&] {
-    try {
-      switch (op) {
-        case 0: SortPrefixFile(prefixedit::SortKey::Prefix); break;
-        case 1: SortPrefixFile(prefixedit::SortKey::Country); break;
-        case 2:
-          toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
-          toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
-          OpenPrefixFile();
-          CountPrefixRecords();
-          DeleteMarked(mark);
-          break;
-        case 3: DistanceAnglePass(prefixedit::PassMode::Calculate); break;
-        case 4: DistanceAnglePass(prefixedit::PassMode::Clear); break;
-        case 5: CreateSearchFileCommand(); break;
-      }
-    } catch (const platform::ProgramEnd&) {
-      stopped = true;
-    }
-    return 0;
-  }, fe);
+  const int code = platform::RunHeadless(
+      [&] {
+        try {
+          switch (op) {
+            case 0: SortPrefixFile(prefixedit::SortKey::Prefix); break;
+            case 1: SortPrefixFile(prefixedit::SortKey::Country); break;
+            case 2:
+              toolkit::OpenWindow(2, 1, 23, 80, 0x17, 1, 0);
+              toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
+              OpenPrefixFile();
+              CountPrefixRecords();
+              DeleteMarked(mark);
+              break;
+            case 3: DistanceAnglePass(prefixedit::PassMode::Calculate); break;
+            case 4: DistanceAnglePass(prefixedit::PassMode::Clear); break;
+            case 5: CreateSearchFileCommand(); break;
+          }
+        } catch (const platform::ProgramEnd&) {
+          stopped = true;
+        }
+        return 0;
+      },
+      fe);
   dos::CloseAll();
   if (stopped || code != 0) {
     platform::DisarmErrorHandler();
@@ -180,8 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // The sort orders the whole records; a partial last one that the
       // editor counts (23 bytes or more) stays where it is.
       const size_t whole = std::min(after.size(), prf.size() / kRecord);
-      for (size_t i = 1; i < whole; ++i)
-        Require(after[i - 1].compare(start, length, after[i], start, length) <= 0);
+      for (size_t i = 1; i < whole; ++i) Require(after[i - 1].compare(start, length, after[i], start, length) <= 0);
       break;
     }
     case 2: {

@@ -29,8 +29,8 @@ void CheckRecords(const std::vector<tools::CountryPrefix>& records, const tools:
     Require(r.Country.size() <= 20);
     Require(r.CqZone.size() == 5 && r.CqZone[2] == '-');
     const std::string continent = r.CqZone.substr(0, 2);
-    Require(continent == "AF" || continent == "AN" || continent == "AS" || continent == "EU" ||
-            continent == "NA" || continent == "OC" || continent == "SA");
+    Require(continent == "AF" || continent == "AN" || continent == "AS" || continent == "EU" || continent == "NA" ||
+            continent == "OC" || continent == "SA");
     Require(InRange(r.CqZone[3], '0', '9') && InRange(r.CqZone[4], '0', '9') && r.CqZone.substr(3) != "00");
     Require(!r.ItuZone.empty() && r.ItuZone.size() <= 2 && r.ItuZone[0] != '0');
     for (char c : r.ItuZone) Require(InRange(c, '0', '9'));
@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool csv : {false, true}) {
     tools::ImportSummary summary;
     try {
-      const auto records = csv ? tools::ParseCtyCsv(text, "cty.csv", summary)
-                               : tools::ParseCtyDat(text, "cty.dat", summary);
+      const auto records =
+          csv ? tools::ParseCtyCsv(text, "cty.csv", summary) : tools::ParseCtyDat(text, "cty.dat", summary);
       CheckRecords(records, summary);
     } catch (const tools::CountryFileError& e) {
       // "NAME:LINE: what"

@@ -136,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Statement([&] { dos::GetRecord(1, r, got.data()); });
         std::string want(size_t(recLen), ' ');
         size_t off = size_t((r - 1) * recLen);
-        if (off < model.size()) want.replace(0, std::min(size_t(recLen), model.size() - off), model, off, size_t(recLen));
+        if (off < model.size())
+          want.replace(0, std::min(size_t(recLen), model.size() - off), model, off, size_t(recLen));
         Require(got == want);
         break;
       }
@@ -170,9 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!past) Require(model.compare(size_t(off), len, got) == 0);
         break;
       }
-      case 4:
-        Require(dos::Length(1) == int64_t(model.size()));
-        break;
+      case 4: Require(dos::Length(1) == int64_t(model.size())); break;
       case 5:
         if (in.Take(1) % 4 == 0) {
           Statement([&] { dos::Close(1); });

@@ -38,8 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view pattern = in.substr(0, zero);
   std::string_view name = zero == std::string_view::npos ? std::string_view() : in.substr(zero + 1);
   bool want = Reference(pattern, name);
-  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
-      name.find('.') == std::string_view::npos)
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos)
     want = want || Reference(pattern.substr(0, pattern.size() - 2), name);
   if (dos::NameMatches(pattern, name) != want) __builtin_trap();
   return 0;

@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const tools::Shoreline& line : coast.lines) {
     Require(line.lon.size() >= 2 && line.lon.size() == line.lat.size());
     // All of a piece within one bin.
-    const double lon0 = std::floor(line.lon[0] / side) * side, lat0 = std::floor((line.lat[0] + 90) / side) * side - 90;
+    const double lon0 = std::floor(line.lon[0] / side) * side,
+                 lat0 = std::floor((line.lat[0] + 90) / side) * side - 90;
     for (size_t k = 0; k < line.lon.size(); ++k) {
       Require(line.lon[k] >= 0 && line.lon[k] <= 360 && line.lat[k] >= -90 && line.lat[k] <= 90);
       Require(line.lon[k] >= lon0 - side && line.lon[k] <= lon0 + 2 * side);

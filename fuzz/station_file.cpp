@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "common/station.h"
-#include "fuzz/scratch.h"
 #include "common/station_file.h"
+#include "fuzz/scratch.h"
 
 namespace {
 

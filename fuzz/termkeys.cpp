@@ -7,8 +7,8 @@
 // the next keys), no byte gives more than two keys, and plain ASCII text
 // without escapes comes out as its characters, one key each.
 #define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
 #include <fcntl.h>
+#include <ncursesw/curses.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 

@@ -58,8 +58,8 @@ std::string CountryFile(const std::map<std::string, Item>& items, const int (&zo
     }
     if (list.empty()) continue;
     text += std::string(kEntities[e]) + ": " + std::to_string(zones[e][0]) + ": " + std::to_string(zones[e][1]) +
-            ": EU: " + std::to_string(10 + 7 * int(e)) + ".5: " + std::to_string(-20 * int(e)) + ".25: -1.0: " +
-            kPrefixes[e] + ":\n    " + list + ";\n";
+            ": EU: " + std::to_string(10 + 7 * int(e)) + ".5: " + std::to_string(-20 * int(e)) +
+            ".25: -1.0: " + kPrefixes[e] + ":\n    " + list + ";\n";
   }
   return text;
 }
@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::map<std::string, Item> before, after;
   for (const char* prefix : kPrefixes) {
     const unsigned b = in.Next();
-    if (b & 1) before[prefix] = {in.Next() % 5, b & 2 ? 1 + int(in.Next() % 40) : 0, b & 4 ? 1 + int(in.Next() % 90) : 0};
+    if (b & 1)
+      before[prefix] = {in.Next() % 5, b & 2 ? 1 + int(in.Next() % 40) : 0, b & 4 ? 1 + int(in.Next() % 90) : 0};
   }
   for (size_t e = 0; e < 5; ++e) {
     const unsigned b = in.Next();
@@ -120,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (b & 2) continue;  // dropped
     Item item = it->second;
-    if (b & 4) item.entity = in.Next() % 5;            // moved
-    if (b & 8) item.cq = 1 + int(in.Next() % 40);      // zone changed
+    if (b & 4) item.entity = in.Next() % 5;        // moved
+    if (b & 8) item.cq = 1 + int(in.Next() % 40);  // zone changed
     if (b & 16) item.itu = b & 32 ? 0 : 1 + int(in.Next() % 90);
     after[prefix] = item;
   }

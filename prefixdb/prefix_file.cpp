@@ -34,10 +34,8 @@ static_assert(FieldsFillTheRecord());
 void Justify(char* out, const std::string& value, int width, bool right) {
   std::memset(out, ' ', size_t(width));
   size_t n = std::min(value.size(), size_t(width));
-  if (right)
-    std::memcpy(out + (size_t(width) - n), value.data(), n);
-  else
-    std::memcpy(out, value.data(), n);
+  if (right) std::memcpy(out + (size_t(width) - n), value.data(), n);
+  else std::memcpy(out, value.data(), n);
 }
 
 void ToImage(const PrefixRecord& record, char* image) {
@@ -52,13 +50,9 @@ PrefixRecord FromImage(const char* image) {
 
 }  // namespace
 
-void OpenPrefixFile() {
-  RT(dos::Open(kPrefixFileName, dos::Mode::Random, kPrefixFileNumber, kRecordLength));
-}
+void OpenPrefixFile() { RT(dos::Open(kPrefixFileName, dos::Mode::Random, kPrefixFileNumber, kRecordLength)); }
 
-void OpenPrefixFileToRead() {
-  RT(dos::Open(kPrefixFileName, dos::Mode::Snapshot, kPrefixFileNumber, kRecordLength));
-}
+void OpenPrefixFileToRead() { RT(dos::Open(kPrefixFileName, dos::Mode::Snapshot, kPrefixFileNumber, kRecordLength)); }
 
 PrefixRecord ReadPrefixRecord(int32_t number) {
   char image[kRecordLength];

@@ -24,8 +24,8 @@ namespace prefixdb {
 class Progress;
 
 // Field widths of a prefix record, in file order.
-constexpr int kPrefixWidth = 5, kCountryWidth = 20, kCqZoneWidth = 5, kItuZoneWidth = 2,
-              kAzimuthWidth = 3, kDistanceWidth = 5, kLocatorWidth = 6;
+constexpr int kPrefixWidth = 5, kCountryWidth = 20, kCqZoneWidth = 5, kItuZoneWidth = 2, kAzimuthWidth = 3,
+              kDistanceWidth = 5, kLocatorWidth = 6;
 constexpr int kRecordLength = 46;
 
 // One prefix record's fields. As read: their exact contents, padding

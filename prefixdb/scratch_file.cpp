@@ -27,10 +27,8 @@ void OpenEmptied(const std::string& name, int n, int recordLength) {
   // Left over from a run that was cut short: emptied, never appended to.
   RT(dos::Open(name, dos::Mode::Output, n));
   RT(dos::Close(n));
-  if (recordLength > 0)
-    RT(dos::Open(name, dos::Mode::Random, n, recordLength));
-  else
-    RT(dos::Open(name, dos::Mode::Binary, n));
+  if (recordLength > 0) RT(dos::Open(name, dos::Mode::Random, n, recordLength));
+  else RT(dos::Open(name, dos::Mode::Binary, n));
 }
 
 void CommitAndReplace(int n, const std::string& scratch, std::string_view target) {

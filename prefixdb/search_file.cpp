@@ -285,10 +285,8 @@ class FrontToBack {
     PutLong(entry + 6, own);
     PutLong(entry + 10, w);
     const int32_t at = end_[size_t(b)];
-    if (at >= base_)
-      std::memcpy(At(at), entry, kNodeLength);
-    else
-      RT(dos::PutRecord(kSearchFileNumber, at, entry));
+    if (at >= base_) std::memcpy(At(at), entry, kNodeLength);
+    else RT(dos::PutRecord(kSearchFileNumber, at, entry));
     end_[size_t(b)] = own;
   }
 

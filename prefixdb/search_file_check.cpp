@@ -88,8 +88,8 @@ class Checker {
     }
     const std::string prefix = ReadPrefixRecord(n.Record).Prefix;
     if (prefix != n.Prefix)
-      Problem(at + "\"" + TrimRight(n.Prefix) + "\" but record " + Num(n.Record) + " holds \"" +
-              TrimRight(prefix) + "\"");
+      Problem(at + "\"" + TrimRight(n.Prefix) + "\" but record " + Num(n.Record) + " holds \"" + TrimRight(prefix) +
+              "\"");
     if (listed_[size_t(n.Record)]++) Problem("prefix record " + Num(n.Record) + " listed more than once");
     if (n.Record < last) Problem("bucket " + Num(bucket) + ": records out of file order at node " + Num(node));
     last = n.Record;

@@ -63,8 +63,8 @@ struct Chain {
   std::vector<std::vector<uint32_t>> byFirst;
 };
 struct ChainCache {
-  int32_t nodes = -1;        // node count when the first chain was read; -1 none yet
-  int64_t wholeNodes = 0;    // the nodes wholly on file then (a partial last one reads as blanks)
+  int32_t nodes = -1;      // node count when the first chain was read; -1 none yet
+  int64_t wholeNodes = 0;  // the nodes wholly on file then (a partial last one reads as blanks)
   // By bucket, 1..677; a chain is made when a lookup first walks it.
   std::vector<std::unique_ptr<Chain>> chain;
 };
@@ -216,8 +216,7 @@ const char* NodeBytes(int32_t node, int32_t last, LookupReads& reads, char* one)
     const int32_t n = int32_t(std::min<int64_t>(kWindowNodes, whole));
     reads.window.resize(size_t(kWindowNodes) * kNodeLength);
     reads.windowCount = 0;  // until the read is whole
-    RT(dos::ReadAt(kSearchFileNumber, int64_t(node - 1) * kNodeLength, reads.window.data(),
-                   size_t(n) * kNodeLength));
+    RT(dos::ReadAt(kSearchFileNumber, int64_t(node - 1) * kNodeLength, reads.window.data(), size_t(n) * kNodeLength));
     reads.windowFirst = node;
     reads.windowCount = n;
     return reads.window.data();
@@ -418,10 +417,8 @@ std::vector<int32_t> FindPrefix(const std::string& search, int32_t recordCount,
   if (prefixes) prefixes->clear();
   Findings found{recordCount, {}, prefixes};
   std::string q = TrimRight(search);
-  if (q.empty())
-    q = "  ";
-  else if (q.size() == 1)
-    q += ' ';
+  if (q.empty()) q = "  ";
+  else if (q.size() == 1) q += ' ';
   int letterScan = 0;
   for (;;) {
     const int32_t bucket = BucketOf(q);
@@ -430,10 +427,8 @@ std::vector<int32_t> FindPrefix(const std::string& search, int32_t recordCount,
     if (!SearchChain(bucket, q, reads, found)) break;
     if (letterScan == 0) break;
     if (++letterScan == 91) break;
-    if (q.size() == 1)
-      q += char(letterScan);
-    else
-      q[1] = char(letterScan);
+    if (q.size() == 1) q += char(letterScan);
+    else q[1] = char(letterScan);
   }
   return std::move(found.records);
 }

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -23,15 +23,15 @@ namespace {
 // progress goes, and the record layout it was given.
 struct SortRun {
   int file = 0;
-  int readFile = 0;  // where the next range is read from: the old file for the first
-                     // range (its records then go straight to the copy), then file
+  int readFile = 0;              // where the next range is read from: the old file for the first
+                                 // range (its records then go straight to the copy), then file
   Progress* progress = nullptr;  // told the start of each range
   int32_t recordLength = 0;
   int32_t keyStart = 1;
   int32_t keyLength = 0;
-  std::vector<char> record;  // one record as read for a comparison
+  std::vector<char> record;         // one record as read for a comparison
   std::vector<char> first, second;  // the two records of an exchange
-  std::vector<char> window;  // a range small enough to sort in memory
+  std::vector<char> window;         // a range small enough to sort in memory
 };
 SortRun g_run;
 int64_t g_windowBytes = kSortWindowBytes;
@@ -117,8 +117,7 @@ struct Stretch {
 void WriteBack(Stretch& b) {
   SortRun& s = g_run;
   if (b.count > 0)
-    RT(dos::WriteAt(s.file, int64_t(b.first) * s.recordLength, b.data,
-                    size_t(b.count) * size_t(s.recordLength)));
+    RT(dos::WriteAt(s.file, int64_t(b.first) * s.recordLength, b.data, size_t(b.count) * size_t(s.recordLength)));
   b.count = 0;
 }
 
@@ -145,17 +144,16 @@ struct TwoEnds {
     const int32_t end = first + count;
     for (const auto& [from, to] : done) {
       const int32_t a = std::max(from, first), z = std::min(to, end);
-      if (a < z) RT(dos::ReadAt(s.file, a * len, b.data + size_t(a - first) * size_t(len), size_t(z - a) * size_t(len)));
+      if (a < z)
+        RT(dos::ReadAt(s.file, a * len, b.data + size_t(a - first) * size_t(len), size_t(z - a) * size_t(len)));
     }
     done.emplace_back(first, end);
     // Kept merged: the ranges grow from both ends, so they stay few.
     std::sort(done.begin(), done.end());
     size_t w = 0;
     for (size_t r = 1; r < done.size(); ++r) {
-      if (done[r].first <= done[w].second)
-        done[w].second = std::max(done[w].second, done[r].second);
-      else
-        done[++w] = done[r];
+      if (done[r].first <= done[w].second) done[w].second = std::max(done[w].second, done[r].second);
+      else done[++w] = done[r];
     }
     done.resize(w + 1);
   }
@@ -178,9 +176,7 @@ struct TwoEnds {
     ReadIn(high, first, k - first + 1);
     return Place(high, k);
   }
-  static char* Place(Stretch& b, int32_t k) {
-    return b.data + size_t(k - b.first) * size_t(g_run.recordLength);
-  }
+  static char* Place(Stretch& b, int32_t k) { return b.data + size_t(k - b.first) * size_t(g_run.recordLength); }
 };
 
 // The partition of a range larger than the window, with the window split
@@ -352,8 +348,7 @@ void SortFile(const std::string& fileName, int16_t recordLength, int16_t keyStar
   // written to the copy, which makes a separate copy of the records
   // unnecessary: only the bytes of a partial last record are copied.
   const int64_t records = int64_t(count) * recordLength;
-  const bool direct = count > 0 && (records <= g_windowBytes ||
-                                    g_windowBytes / 2 / recordLength >= kLeastStretch);
+  const bool direct = count > 0 && (records <= g_windowBytes || g_windowBytes / 2 / recordLength >= kLeastStretch);
   std::vector<char> block(size_t(1) << 16);
   for (int64_t at = direct ? records : 0; at < length;) {
     const size_t n = size_t(std::min<int64_t>(int64_t(block.size()), length - at));

@@ -29,15 +29,16 @@ const std::string kDeleteHelp =
     " ^ESC^-Quit  ^[+] [-]^ Do / Do not Mark  ^PgUp/PgDn^-Pages  ^" + kArrows + "^-Menuline";
 
 const Layout& BrowserLayout() {
-  static const Layout l{9,  64, 11, platform::Utf8ToCp437("Prefix─Country──────────────CQZONE─ITU─ANGL─DISTANC─QTHLOC"),
-                        28, 11, 10, "   ", 9, 70};
+  static const Layout l{
+      9,     64, 11, platform::Utf8ToCp437("Prefix─Country──────────────CQZONE─ITU─ANGL─DISTANC─QTHLOC"), 28, 11, 10,
+      "   ", 9,  70};
   return l;
 }
 
 std::string BrowserRow() {
   const prefixdb::PrefixRecord& e = Editor().Record;
-  return e.Prefix + "  " + e.Country + " " + e.CqZone + "  " + e.ItuZone + "  " + e.Azimuth + "  " +
-         e.Distance + "   " + e.Locator;
+  return e.Prefix + "  " + e.Country + " " + e.CqZone + "  " + e.ItuZone + "  " + e.Azimuth + "  " + e.Distance +
+         "   " + e.Locator;
 }
 
 using toolkit::HelpLine;

@@ -25,16 +25,22 @@ void CreateSearchFileCommand() {
     return;
   }
   e.RecordCount = n;
-  const LongOperation op{" Create searchfile: MERIDAN.PRI ", 20, 41,
-                         "Creating'll take a while Cont.? (y/N)", 0x4F, 0x47, 17, 4,
-                         " Create searchfile ", 0};
+  const LongOperation op{" Create searchfile: MERIDAN.PRI ",
+                         20,
+                         41,
+                         "Creating'll take a while Cont.? (y/N)",
+                         0x4F,
+                         0x47,
+                         17,
+                         4,
+                         " Create searchfile ",
+                         0};
   if (!AskToGoOn(op)) {
     ClosePrefixFile();
     CloseSearchFile();
     return;
   }
-  OpenProgressWindow(op, {{18, "Clearing searchfile   :      %"},
-                          {19, "Creating searchfile   :      %"}});
+  OpenProgressWindow(op, {{18, "Clearing searchfile   :      %"}, {19, "Creating searchfile   :      %"}});
   FigureProgress clearing{18};
   FigureProgress creating{19, float(length) / 46.0f / 100.0f};
   RebuildSearchFile(n, &clearing, &creating, &e.Record);

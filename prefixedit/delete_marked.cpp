@@ -63,8 +63,8 @@ void DeleteMarked(MarkTable& mark) {
     return;
   }
 
-  const LongOperation op{nullptr, 21, 43, "Delete marked records? (y/N)", 0x1F, 0x17, 15, 6,
-                         " Delete records ", 2};  // the list and background windows
+  const LongOperation op{nullptr, 21, 43, "Delete marked records? (y/N)", 0x1F, 0x17, 15, 6, " Delete records ",
+                         2};  // the list and background windows
   if (!AskToGoOn(op)) {
     LeaveUnchanged(mark);
     return;

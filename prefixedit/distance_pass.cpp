@@ -108,19 +108,21 @@ void DistanceAnglePass(PassMode mode) {
     return;
   }
   const LongOperation op{
-      calculate ? " Calculate distance and angle in prefixfile "
-                : " Delete distance and anglefields in prefixfile ",
-      20, 41,
+      calculate ? " Calculate distance and angle in prefixfile " : " Delete distance and anglefields in prefixfile ",
+      20,
+      41,
       calculate ? "Calc. will take a while, Cont.? (y/N)" : "Deleting'll take a while Cont.? (y/N)",
-      0x4F, 0x47, 17, 5,
+      0x4F,
+      0x47,
+      17,
+      5,
       calculate ? " Calc. Dist./Angle " : " Delete Dist./Angle ",
       0};
   if (!AskToGoOn(op)) {
     ClosePrefixFile();
     return;
   }
-  OpenProgressWindow(
-      op, {{19, calculate ? "Busy with calculating :      %" : "Busy with delet.fields:      %"}});
+  OpenProgressWindow(op, {{19, calculate ? "Busy with calculating :      %" : "Busy with delet.fields:      %"}});
 
   // The records go through in runs of kPassRun, each record given its two
   // fields in its image: the other fields go back as they were read, byte
@@ -146,10 +148,8 @@ void DistanceAnglePass(PassMode mode) {
     std::memset(run + onFile, ' ', bytes - onFile);
     for (int32_t i = 0; i < records; ++i) {
       char* image = run + size_t(i) * kRecordLength;
-      if (calculate)
-        cache->Fields(own, image + kLocatorAt, image + kFieldsAt);
-      else
-        std::memset(image + kFieldsAt, ' ', kFieldsWidth);
+      if (calculate) cache->Fields(own, image + kLocatorAt, image + kFieldsAt);
+      else std::memset(image + kFieldsAt, ' ', kFieldsWidth);
     }
     RT(dos::WriteAt(kPrefixFileNumber, offset, run, bytes));
     for (int32_t i = 0; i < records; ++i) figure.Show(first + i);

@@ -37,8 +37,8 @@ struct EditorState {
   int32_t RecordCount = 0;    // records in the prefix file
   int32_t NodeCount = 0;      // nodes in the search file
 
-  int16_t CurrentField = 1;   // 1..7 in the record form
-  int16_t Changed = 0;        // record form: 1 when a field was changed
+  int16_t CurrentField = 1;  // 1..7 in the record form
+  int16_t Changed = 0;       // record form: 1 when a field was changed
 
   // Result of FindPrefix: MatchList[1..MatchCount] are prefix record
   // numbers (element 0 is unused); MatchPrefix[i] is the prefix the search
@@ -73,8 +73,6 @@ void ResetEditorState();
 
 // Field 10 of the host's station record, as the start read it into the
 // common state: the own QTH locator.
-inline const std::string& OwnLocator() {
-  return common::Common().Station[size_t(common::kOwnLocatorField - 1)];
-}
+inline const std::string& OwnLocator() { return common::Common().Station[size_t(common::kOwnLocatorField - 1)]; }
 
 }  // namespace prefixedit

@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
   // opens them and the tools refuse; at the main menu nothing is held.
   dos::GuardFiles({prefixdb::kPrefixFileName, prefixdb::kSearchFileName},
                   platform::ListLockPath(prefixdb::kPrefixFileName), "MRDN_E02");
-  return platform::RunProgram(argc, argv, [] {
-    return common::RunOption(common::OptionInfo{}, &prefixedit::EditorMain);
-  });
+  return platform::RunProgram(argc, argv,
+                              [] { return common::RunOption(common::OptionInfo{}, &prefixedit::EditorMain); });
 }

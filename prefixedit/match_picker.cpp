@@ -16,8 +16,8 @@ namespace {
 using namespace recordlist;
 
 const Layout& PickerLayout() {
-  static const Layout l{38, 42, 40, platform::Utf8ToCp437("Prefix─Country──────────────CQZONE─ITU"),
-                        57, 40, 39, "  ", 38, 77};
+  static const Layout l{38,   42, 40, platform::Utf8ToCp437("Prefix─Country──────────────CQZONE─ITU"), 57, 40, 39,
+                        "  ", 38, 77};
   return l;
 }
 

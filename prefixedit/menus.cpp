@@ -20,7 +20,6 @@ namespace prefixedit {
 namespace {
 #include <embed/kFieldLines.inc>
 
-
 int ToInt(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   int v = 0;
@@ -56,9 +55,8 @@ MenuItems& Menus() {
 
 void BuildMenuItems() {
   MenuItems& m = Menus();
-  m.Main = std::string("<A >All Prefix data  ") + "<P >Add Prefix data  " +
-           "<E >Edit Prefix data " + "<D >Delete records   " + "<S >Sort Prefixfile  " +
-           "<n >Angle / Distance " + "<C >Create Searchfile";
+  m.Main = std::string("<A >All Prefix data  ") + "<P >Add Prefix data  " + "<E >Edit Prefix data " +
+           "<D >Delete records   " + "<S >Sort Prefixfile  " + "<n >Angle / Distance " + "<C >Create Searchfile";
   m.Sort = std::string("<P >Sort on Prefix ") + "<C >Sort on Country";
   m.Angle = std::string("<C >Calc. Dist./Angl.") + "<D >Delete Dist./Angl.";
 }

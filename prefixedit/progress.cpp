@@ -20,10 +20,8 @@ float FigureOf(double done, float step) { return std::floor(float(done) / step);
 void PrintProgress(int row, double done, double step) {
   const float figure = FigureOf(done, float(step));
   char text[16];
-  if (figure >= -999.0f && figure <= 9999.0f)
-    std::snprintf(text, sizeof text, "%4d", int(figure));
-  else
-    std::snprintf(text, sizeof text, "%%%d", int(figure));  // the overflow sign
+  if (figure >= -999.0f && figure <= 9999.0f) std::snprintf(text, sizeof text, "%4d", int(figure));
+  else std::snprintf(text, sizeof text, "%%%d", int(figure));  // the overflow sign
   toolkit::PrintAt(row, 49, text, Editor().TextAttr);
 }
 

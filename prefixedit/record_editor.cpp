@@ -35,10 +35,10 @@ const char* const kStaleSearchFile = "Searchfile out of date: Create Searchfile"
 // Working items of one editor run.
 struct RecordRun {
   FormMode Mode = FormMode::Edit;
-  std::string Before;      // text of the current field when its edit began
-  std::string KeptPrefix;  // typed prefix kept across the F2 preview
-  std::string Answer;      // key answered to "Save    Y/n"
-  int16_t PickResult = -1; // result of the match picker of the last lookup, -1 none
+  std::string Before;       // text of the current field when its edit began
+  std::string KeptPrefix;   // typed prefix kept across the F2 preview
+  std::string Answer;       // key answered to "Save    Y/n"
+  int16_t PickResult = -1;  // result of the match picker of the last lookup, -1 none
 };
 
 void ClearForm();
@@ -53,16 +53,13 @@ namespace lastkey = toolkit::lastkey;
 namespace key = toolkit::key;
 
 const char* const kLabels[kFieldCount + 1] = {
-    "",           "Prefix  : ", "Country : ", "CQ-ZONE : ", "ITU     : ",
-    "Azimuth : ", "Distance: ", "Locator : ",
+    "", "Prefix  : ", "Country : ", "CQ-ZONE : ", "ITU     : ", "Azimuth : ", "Distance: ", "Locator : ",
 };
 
 const char* const kEditPrefixHelp = " ^ESC^-Menu  ^Letter (Number) + ENTER^ = Search ";
 const char* const kEditFieldHelp = " ^ESC^-Menu  ^F1^-Prefix  ^F2^-Save    ";
-const char* const kAddPrefixHelp =
-    " ^ESC^-Menu  ^New Prefix + ENTER^ = Input     ^F2^-Show Prefix list      ";
-const char* const kAddFieldHelp =
-    " ^ESC^-Menu  ^F1^-Prefix  ^ENTER after Dist^-Add and save         ";
+const char* const kAddPrefixHelp = " ^ESC^-Menu  ^New Prefix + ENTER^ = Input     ^F2^-Show Prefix list      ";
+const char* const kAddFieldHelp = " ^ESC^-Menu  ^F1^-Prefix  ^ENTER after Dist^-Add and save         ";
 const char* const kPickerHelp =
     " ^ESC^-Menu  ^F1^-Prefix  ^ENTER^-Edit  ^PgUp/PgDn^-Previous/Next page  ^\x18+\x19^-Menuline ";
 const char* const kSaveHelp = " ^ENTER, Y, y^ = Continue    ^Other key^ = DO NOT save  ";
@@ -167,10 +164,8 @@ bool EnterInEdit(RecordRun& run) {
   }
   LookUpPrefix(run);
   if (run.PickResult == kPickEsc) return true;
-  if (run.PickResult == kPickF1)
-    StartNewRecord();
-  else if (e.CurrentRecord != 0)
-    e.CurrentField = 2;
+  if (run.PickResult == kPickF1) StartNewRecord();
+  else if (e.CurrentRecord != 0) e.CurrentField = 2;
   return false;
 }
 
@@ -184,10 +179,8 @@ void EnterInAdd(RecordRun& run) {
     e.CurrentField = int16_t(field + 1);
   } else {
     AskSave(run);
-    if (SaidYes(run))
-      StartNewRecord();
-    else
-      e.CurrentField = 2;
+    if (SaidYes(run)) StartNewRecord();
+    else e.CurrentField = 2;
   }
 }
 
@@ -316,8 +309,7 @@ int DropStaleMatches() {
   int16_t kept = 0;
   for (int16_t i = 1; i <= e.MatchCount; ++i) {
     const std::string prefix = prefixdb::ReadPrefixRecord(e.MatchList[size_t(i)]).Prefix;
-    if (prefix.compare(0, std::string::npos, e.MatchPrefix[size_t(i)].data(), prefixdb::kPrefixWidth) != 0)
-      continue;
+    if (prefix.compare(0, std::string::npos, e.MatchPrefix[size_t(i)].data(), prefixdb::kPrefixWidth) != 0) continue;
     ++kept;
     e.MatchList[size_t(kept)] = e.MatchList[size_t(i)];
     e.MatchPrefix[size_t(kept)] = e.MatchPrefix[size_t(i)];
@@ -374,9 +366,7 @@ void ShowPreview() {
   toolkit::OpenWindow(3, 38, 3, 42, 0x4F, 1, 0);
   static const std::string header = platform::Utf8ToCp437("Prefix─Country──────────────CQZONE─ITU");
   toolkit::PrintAt(3, 40, header, kFormAttr);
-  toolkit::PrintAt(4, 39,
-                   " " + FieldText(1) + "  " + FieldText(2) + " " + FieldText(3) + "  " +
-                       FieldText(4) + "  ",
+  toolkit::PrintAt(4, 39, " " + FieldText(1) + "  " + FieldText(2) + " " + FieldText(3) + "  " + FieldText(4) + "  ",
                    0x70);
   toolkit::WaitKey();
   toolkit::CloseWindow();

@@ -19,9 +19,9 @@
 namespace prefixedit {
 namespace recordlist {
 
-constexpr int kNormal = 0x47;     // grey on red
-constexpr int kHighlight = 0x70;  // black on grey
-constexpr int kHeaderAttr = 0x4F; // white on red
+constexpr int kNormal = 0x47;      // grey on red
+constexpr int kHighlight = 0x70;   // black on grey
+constexpr int kHeaderAttr = 0x4F;  // white on red
 constexpr int kMaxRows = 20;
 
 // A key as the list reports it: its key word, with the character alone for
@@ -42,8 +42,8 @@ struct Layout {
   int headerCol;
   std::string header;
   int countCol;
-  int fillCol;       // first fill: the row text alone
-  int lineCol;       // every later draw: " " + row text + tail
+  int fillCol;  // first fill: the row text alone
+  int lineCol;  // every later draw: " " + row text + tail
   std::string tail;
   int scrollLeft, scrollRight;  // 0-based columns of the scroll rectangle
 };
@@ -57,14 +57,10 @@ struct List {
   int cursor = 0;
   std::string (*rowText)();
   const std::vector<int32_t>* matches = nullptr;  // picker: entry -> record
-  const prefixdb::MarkTable* mark = nullptr;  // browser, Delete records
+  const prefixdb::MarkTable* mark = nullptr;      // browser, Delete records
 
-  int32_t RecordOf(int32_t entry) const {
-    return matches ? (*matches)[size_t(entry)] : entry;
-  }
-  bool Marked(int32_t entry) const {
-    return mark && size_t(entry) < mark->size() && (*mark)[size_t(entry)] != 0;
-  }
+  int32_t RecordOf(int32_t entry) const { return matches ? (*matches)[size_t(entry)] : entry; }
+  bool Marked(int32_t entry) const { return mark && size_t(entry) < mark->size() && (*mark)[size_t(entry)] != 0; }
   void Read(int32_t entry) const {
     Editor().CurrentRecord = RecordOf(entry);
     GetPrefixRecord();
@@ -161,7 +157,6 @@ struct List {
     }
   }
 };
-
 
 }  // namespace recordlist
 }  // namespace prefixedit

@@ -26,9 +26,16 @@ void SortPrefixFile(SortKey key) {
     ClosePrefixFile();
     return;
   }
-  const LongOperation op{" Sort prefix file ", 20, 41, "This'll take a while, Continue? (y/N)",
-                         0x4F, 0x47, 17, 5,
-                         onCountry ? " Sort on Country " : " Sort on Prefix ", 0};
+  const LongOperation op{" Sort prefix file ",
+                         20,
+                         41,
+                         "This'll take a while, Continue? (y/N)",
+                         0x4F,
+                         0x47,
+                         17,
+                         5,
+                         onCountry ? " Sort on Country " : " Sort on Prefix ",
+                         0};
   if (!AskToGoOn(op)) {
     CloseSearchFile();
     ClosePrefixFile();
@@ -46,10 +53,8 @@ void SortPrefixFile(SortKey key) {
 
   ClosePrefixFile();
   FigureProgress sorting{19};
-  if (onCountry)
-    SortFile(kPrefixFileName, kRecordLength, 6, kCountryWidth, sorting);
-  else
-    SortFile(kPrefixFileName, kRecordLength, 1, kPrefixWidth, sorting);
+  if (onCountry) SortFile(kPrefixFileName, kRecordLength, 6, kCountryWidth, sorting);
+  else SortFile(kPrefixFileName, kRecordLength, 1, kPrefixWidth, sorting);
 
   OpenPrefixFile();
   FigureProgress creating{20, p};

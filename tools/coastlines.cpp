@@ -101,10 +101,8 @@ class NcFile {
     values.assign(n, T{});
     if (n == 0) return "";
     int status;
-    if constexpr (sizeof(T) == 2)
-      status = lib_.getShort(id_, var, values.data());
-    else
-      status = lib_.getInt(id_, var, values.data());
+    if constexpr (sizeof(T) == 2) status = lib_.getShort(id_, var, values.data());
+    else status = lib_.getInt(id_, var, values.data());
     return status == NC_NOERR ? "" : path_ + ": cannot read " + name + " (" + lib_.strerror(status) + ")";
   }
 
@@ -205,8 +203,7 @@ std::string ReadCoastlines(const std::string& path, Coastlines& out) {
   if (p.empty()) p = file.Read("Relative_latitude_from_SW_corner_of_bin", kMaxPoints, b.dy);
   if (!p.empty()) return p;
   b.version = file.Version();
-  if (std::string bad = DecodeShorelines(b, out); !bad.empty())
-    return path + ": not a binned shoreline file: " + bad;
+  if (std::string bad = DecodeShorelines(b, out); !bad.empty()) return path + ": not a binned shoreline file: " + bad;
   return "";
 }
 

@@ -32,10 +32,10 @@ struct Coastlines {
 // one word (count << 9 | level << 6 | exit side << 3 | entry side).
 struct BinnedShorelines {
   int32_t binMinutes = 0, binsAcross = 0, binsDown = 0;
-  std::vector<int32_t> firstSegment;  // per bin
-  std::vector<int16_t> segments;      // per bin
+  std::vector<int32_t> firstSegment;             // per bin
+  std::vector<int16_t> segments;                 // per bin
   std::vector<int32_t> segmentInfo, firstPoint;  // per piece
-  std::vector<int16_t> dx, dy;        // per point, read as unsigned
+  std::vector<int16_t> dx, dy;                   // per point, read as unsigned
   std::string version;
 };
 

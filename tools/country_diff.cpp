@@ -59,7 +59,8 @@ std::string KeyOf(const CountryEntity& e) { return (e.WaeOnly ? "*" : "") + e.Ma
 std::string Where(const CountryRule& r) {
   char cq[8];
   std::snprintf(cq, sizeof cq, "%02d", r.CqZone);
-  return r.Continent + "-" + cq + ", ITU " + std::to_string(r.ItuZone) + ", " + LocatorOf(r.Latitude, r.EastLongitude);
+  return r.Continent + "-" + cq + ", ITU " + std::to_string(r.ItuZone) + ", " +
+         LocatorOf(r.Latitude, r.EastLongitude);
 }
 
 std::string Key(const CountryRule& r) { return (r.Exact ? "=" : "") + r.Text; }
@@ -81,7 +82,8 @@ Answer AnswerOf(const CountryRules& r, const std::string& call) {
   if (!a.Rule) return {"", a.Kind == RuleKind::Mobile ? "(mobile)" : "(none)", ""};
   char cq[8];
   std::snprintf(cq, sizeof cq, "%02d", a.Rule->CqZone);
-  return {KeyOf(EntityOf(r, *a.Rule)), EntityOf(r, *a.Rule).Name, a.Rule->Continent + "-" + cq + ", ITU " + std::to_string(a.Rule->ItuZone)};
+  return {KeyOf(EntityOf(r, *a.Rule)), EntityOf(r, *a.Rule).Name,
+          a.Rule->Continent + "-" + cq + ", ITU " + std::to_string(a.Rule->ItuZone)};
 }
 
 // The counts of a diff, for its last line.

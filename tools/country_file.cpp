@@ -75,9 +75,9 @@ struct Making {
   std::vector<CountryPrefix>* out = nullptr;
   std::string* images = nullptr;
   ImportSummary* summary = nullptr;
-  size_t entity = size_t(-1);             // the entity of the name below
-  std::string country;                    // the entity's name as a record holds it
-  CountryPrefix r;                        // the record in the making, its room kept
+  size_t entity = size_t(-1);  // the entity of the name below
+  std::string country;         // the entity's name as a record holds it
+  CountryPrefix r;             // the record in the making, its room kept
   // The record after its prefix, as made for the last item: most items of
   // an entity have its zones and position, and share it.
   std::string tail;
@@ -142,7 +142,7 @@ void MakeRecord(const CountryRule& item, const CountryEntity& entity, void* cont
 size_t MostItems(std::string_view text, CountryForm form) {
   const char separator =
       form == CountryForm::Csv || (form == CountryForm::ByContent && text.find(':') == std::string_view::npos) ? ' '
-                                                                                                              : ',';
+                                                                                                               : ',';
   return size_t(std::count(text.begin(), text.end(), separator) + std::count(text.begin(), text.end(), ';'));
 }
 
@@ -235,8 +235,7 @@ std::string Visible(std::string_view text) {
   return out;
 }
 
-std::vector<CountryPrefix> ParseCountryFile(std::string_view text, const std::string& name,
-                                            ImportSummary& summary) {
+std::vector<CountryPrefix> ParseCountryFile(std::string_view text, const std::string& name, ImportSummary& summary) {
   return Records(text, name, CountryForm::ByContent, summary);
 }
 
@@ -295,13 +294,11 @@ std::string LocatorOf(double latitude, double eastLongitude) {
   return loc;
 }
 
-std::vector<CountryPrefix> ParseCtyDat(const std::string& text, const std::string& name,
-                                       ImportSummary& summary) {
+std::vector<CountryPrefix> ParseCtyDat(const std::string& text, const std::string& name, ImportSummary& summary) {
   return Records(text, name, CountryForm::Dat, summary);
 }
 
-std::vector<CountryPrefix> ParseCtyCsv(const std::string& text, const std::string& name,
-                                       ImportSummary& summary) {
+std::vector<CountryPrefix> ParseCtyCsv(const std::string& text, const std::string& name, ImportSummary& summary) {
   return Records(text, name, CountryForm::Csv, summary);
 }
 

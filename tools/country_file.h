@@ -15,19 +15,19 @@ namespace tools {
 // One prefix record's fields as the country file gives them (unpadded).
 struct CountryPrefix {
   std::string Prefix;
-  std::string Country;   // code page 437, cut to 20 characters
-  std::string CqZone;    // continent + "-" + two-digit CQ zone, "EU-14"
-  std::string ItuZone;   // decimal, "27"
-  std::string Locator;   // six-character Maidenhead locator
+  std::string Country;  // code page 437, cut to 20 characters
+  std::string CqZone;   // continent + "-" + two-digit CQ zone, "EU-14"
+  std::string ItuZone;  // decimal, "27"
+  std::string Locator;  // six-character Maidenhead locator
 };
 
 struct ImportSummary {
   int32_t entities = 0;
-  int32_t prefixes = 0;     // records made
-  int32_t exactCalls = 0;   // =CALL entries skipped
-  int32_t tooLong = 0;      // prefixes of more than five characters skipped
+  int32_t prefixes = 0;                      // records made
+  int32_t exactCalls = 0;                    // =CALL entries skipped
+  int32_t tooLong = 0;                       // prefixes of more than five characters skipped
   std::vector<std::string> tooLongExamples;  // the first few of them
-  int32_t searchRecords = 0;  // records added for the editor's search (AddSearchRecords)
+  int32_t searchRecords = 0;                 // records added for the editor's search (AddSearchRecords)
 };
 
 // Thrown for a country file that cannot be read; what() names the file and
@@ -39,16 +39,13 @@ struct CountryFileError {
 // text: the whole file. name: for messages. Prefixes come out in upper
 // case (the editor's field finds only upper case), entity names in code
 // page 437.
-std::vector<CountryPrefix> ParseCtyDat(const std::string& text, const std::string& name,
-                                       ImportSummary& summary);
-std::vector<CountryPrefix> ParseCtyCsv(const std::string& text, const std::string& name,
-                                       ImportSummary& summary);
+std::vector<CountryPrefix> ParseCtyDat(const std::string& text, const std::string& name, ImportSummary& summary);
+std::vector<CountryPrefix> ParseCtyCsv(const std::string& text, const std::string& name, ImportSummary& summary);
 
 // Either of the two, told apart by the content: an entity line of cty.dat
 // has its fields between colons, a line of cty.csv between commas. A UTF-8
 // byte-order mark at the start is passed over.
-std::vector<CountryPrefix> ParseCountryFile(std::string_view text, const std::string& name,
-                                            ImportSummary& summary);
+std::vector<CountryPrefix> ParseCountryFile(std::string_view text, const std::string& name, ImportSummary& summary);
 
 // The same records as the prefix file holds them, 46 bytes each (see
 // tools/record_image.h), without a CountryPrefix apiece: the way a list of

@@ -20,10 +20,8 @@ std::string TrimSpace(const std::string& s) {
 std::vector<std::string> SplitAt(const std::string& s, char sep) {
   std::vector<std::string> out(1);
   for (char c : s) {
-    if (c == sep)
-      out.emplace_back();
-    else
-      out.back() += c;
+    if (c == sep) out.emplace_back();
+    else out.back() += c;
   }
   return out;
 }
@@ -55,13 +53,11 @@ class Reader {
     // Room for every item at once: the items are the separators' count.
     const char separator = form == CountryForm::Csv ? ' ' : ',';
     if (!sink_)
-      out_.Items.reserve(size_t(std::count(text.begin(), text.end(), separator) +
-                                std::count(text.begin(), text.end(), ';')));
+      out_.Items.reserve(
+          size_t(std::count(text.begin(), text.end(), separator) + std::count(text.begin(), text.end(), ';')));
     std::istringstream in(text);
-    if (form == CountryForm::Csv)
-      ReadCsv(in);
-    else
-      ReadDat(in);
+    if (form == CountryForm::Csv) ReadCsv(in);
+    else ReadDat(in);
     if (out_.Entities.empty()) Fail("no entities found: not a country file");
     return std::move(out_);
   }
@@ -163,7 +159,8 @@ class Reader {
     while (p < item.size() && !std::memchr("([<{~", item[p], 5)) ++p;
     r.Text = UpperCase(item.substr(start, p - start));
     if (r.Text.empty())
-      Fail(line, records_ ? "prefix item \"" + item + "\" has no prefix" : "item \"" + item + "\" has no prefix or call");
+      Fail(line,
+           records_ ? "prefix item \"" + item + "\" has no prefix" : "item \"" + item + "\" has no prefix or call");
     if (records_ && HasControlByte(r.Text)) Fail(line, "control byte in the prefix \"" + r.Text + "\"");
     while (p < item.size()) {
       const char open = item[p];
@@ -199,10 +196,8 @@ class Reader {
   }
 
   void Keep(CountryRule&& r) {
-    if (sink_)
-      sink_(r, out_.Entities[r.Entity], context_);
-    else
-      out_.Items.push_back(std::move(r));
+    if (sink_) sink_(r, out_.Entities[r.Entity], context_);
+    else out_.Items.push_back(std::move(r));
   }
 
   bool NextLine(std::istream& in, std::string& raw) {

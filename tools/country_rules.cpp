@@ -87,7 +87,9 @@ class Resolver {
     return RuleIndex::npos;
   }
 
-  bool ListedPrefix(const std::string& s) const { return Listed(rules_.Prefixes, s, RuleIndex::Hash(s)) != RuleIndex::npos; }
+  bool ListedPrefix(const std::string& s) const {
+    return Listed(rules_.Prefixes, s, RuleIndex::Hash(s)) != RuleIndex::npos;
+  }
 
   // Calls are given out in series of two letters, each country's in one
   // block (JA-JS Japan), and a file lists the series in use. A series it
@@ -357,7 +359,8 @@ std::string DescribeRule(const CountryRules& rules, const CountryAnswer& a) {
              " line " + std::to_string(a.Also->Line) + ")";
   switch (a.Kind) {
     case RuleKind::ExactCall:
-      return "exact call " + a.Rule->Item + (a.Searched != a.Call ? " (" + a.Call + " without its suffix)" : "") + where;
+      return "exact call " + a.Rule->Item + (a.Searched != a.Call ? " (" + a.Call + " without its suffix)" : "") +
+             where;
     case RuleKind::Prefix: {
       std::string of = a.Searched;
       if (a.Searched != a.Call) of += ", the location of " + a.Call;

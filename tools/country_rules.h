@@ -62,8 +62,8 @@ struct CountryRules {
   std::string OwnFileName;  // the user's own corrections, "" for none
   std::vector<CountryEntity> Entities;
   std::vector<CountryRule> Rules;  // every item in the file's order
-  RuleIndex Exact;     // call -> rule
-  RuleIndex Prefixes;  // prefix -> rule
+  RuleIndex Exact;                 // call -> rule
+  RuleIndex Prefixes;              // prefix -> rule
   // By rule number: for an indexed rule, the first rule of the same text
   // under another entity (npos for none): the key is ambiguous.
   std::vector<size_t> AlsoListed;
@@ -91,11 +91,11 @@ enum class RuleKind {
 struct CountryAnswer {
   RuleKind Kind = RuleKind::None;
   const CountryRule* Rule = nullptr;  // set for ExactCall and Prefix
-  std::string Call;      // the call as looked up (upper case)
-  std::string Searched;  // the text the rule was applied to ("PA" of "PA/DL1XYZ")
-  std::string Note;      // a special rule that decided, "" for none
+  std::string Call;                   // the call as looked up (upper case)
+  std::string Searched;               // the text the rule was applied to ("PA" of "PA/DL1XYZ")
+  std::string Note;                   // a special rule that decided, "" for none
   const CountryRule* Also = nullptr;  // the same key under another entity
-  bool Series = false;  // Rule is of the series around Searched, not a prefix of it
+  bool Series = false;                // Rule is of the series around Searched, not a prefix of it
 };
 
 // Upper-cases the call and applies, in turn: an exact call on the whole

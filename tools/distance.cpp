@@ -80,8 +80,7 @@ int RunDistance(const std::vector<std::string>& args, std::ostream& out, std::os
     GeographicLib::Geodesic::WGS84().Inverse(lat1, lon1, lat2, lon2, s12, azi1, azi2);
     if (azi1 < 0) azi1 += 360;
     char buf[128];
-    std::snprintf(buf, sizeof buf, "  geodesic: %.1f km, azimuth %.1f degrees (WGS84 ellipsoid)\n", s12 / 1000,
-                  azi1);
+    std::snprintf(buf, sizeof buf, "  geodesic: %.1f km, azimuth %.1f degrees (WGS84 ellipsoid)\n", s12 / 1000, azi1);
     out << buf;
   }
   return 0;

@@ -6,8 +6,8 @@
 namespace tools {
 
 bool ParseCommandOptions(const std::string& command, const std::vector<std::string>& args,
-                         std::vector<option> longOptions, const std::string& shortOptions,
-                         const char* usage, ParsedOptions& parsed, std::ostream& err) {
+                         std::vector<option> longOptions, const std::string& shortOptions, const char* usage,
+                         ParsedOptions& parsed, std::ostream& err) {
   longOptions.push_back({"help", no_argument, nullptr, 'h'});
   longOptions.push_back({nullptr, 0, nullptr, 0});
   // getopt_long permutes the pointers and may keep pointers into the words
@@ -32,12 +32,10 @@ bool ParseCommandOptions(const std::string& command, const std::vector<std::stri
       const bool isLong = given.rfind("--", 0) == 0;
       const std::string word = isLong ? given.substr(0, given.find('=')) : std::string("-") + char(optopt);
       err << "mrdn-prefix: " << command << ": ";
-      if (c == ':')
-        err << "option " << word << " needs a value\n";
+      if (c == ':') err << "option " << word << " needs a value\n";
       else if (isLong && given.find('=') != std::string::npos)
         err << "unknown option " << word << " (or it takes no value)\n";
-      else
-        err << "unknown option " << word << "\n";
+      else err << "unknown option " << word << "\n";
       err << usage;
       optind = 0;
       return false;

@@ -23,7 +23,7 @@ struct ParsedOptions {
 // as for getopt ("f:e"), "h" is added. On wrong usage writes
 // "mrdn-prefix: command: ..." and the usage to err and returns false.
 bool ParseCommandOptions(const std::string& command, const std::vector<std::string>& args,
-                         std::vector<option> longOptions, const std::string& shortOptions,
-                         const char* usage, ParsedOptions& parsed, std::ostream& err);
+                         std::vector<option> longOptions, const std::string& shortOptions, const char* usage,
+                         ParsedOptions& parsed, std::ostream& err);
 
 }  // namespace tools

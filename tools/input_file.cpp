@@ -83,7 +83,8 @@ class Collector {
 
   bool Decide(const std::string& head) {
     mode_ = Mode::Plain;
-    if (limits_.unpack && static_cast<unsigned char>(head[0]) == 0x1F && static_cast<unsigned char>(head[1]) == 0x8B) {
+    if (limits_.unpack && static_cast<unsigned char>(head[0]) == 0x1F &&
+        static_cast<unsigned char>(head[1]) == 0x8B) {
       std::memset(&z_, 0, sizeof z_);
       // 16 + 15: a gzip header and trailer around the largest window.
       if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) return Fail("out of memory unpacking " + ShownInput(name_));
@@ -199,14 +200,11 @@ std::string ReadBoundedInput(const std::string& name, const InputLimits& limits,
       // As one moment held it: another program (an editor) may be writing it.
       std::string whole;
       const int err = dos::ReadSnapshot(fd, limits.bytes, whole);
-      if (err == EFBIG)
-        problem = SizeProblem(name, limits, limits.bytes + 1ull);
+      if (err == EFBIG) problem = SizeProblem(name, limits, limits.bytes + 1ull);
       else if (err == EAGAIN)
         problem = ShownInput(name) + " changed all the time it was read (another program writes it); try again";
-      else if (err != 0)
-        problem = "cannot read " + ShownInput(name) + ": " + std::strerror(err);
-      else if (!collect.TakeWhole(whole) || !collect.Finish())
-        problem = collect.Problem();
+      else if (err != 0) problem = "cannot read " + ShownInput(name) + ": " + std::strerror(err);
+      else if (!collect.TakeWhole(whole) || !collect.Finish()) problem = collect.Problem();
     }
     ::close(fd);
     return problem;

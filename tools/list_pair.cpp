@@ -150,8 +150,8 @@ PairStatus ReadPairState(const std::string& prefixFile, const std::string& listB
     return PairStatus::Found;
   }
   // The list is still the one the last import or update replaced.
-  out << Visible(prefixFile) << " is as it was before an import or update that was cut short; "
-      << Visible(state) << " is that run's, not this list's\n";
+  out << Visible(prefixFile) << " is as it was before an import or update that was cut short; " << Visible(state)
+      << " is that run's, not this list's\n";
   if (stamp.base == kNoHash) {
     out << "the list had no imported state before it: every record that differs from the country file counts "
         << "as your edit\n";
@@ -160,8 +160,8 @@ PairStatus ReadPairState(const std::string& prefixFile, const std::string& listB
   bytes.clear();
   Stamp oldStamp;
   std::string hash;
-  if (!IsFile(backup) || !ReadInput(backup, kPrefixFileLimits, bytes, quiet) || (hash = HashOf(bytes)) != stamp.base ||
-      !SplitState(bytes, length, oldStamp, stamped)) {
+  if (!IsFile(backup) || !ReadInput(backup, kPrefixFileLimits, bytes, quiet) ||
+      (hash = HashOf(bytes)) != stamp.base || !SplitState(bytes, length, oldStamp, stamped)) {
     Error(err) << "the imported state of that list, " << Visible(backup)
                << ", is missing or not the one replaced; nothing is changed (import --force starts afresh)\n";
     return PairStatus::Refused;
@@ -189,7 +189,7 @@ bool ReadPairHashes(const std::string& prefixFile, PairState& pair) {
   bool stamped = false;
   if (!HashOfFile(state, stateHash, size, tail)) return false;
   pair.listHash = now;
-  if (!SplitStamp(size, tail, length, stamp, stamped)) return true;  // damaged: no pair
+  if (!SplitStamp(size, tail, length, stamp, stamped)) return true;    // damaged: no pair
   if (stamped && now != stamp.list && now == stamp.was) return false;  // cut short: the backup decides
   pair.have = pair.current = true;
   pair.held = false;
@@ -199,8 +199,8 @@ bool ReadPairHashes(const std::string& prefixFile, PairState& pair) {
 }
 
 bool PairTargetsAllowed(const std::string& prefixFile, std::ostream& err) {
-  for (const std::string& name : {prefixFile, prefixFile + ".bak", ImportedStateOf(prefixFile),
-                                  StateBackupOf(prefixFile)}) {
+  for (const std::string& name :
+       {prefixFile, prefixFile + ".bak", ImportedStateOf(prefixFile), StateBackupOf(prefixFile)}) {
     if (std::string kind = dos::NonFileKind(name); !kind.empty()) {
       Error(err) << Visible(name) << " is " << kind << ", not a file; " << Visible(prefixFile)
                  << " and its imported state are left as they are\n";
@@ -221,7 +221,9 @@ bool ReplacePair(const std::string& prefixFile, std::string& list, std::string& 
     oldHash = HashOf(old);
   }
   const Stamp stamp{HashOf(list), oldHash,
-                    !pair.have ? kNoHash : !pair.fileHash.empty() ? pair.fileHash : HashOf(pair.file)};
+                    !pair.have               ? kNoHash
+                    : !pair.fileHash.empty() ? pair.fileHash
+                                             : HashOf(pair.file)};
   const std::string state = ImportedStateOf(prefixFile);
   // What the state file holds now, put back should the list not be
   // replaced: known already where the pair came from it.
@@ -246,12 +248,9 @@ bool ReplacePair(const std::string& prefixFile, std::string& list, std::string& 
     failed = dos::ReplaceWholeFile(prefixFile, list);
     // A list that could not be replaced keeps the state it had.
     if (!failed.empty() && hadState) {
-      if (!stateKnown)
-        dos::ReplaceWholeFile(state, oldState);
-      else if (pair.held)
-        dos::ReplaceWholeFile(state, pair.file);
-      else
-        dos::KeepAs(StateBackupOf(prefixFile), state);  // the old state, kept just above
+      if (!stateKnown) dos::ReplaceWholeFile(state, oldState);
+      else if (pair.held) dos::ReplaceWholeFile(state, pair.file);
+      else dos::KeepAs(StateBackupOf(prefixFile), state);  // the old state, kept just above
     }
     if (!failed.empty() && !hadState) ::unlink(state.c_str());
   }

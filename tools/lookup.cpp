@@ -200,7 +200,7 @@ class EditorSearch {
 
   fs::path dir_, old_;
   bool entered_ = false, open_ = false;
-  int32_t records_ = 0;  // of the prefix file, as counted when opened
+  int32_t records_ = 0;                        // of the prefix file, as counted when opened
   std::vector<std::array<char, 5>> prefixes_;  // the entries' prefixes of one look-up
   std::set<std::pair<int32_t, std::string>> stale_;
 };
@@ -277,14 +277,16 @@ void OpenSearch(const std::string& prefixFile, EditorSearch& search, std::string
   const fs::path p(prefixFile);
   const fs::path dir = p.parent_path();
   if (!fs::is_regular_file(p, ec)) {
-    problem = fs::exists(p, ec) ? prefixFile + " is not a file"
-                                : "no prefix file " + prefixFile + " (make one with: mrdn-prefix import COUNTRY-FILE)";
+    problem = fs::exists(p, ec)
+                  ? prefixFile + " is not a file"
+                  : "no prefix file " + prefixFile + " (make one with: mrdn-prefix import COUNTRY-FILE)";
   } else if (Lower(p.filename().string()) != "meridan.prf") {
-    problem = prefixFile + " is not named meridan.prf: the editor's search reads meridan.prf "
-                           "and meridan.pri of one folder";
+    problem = prefixFile +
+              " is not named meridan.prf: the editor's search reads meridan.prf "
+              "and meridan.pri of one folder";
   } else if (!ExistsAnyCase(dir, "meridan.pri")) {
-    problem = "no search file meridan.pri beside " + prefixFile + " (build it with: mrdn-prefix index " +
-              prefixFile + ")";
+    problem =
+        "no search file meridan.pri beside " + prefixFile + " (build it with: mrdn-prefix index " + prefixFile + ")";
   } else if (std::string big = SizeProblem(prefixFile, kPrefixFileLimits, fs::file_size(p, ec)); !big.empty()) {
     problem = big;  // as index and check refuse it: the search reads the list whole
   } else {
@@ -328,8 +330,7 @@ struct LookupOptions {
 constexpr int kGoOn = -1;
 
 // kGoOn, or the status to end with (0 after --help, 2 wrong usage).
-int ParseLookupOptions(const std::vector<std::string>& args, LookupOptions& o, std::ostream& out,
-                       std::ostream& err) {
+int ParseLookupOptions(const std::vector<std::string>& args, LookupOptions& o, std::ostream& out, std::ostream& err) {
   ParsedOptions parsed;
   if (!ParseCommandOptions("lookup", args,
                            {{"prefix-file", required_argument, nullptr, 'p'},
@@ -440,10 +441,8 @@ bool ReadCallLine(std::streambuf& lines, std::string& text, bool& tooLong, bool&
     }
     any = true;
     if (c == '\n') return true;
-    if (text.size() < kLongestCall)
-      text += char(c);
-    else
-      tooLong = true;
+    if (text.size() < kLongestCall) text += char(c);
+    else tooLong = true;
   }
 }
 
@@ -476,8 +475,7 @@ bool LookUpLines(CallSource& s, LookUp&& lookUp, std::ostream& out, std::ostream
 
 }  // namespace
 
-int RunLookup(const std::vector<std::string>& args, const LookupInput& input, std::ostream& out,
-              std::ostream& err) {
+int RunLookup(const std::vector<std::string>& args, const LookupInput& input, std::ostream& out, std::ostream& err) {
   LookupOptions o;
   if (const int status = ParseLookupOptions(args, o, out, err); status != kGoOn) return status;
   std::vector<CallSource> sources;
@@ -512,10 +510,8 @@ int RunLookup(const std::vector<std::string>& args, const LookupInput& input, st
     out.write(line.data(), std::streamsize(line.size()));
   };
   for (CallSource& s : sources) {
-    if (s.lines)
-      all &= LookUpLines(s, lookUp, out, err);
-    else
-      lookUp(s.argument);
+    if (s.lines) all &= LookUpLines(s, lookUp, out, err);
+    else lookUp(s.argument);
   }
   search.Close();
   search.TellStale(o.prefixFile, err);

@@ -24,8 +24,7 @@ struct LookupInput {
 
 // args: the words after "lookup". Returns the exit status: 0 every call
 // resolved, 1 some did not (or nothing could be read), 2 wrong usage.
-int RunLookup(const std::vector<std::string>& args, const LookupInput& input, std::ostream& out,
-              std::ostream& err);
+int RunLookup(const std::vector<std::string>& args, const LookupInput& input, std::ostream& out, std::ostream& err);
 // The same with the process's standard input.
 int RunLookup(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

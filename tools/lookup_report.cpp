@@ -108,8 +108,7 @@ bool Reporter::Report(const std::string& call, const SearchResult* search, const
   std::optional<CountryAnswer> a;
   if (rules_) a = ResolveCall(*rules_, call, dxcc_);
   const CountryRule* rule = a ? a->Rule : nullptr;
-  const FoundRecord* found =
-      search && search->Longest >= 0 ? &search->Records[size_t(search->Longest)] : nullptr;
+  const FoundRecord* found = search && search->Longest >= 0 ? &search->Records[size_t(search->Longest)] : nullptr;
   if (rule) ++resolved_;
   std::optional<bool> same;
   if (search && rule) {
@@ -136,8 +135,8 @@ std::string Reporter::Closing(bool summary) const {
   if (format_ == Format::Text && calls_ > 1 && rules_) {
     s << calls_ << " calls; the country file resolves " << resolved_;
     if (compared_ > 0)
-      s << "; the editor's search agrees with it on " << agree_ << " of them (" << std::fixed
-        << std::setprecision(1) << 100.0 * agree_ / compared_ << "%)";
+      s << "; the editor's search agrees with it on " << agree_ << " of them (" << std::fixed << std::setprecision(1)
+        << 100.0 * agree_ / compared_ << "%)";
     s << "\n";
   }
   // The summary's count is of the entity alone; the zones as well are
@@ -152,10 +151,8 @@ void Reporter::Text(const std::string& call, const SearchResult* search, const s
                     const std::optional<CountryAnswer>& a, std::optional<bool> same, std::string& line) const {
   std::ostringstream out;
   out << call << "\n";
-  if (search)
-    ShowSearch(*search, out);
-  else
-    out << "  search file:  not searched (" << searchProblem << ")\n";
+  if (search) ShowSearch(*search, out);
+  else out << "  search file:  not searched (" << searchProblem << ")\n";
   if (!a) {
     out << "  country file: not read (" << countryProblem_ << ")\n";
   } else if (a->Rule) {
@@ -203,10 +200,8 @@ const std::string& Reporter::Fields(const CountryRule& r, const CountryRule* als
 void Reporter::Tsv(const std::string& call, const FoundRecord* found, const std::optional<CountryAnswer>& a,
                    std::optional<bool> same, std::string& line) {
   line += call;
-  if (a && a->Rule)
-    line += Fields(*a->Rule, a->Also);
-  else
-    (line += "\t\t\t\t\t\t\t\t") += a ? RuleWord(a->Kind) : "";
+  if (a && a->Rule) line += Fields(*a->Rule, a->Also);
+  else (line += "\t\t\t\t\t\t\t\t") += a ? RuleWord(a->Kind) : "";
   (line += '\t') += found ? found->Prefix : "";
   (line += '\t') += found ? Visible(found->Country) : "";
   (line += '\t') += same ? (*same ? "yes" : "no") : "";
@@ -216,17 +211,14 @@ void Reporter::Tsv(const std::string& call, const FoundRecord* found, const std:
 void Reporter::Json(const std::string& call, const FoundRecord* found, const std::optional<CountryAnswer>& a,
                     std::optional<bool> same, std::string& line) {
   line += "{\"call\":" + JsonText(call);
-  if (a && a->Rule)
-    line += Fields(*a->Rule, a->Also);
-  else
-    line += std::string(",\"entity\":null,\"rule\":") + (a ? JsonText(RuleWord(a->Kind)) : "null");
+  if (a && a->Rule) line += Fields(*a->Rule, a->Also);
+  else line += std::string(",\"entity\":null,\"rule\":") + (a ? JsonText(RuleWord(a->Kind)) : "null");
   line += ",\"search\":";
   if (found)
     line += "{\"prefix\":" + JsonText(found->Prefix) + ",\"entity\":" + JsonText(found->Country) +
             ",\"cq\":" + JsonText(found->CqZone) + ",\"itu\":" + JsonText(found->ItuZone) +
             ",\"locator\":" + JsonText(found->Locator) + "}";
-  else
-    line += "null";
+  else line += "null";
   line += std::string(",\"agree\":") + (same ? (*same ? "true" : "false") : "null") + "}\n";
 }
 

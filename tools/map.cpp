@@ -52,7 +52,7 @@ const char* const kUsage =
 
 // Page geometry in millimetres (the SVG's user unit): A4 portrait.
 constexpr double kPageWidth = 210, kPageHeight = 297;
-constexpr double kEdgeKm = 20004;  // the antipode, as far as the method goes
+constexpr double kEdgeKm = 20004;                   // the antipode, as far as the method goes
 constexpr double kLabelSize = 2.3;                  // about 6.5 pt
 constexpr double kCharWidth = 0.6 * kLabelSize;     // monospaced
 constexpr double kLabelHeight = 0.75 * kLabelSize;  // capitals and digits
@@ -182,8 +182,7 @@ std::vector<MapEntity> EntitiesOfPrefixFile(const std::string& bytes) {
   return entities;
 }
 
-int UseMainPrefixes(std::vector<MapEntity>& entities, const std::string& countryFileText,
-                    const std::string& name) {
+int UseMainPrefixes(std::vector<MapEntity>& entities, const std::string& countryFileText, const std::string& name) {
   const CountryText file = ReadCountryText(countryFileText, name, CountryReading::Rules);
   // The list holds an entity's name as import cut it: 20 characters of
   // code page 437.
@@ -230,9 +229,9 @@ void DrawFrame(std::ostream& s, const View& v, int ringKm, std::vector<Box>& tak
   }
   s << "</g>\n";
   // The station at the centre.
-  s << "<g stroke=\"black\" stroke-width=\"0.35\"><line x1=\"" << F(v.cx - 2) << "\" y1=\"" << F(v.cy)
-    << "\" x2=\"" << F(v.cx + 2) << "\" y2=\"" << F(v.cy) << "\"/><line x1=\"" << F(v.cx) << "\" y1=\""
-    << F(v.cy - 2) << "\" x2=\"" << F(v.cx) << "\" y2=\"" << F(v.cy + 2) << "\"/></g>\n";
+  s << "<g stroke=\"black\" stroke-width=\"0.35\"><line x1=\"" << F(v.cx - 2) << "\" y1=\"" << F(v.cy) << "\" x2=\""
+    << F(v.cx + 2) << "\" y2=\"" << F(v.cy) << "\"/><line x1=\"" << F(v.cx) << "\" y1=\"" << F(v.cy - 2) << "\" x2=\""
+    << F(v.cx) << "\" y2=\"" << F(v.cy + 2) << "\"/></g>\n";
   taken.push_back({v.cx - 2.2, v.cy - 2.2, v.cx + 2.2, v.cy + 2.2});
 }
 
@@ -251,8 +250,8 @@ void DrawCompass(std::ostream& s, const View& v, double fontSize) {
     const char* names[] = {"N", "E", "S", "W"};
     const std::string text = deg % 90 == 0 ? names[deg / 90] : std::to_string(deg);
     const double a = deg * kPi / 180, r = v.radius + 2.5 + fontSize * 0.85;
-    s << "<text x=\"" << F(v.cx + r * std::sin(a)) << "\" y=\"" << F(v.cy - r * std::cos(a) + fontSize * 0.36)
-      << "\"" << (deg % 90 == 0 ? " font-weight=\"bold\"" : "") << ">" << text << "</text>\n";
+    s << "<text x=\"" << F(v.cx + r * std::sin(a)) << "\" y=\"" << F(v.cy - r * std::cos(a) + fontSize * 0.36) << "\""
+      << (deg % 90 == 0 ? " font-weight=\"bold\"" : "") << ">" << text << "</text>\n";
   }
   s << "</g>\n";
 }
@@ -275,8 +274,8 @@ void DrawEntities(std::ostream& s, const View& v, const std::vector<MapEntity>& 
     Place(v, placed[i].Distance, placed[i].Azimuth, xs[i], ys[i]);
     dots.push_back({xs[i] - 0.55, ys[i] - 0.55, xs[i] + 0.55, ys[i] + 0.55});
     s << "<circle cx=\"" << F(xs[i]) << "\" cy=\"" << F(ys[i]) << "\" r=\"0.5\"><title>"
-      << Xml(placed[i].MainPrefix + " " + placed[i].Country + ": " + std::to_string(placed[i].Distance) +
-             " km, " + std::to_string(placed[i].Azimuth) + " degrees")
+      << Xml(placed[i].MainPrefix + " " + placed[i].Country + ": " + std::to_string(placed[i].Distance) + " km, " +
+             std::to_string(placed[i].Azimuth) + " degrees")
       << "</title></circle>\n";
   }
   s << "</g>\n";
@@ -351,8 +350,8 @@ std::string MapSvg(const std::string& centre, const std::string& station, const 
 
   std::ostringstream s;
   s << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 "
-    << kPageWidth << " " << kPageHeight << "\" font-family=\"DejaVu Sans Mono, Liberation Mono, monospace\">\n"
+    << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 " << kPageWidth
+    << " " << kPageHeight << "\" font-family=\"DejaVu Sans Mono, Liberation Mono, monospace\">\n"
     << "<rect width=\"" << kPageWidth << "\" height=\"" << kPageHeight << "\" fill=\"white\"/>\n";
   s << "<text x=\"" << kWorld.cx << "\" y=\"12\" font-size=\"5\" font-weight=\"bold\" text-anchor=\"middle\">"
     << Xml("Beam headings from " + centre + (station.empty() ? "" : " (" + station + ")")) << "</text>\n"
@@ -363,7 +362,8 @@ std::string MapSvg(const std::string& centre, const std::string& station, const 
   // in the crowded middle of the world view.
   std::vector<uint8_t> near(placed.size(), 0), world(placed.size(), 0);
   std::vector<Box> taken;
-  const std::vector<PlaneLine> shores = coastlines ? ProjectCoastlines(centre, *coastlines) : std::vector<PlaneLine>{};
+  const std::vector<PlaneLine> shores =
+      coastlines ? ProjectCoastlines(centre, *coastlines) : std::vector<PlaneLine>{};
   DrawCoastlines(s, kNear, shores);
   DrawFrame(s, kNear, 1000, taken);
   DrawCompass(s, kNear, 2.4);
@@ -384,7 +384,8 @@ std::string MapSvg(const std::string& centre, const std::string& station, const 
   const int unlabelled = summary.placed - summary.labelled;
   std::vector<std::string> legend = {
       "Each dot is one entity (country) of " + source + ",",
-      summary.mainPrefixes ? "labelled with its main prefix and placed at" : "labelled with its shortest prefix and placed at",
+      summary.mainPrefixes ? "labelled with its main prefix and placed at"
+                           : "labelled with its shortest prefix and placed at",
       "the distance and beam heading the prefix-list",
       "editor computes from " + centre + ".",
       "Rings every 5,000 km; the edge is the antipode,",
@@ -395,8 +396,7 @@ std::string MapSvg(const std::string& centre, const std::string& station, const 
           (unlabelled ? ", " + std::to_string(unlabelled) + " dots without a" : "."),
   };
   if (unlabelled) legend.push_back("label where the map is crowded.");
-  if (summary.noLocator)
-    legend.push_back(std::to_string(summary.noLocator) + " left off: no valid locator.");
+  if (summary.noLocator) legend.push_back(std::to_string(summary.noLocator) + " left off: no valid locator.");
   if (coastlines)
     legend.push_back("Grey: coastlines and lakes, GSHHG" +
                      (coastlines->version.empty() ? std::string() : " " + coastlines->version) + ".");
@@ -491,8 +491,7 @@ bool FindCentre(MapRequest& r, std::string& station, std::ostream& err) {
 
 // The entities of the prefix list, labelled with the country file's main
 // prefixes where it names them.
-bool ReadMapEntities(const MapRequest& r, std::vector<MapEntity>& entities, MapSummary& summary,
-                     std::ostream& err) {
+bool ReadMapEntities(const MapRequest& r, std::vector<MapEntity>& entities, MapSummary& summary, std::ostream& err) {
   std::error_code ec;
   if (fs::is_directory(r.prefixFile, ec)) {
     err << "mrdn-prefix: map: " << r.prefixFile << " is a folder, not a prefix file\n";

@@ -34,9 +34,9 @@ int UseMainPrefixes(std::vector<MapEntity>& entities, const std::string& country
 struct Coastlines;  // tools/coastlines.h
 
 struct MapSummary {
-  int placed = 0;      // entities drawn
-  int labelled = 0;    // of them with their prefix beside them
-  int noLocator = 0;   // entities left off: the method refuses their locator
+  int placed = 0;             // entities drawn
+  int labelled = 0;           // of them with their prefix beside them
+  int noLocator = 0;          // entities left off: the method refuses their locator
   bool mainPrefixes = false;  // the labels are the country file's main prefixes (set by the caller)
 };
 

@@ -40,10 +40,8 @@ std::string CsvField(const std::string& cp437, bool left) {
   const std::string bare = Unpadded(cp437, left);
   std::string s;
   for (unsigned char c : bare) {
-    if (c == 0)
-      platform::AppendUtf8(s, U'\u2400');
-    else
-      platform::AppendUtf8(s, platform::Cp437ToUnicode(c));
+    if (c == 0) platform::AppendUtf8(s, U'\u2400');
+    else platform::AppendUtf8(s, platform::Cp437ToUnicode(c));
   }
   const bool blankInside = !bare.empty() && (left ? bare.front() == ' ' : bare.back() == ' ');
   if (!blankInside && s.find_first_of(",\"\r\n") == std::string::npos) return s;
@@ -120,9 +118,7 @@ std::string TrimBlanks(const std::string& s) {
 }
 
 // A CSV field back in code page 437.
-std::string FieldFromCsv(const std::string& text, bool quoted) {
-  return Cp437Text(quoted ? text : TrimBlanks(text));
-}
+std::string FieldFromCsv(const std::string& text, bool quoted) { return Cp437Text(quoted ? text : TrimBlanks(text)); }
 
 bool RecordsFromCsv(const std::string& text, const std::string& name, std::string& bytes, size_t& count,
                     std::ostream& err) {
@@ -132,8 +128,7 @@ bool RecordsFromCsv(const std::string& text, const std::string& name, std::strin
   if (!rows.empty())
     for (size_t i = 0; i < rows[0].fields.size(); ++i) header += (i ? "," : "") + TrimBlanks(rows[0].fields[i]);
   if (rows.empty() || Lower(header) != Lower(kCsvHeader)) {
-    Error(err) << Shown(name) << ":1: not a prefix list CSV (its first line names the fields " << kCsvHeader
-               << ")\n";
+    Error(err) << Shown(name) << ":1: not a prefix list CSV (its first line names the fields " << kCsvHeader << ")\n";
     return false;
   }
   for (size_t r = 1; r < rows.size(); ++r) {
@@ -185,8 +180,8 @@ int RunExportCsv(const std::vector<std::string>& args, std::ostream& out, std::o
 
 int RunImportCsv(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Parsed p;
-  if (int s = ParseCommand("import-csv", args, {{"out", true, 'o'}, {"force", false, 'f'}, {"wait", false, 'w'}}, 1, 1,
-                           kImportCsvSynopsis, kImportCsvHelp, p, out, err);
+  if (int s = ParseCommand("import-csv", args, {{"out", true, 'o'}, {"force", false, 'f'}, {"wait", false, 'w'}}, 1,
+                           1, kImportCsvSynopsis, kImportCsvHelp, p, out, err);
       s != kParsed)
     return s;
   const std::string input = p.operands[0], output = p.Value('o', kDefaultPrefixFile);

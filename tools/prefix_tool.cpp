@@ -72,8 +72,8 @@ const char* const kCheckHelp =
 
 void PrintImportSummary(const std::string& input, const std::string& output, const ImportSummary& summary,
                         std::ostream& info) {
-  info << Visible(output == "-" ? "standard output" : output) << ": " << summary.prefixes
-       << " prefix records from " << summary.entities << " entities of " << Shown(input) << "\n";
+  info << Visible(output == "-" ? "standard output" : output) << ": " << summary.prefixes << " prefix records from "
+       << summary.entities << " entities of " << Shown(input) << "\n";
   info << "skipped: " << summary.exactCalls << " exact calls, " << summary.tooLong
        << " prefixes longer than five characters";
   for (size_t i = 0; i < summary.tooLongExamples.size(); ++i)
@@ -93,8 +93,7 @@ std::string OwnCorrectionsOf(const std::string& prefixFile) { return prefixFile 
 int RunImport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Parsed p;
   if (int s = ParseCommand("import", args,
-                           {{"out", true, 'o'}, {"force", false, 'f'}, {"literal", false, 'l'},
-                            {"wait", false, 'w'}},
+                           {{"out", true, 'o'}, {"force", false, 'f'}, {"literal", false, 'l'}, {"wait", false, 'w'}},
                            1, 1, kImportSynopsis, kImportHelp, p, out, err);
       s != kParsed)
     return s;
@@ -152,8 +151,8 @@ namespace {
 // The search file check needs a search file, and a file where it stands.
 bool SearchFileReady(const std::string& prefixFile, const fs::path& pri, std::ostream& err) {
   if (pri.empty()) {
-    Error(err) << "no search file meridan.pri beside " << Visible(prefixFile)
-               << " (build it with: mrdn-prefix index " << Visible(prefixFile) << ")\n";
+    Error(err) << "no search file meridan.pri beside " << Visible(prefixFile) << " (build it with: mrdn-prefix index "
+               << Visible(prefixFile) << ")\n";
     return false;
   }
   if (std::string kind = dos::NonFileKind(pri.string()); !kind.empty() && !fs::is_regular_file(pri)) {
@@ -210,16 +209,9 @@ struct Command {
 };
 // The command words; each command parses the rest of the line itself.
 constexpr Command kCommands[] = {
-    {"import", RunImport},
-    {"update", RunUpdate},
-    {"export-csv", RunExportCsv},
-    {"import-csv", RunImportCsv},
-    {"index", RunIndex},
-    {"check", RunCheck},
-    {"lookup", RunLookup},
-    {"diff", RunDiff},
-    {"distance", RunDistance},
-    {"map", RunMap},
+    {"import", RunImport},     {"update", RunUpdate}, {"export-csv", RunExportCsv}, {"import-csv", RunImportCsv},
+    {"index", RunIndex},       {"check", RunCheck},   {"lookup", RunLookup},        {"diff", RunDiff},
+    {"distance", RunDistance}, {"map", RunMap},
 };
 
 const char* const kUsage =
@@ -247,8 +239,8 @@ const char* const kUsage =
 }  // namespace
 
 int RunPrefixTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  const option longs[] = {{"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'},
-                          {nullptr, 0, nullptr, 0}};
+  const option longs[] = {
+      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
   platform::CommandLine line("mrdn-prefix", args);
   // "+": the options before the command word are the program's own.
   for (int c; (c = line.Next("+:h", longs)) != -1;) {

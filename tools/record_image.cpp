@@ -32,9 +32,7 @@ RecordView::RecordView(std::string_view bytes) : bytes_(bytes) {
   }
 }
 
-std::string FieldOf(std::string_view image, const RecordField& f) {
-  return std::string(prefixdb::FieldIn(image, f));
-}
+std::string FieldOf(std::string_view image, const RecordField& f) { return std::string(prefixdb::FieldIn(image, f)); }
 
 std::string Unpadded(const std::string& value, bool left) {
   size_t a = 0, b = value.size();

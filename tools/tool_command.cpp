@@ -10,7 +10,8 @@
 namespace tools {
 
 int Usage(std::ostream& err, const std::string& problem, const char* synopsis) {
-  Error(err) << Visible(problem) << "\n" << "usage: mrdn-prefix " << synopsis << "\n";
+  Error(err) << Visible(problem) << "\n"
+             << "usage: mrdn-prefix " << synopsis << "\n";
   return 2;
 }
 
@@ -38,7 +39,10 @@ int ParseCommand(const char* word, const std::vector<std::string>& args, std::ve
   }
   parsed.operands = line.Operands();
   if (parsed.operands.size() < minOperands)
-    return Usage(err, std::string(word) + " needs " + (std::string(word) == "import-csv" ? "a CSV file" : "a country file (cty.dat or cty.csv)"), synopsis);
+    return Usage(err,
+                 std::string(word) + " needs " +
+                     (std::string(word) == "import-csv" ? "a CSV file" : "a country file (cty.dat or cty.csv)"),
+                 synopsis);
   if (parsed.operands.size() > maxOperands)
     return Usage(err, "too many arguments for " + std::string(word) + ": " + parsed.operands[maxOperands], synopsis);
   return kParsed;

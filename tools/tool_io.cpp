@@ -93,8 +93,7 @@ bool WriteOutput(const std::string& output, const std::string& bytes, bool backu
     out.flush();
     return bool(out);
   }
-  const std::string failed =
-      dos::ReplaceWholeFile(output, bytes, backup && IsFile(output) ? output + ".bak" : "");
+  const std::string failed = dos::ReplaceWholeFile(output, bytes, backup && IsFile(output) ? output + ".bak" : "");
   if (!failed.empty()) {
     Error(err) << Visible(failed) << "\n";
     return false;
@@ -221,8 +220,7 @@ bool ReadCountryFile(const std::string& input, std::string& records, ImportSumma
 // The prefixes of the user's own corrections beside prefixFile, where
 // there are any, in place of the country file's records of the same
 // prefix, or after them. false with a message when the file is damaged.
-bool ApplyOwnCorrections(const std::string& prefixFile, std::string& records, std::ostream& info,
-                         std::ostream& err) {
+bool ApplyOwnCorrections(const std::string& prefixFile, std::string& records, std::ostream& info, std::ostream& err) {
   if (prefixFile == "-") return true;
   const std::string own = OwnCorrectionsOf(prefixFile);
   if (!IsFile(own)) return true;
@@ -241,9 +239,8 @@ bool ApplyOwnCorrections(const std::string& prefixFile, std::string& records, st
   for (const CountryPrefix& m : mine) byPrefix.emplace(m.Prefix, std::vector<size_t>());
   size_t count = records.size() / kRecord;
   for (size_t i = 0; i < count; ++i) {
-    const auto it = byPrefix.find(Unpadded(FieldOf(std::string_view(records).substr(i * kRecord, kRecord),
-                                                   prefixdb::kPrefixField),
-                                           true));
+    const auto it = byPrefix.find(
+        Unpadded(FieldOf(std::string_view(records).substr(i * kRecord, kRecord), prefixdb::kPrefixField), true));
     if (it != byPrefix.end()) it->second.push_back(i);
   }
   int replaced = 0, added = 0;

@@ -75,7 +75,6 @@ bool ReadCountryFile(const std::string& input, std::string& records, ImportSumma
 
 // The user's own corrections beside prefixFile laid over records; false
 // after a message when that file is damaged.
-bool ApplyOwnCorrections(const std::string& prefixFile, std::string& records, std::ostream& info,
-                         std::ostream& err);
+bool ApplyOwnCorrections(const std::string& prefixFile, std::string& records, std::ostream& info, std::ostream& err);
 
 }  // namespace tools

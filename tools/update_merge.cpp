@@ -2,8 +2,8 @@
 #include "tools/update_merge.h"
 
 #include <cstdint>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -210,13 +210,14 @@ UpdateResult MergeUpdate(std::string_view currentBytes, std::string_view baseByt
 
 int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Parsed p;
-  if (int s = ParseCommand("update", args, {{"drop", false, 'd'}, {"literal", false, 'l'}, {"wait", false, 'w'}}, 1, 2,
-                           kUpdateSynopsis, kUpdateHelp, p, out, err);
+  if (int s = ParseCommand("update", args, {{"drop", false, 'd'}, {"literal", false, 'l'}, {"wait", false, 'w'}}, 1,
+                           2, kUpdateSynopsis, kUpdateHelp, p, out, err);
       s != kParsed)
     return s;
   const std::string input = p.operands[0];
   const std::string prefixFile = p.operands.size() > 1 ? p.operands[1] : kDefaultPrefixFile;
-  if (prefixFile == "-") return Usage(err, "update changes a prefix file in place, not standard input", kUpdateSynopsis);
+  if (prefixFile == "-")
+    return Usage(err, "update changes a prefix file in place, not standard input", kUpdateSynopsis);
   ListWriter writer;
   if (!writer.Hold(prefixFile, p.Has('w'), err)) return 1;
   if (std::string kind = dos::NonFileKind(prefixFile); !kind.empty()) {
@@ -265,9 +266,9 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
     for (const std::string& d : r.dropped) out << " " << d;
     out << "\n";
   }
-  out << Visible(prefixFile) << ": " << r.updated << " updated, " << r.edited << " with your edits kept, "
-      << r.added << " added, " << r.dropped.size() << (p.Has('d') ? " removed" : " dropped by the country file")
-      << ", " << r.unchanged << " unchanged";
+  out << Visible(prefixFile) << ": " << r.updated << " updated, " << r.edited << " with your edits kept, " << r.added
+      << " added, " << r.dropped.size() << (p.Has('d') ? " removed" : " dropped by the country file") << ", "
+      << r.unchanged << " unchanged";
   if (r.stayDeleted) out << ", " << r.stayDeleted << " you deleted left out";
   out << "\n";
   return MendSearchFile(prefixFile, out, err);

@@ -4,9 +4,9 @@
 // -name=value, are passed over). A target that finds
 // a fault traps or aborts, which fails the run; the input it was working
 // on is named on standard error first.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

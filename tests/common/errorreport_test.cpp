@@ -55,11 +55,8 @@ TEST(MessageLayout, OneOrTwoLinesCentredOnColumnForty) {
     int height, left, width;
     const char* line2;
   } cases[] = {
-      {7, 48, 3, 14, 52, ""},
-      {53, 70, 3, 3, 74, ""},
-      {68, 71, 3, 3, 75, ""},
-      {27, 74, 4, 5, 70, "(R)etry"},
-      {57, 75, 4, 5, 71, "(R)etry"},
+      {7, 48, 3, 14, 52, ""},        {53, 70, 3, 3, 74, ""},        {68, 71, 3, 3, 75, ""},
+      {27, 74, 4, 5, 70, "(R)etry"}, {57, 75, 4, 5, 71, "(R)etry"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -109,7 +106,12 @@ TEST_F(Report, TwoLineWindowOnRowElevenWithTitleAndAddress) {
   }));
   fe.Add(platform::key::Char('S'));
   std::string answer;
-  int code = platform::RunHeadless([&] { ErrorReport(answer); return 0; }, fe);
+  int code = platform::RunHeadless(
+      [&] {
+        ErrorReport(answer);
+        return 0;
+      },
+      fe);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(checked);
   EXPECT_EQ(answer, "S");
@@ -128,7 +130,12 @@ TEST_F(Report, OneLineWindowForErrorSeven) {
   }));
   fe.Add(platform::key::Char('r'));
   std::string answer;
-  platform::RunHeadless([&] { ErrorReport(answer); return 0; }, fe);
+  platform::RunHeadless(
+      [&] {
+        ErrorReport(answer);
+        return 0;
+      },
+      fe);
   EXPECT_EQ(answer, "r");
 }
 
@@ -147,7 +154,12 @@ TEST_F(Report, OnlySAndRInEitherCaseEndTheReport) {
   }
   fe.Add(platform::key::Char('s'));
   std::string answer;
-  int code = platform::RunHeadless([&] { ErrorReport(answer); return 0; }, fe);
+  int code = platform::RunHeadless(
+      [&] {
+        ErrorReport(answer);
+        return 0;
+      },
+      fe);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(stillShown, 7);
   EXPECT_EQ(answer, "s");

@@ -19,8 +19,7 @@ struct GoodCase {
 
 TEST(HandOverParser, ReadsTheFiveItemsInTheirForms) {
   const GoodCase cases[] = {
-      {"one line", "\"C:\\MERIDAN\\MERIDAN.DAT\",128,0,2,3\r\n",
-       {"C:\\MERIDAN\\MERIDAN.DAT", 128, 0, 2, 3}},
+      {"one line", "\"C:\\MERIDAN\\MERIDAN.DAT\",128,0,2,3\r\n", {"C:\\MERIDAN\\MERIDAN.DAT", 128, 0, 2, 3}},
       {"line ends", "C:\\M.DAT\r\n4096\r\n7\r\n4\r\n14\r\n", {"C:\\M.DAT", 4096, 7, 4, 14}},
       {"bare LF and CR", "C:\\M.DAT\n1\r2\n3\r4", {"C:\\M.DAT", 1, 2, 3, 4}},
       {"leading blanks", "   C:\\A B.DAT,  12,\t-5,   6,  1", {"C:\\A B.DAT", 12, -5, 6, 1}},
@@ -31,7 +30,10 @@ TEST(HandOverParser, ReadsTheFiveItemsInTheirForms) {
       {"explicit plus sign", "x,+3,0,1,2", {"x", 3, 0, 1, 2}},
       {"long range", "x,2147483647,-2147483648,1,2", {"x", 2147483647, -2147483648LL, 1, 2}},
       {"text after the fifth item is not read", "x,1,0,1,2\r\nmore,stuff", {"x", 1, 0, 1, 2}},
-      {"end-of-file byte ends nothing early", "x,1,0,1,2\x1A" "garbage", {"x", 1, 0, 1, 2}},
+      {"end-of-file byte ends nothing early",
+       "x,1,0,1,2\x1A"
+       "garbage",
+       {"x", 1, 0, 1, 2}},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -55,7 +57,10 @@ TEST(HandOverParser, RefusesShortFilesAndTextWhereANumberBelongs) {
       {"blanks only", "   ", kErrInputPastEnd},
       {"four items", "x,1,0,1\r\n", kErrInputPastEnd},
       {"four items and a trailing comma", "x,1,0,1,", kErrInputPastEnd},
-      {"end-of-file byte after four", "x,1,0,1\r\n\x1A" "2", kErrInputPastEnd},
+      {"end-of-file byte after four",
+       "x,1,0,1\r\n\x1A"
+       "2",
+       kErrInputPastEnd},
       {"text for the offset", "x,abc,0,1,2", kErrTypeMismatch},
       {"digits then text", "x,12ab,0,1,2", kErrTypeMismatch},
       {"blank inside a number", "x,1 2,0,1,2", kErrTypeMismatch},
@@ -94,11 +99,23 @@ TEST(HandOverPlacement, TitleMustNameOneOfTheSevenHostMenusAndTheRowPutTheMenusO
   const struct {
     int title, row, items, error;
   } cases[] = {
-      {1, 1, 7, 0},  {7, 20, 7, 0}, {4, 14, 7, 0}, {1, 12, 7, 0}, {1, 13, 7, 0},
-      {1, 21, 7, 0}, {1, 22, 7, 0}, {6, 21, 6, 0}, {6, 22, 6, 0},
-      {1, 23, 7, kErrOutOfRange}, {6, 23, 6, kErrOutOfRange}, {1, 40, 7, kErrOutOfRange},
-      {0, 1, 7, kErrOutOfRange},  {8, 1, 7, kErrOutOfRange},  {-1, 1, 7, kErrOutOfRange},
-      {1, 0, 7, kErrOutOfRange},  {1, -3, 7, kErrOutOfRange},
+      {1, 1, 7, 0},
+      {7, 20, 7, 0},
+      {4, 14, 7, 0},
+      {1, 12, 7, 0},
+      {1, 13, 7, 0},
+      {1, 21, 7, 0},
+      {1, 22, 7, 0},
+      {6, 21, 6, 0},
+      {6, 22, 6, 0},
+      {1, 23, 7, kErrOutOfRange},
+      {6, 23, 6, kErrOutOfRange},
+      {1, 40, 7, kErrOutOfRange},
+      {0, 1, 7, kErrOutOfRange},
+      {8, 1, 7, kErrOutOfRange},
+      {-1, 1, 7, kErrOutOfRange},
+      {1, 0, 7, kErrOutOfRange},
+      {1, -3, 7, kErrOutOfRange},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "title " << c.title << " row " << c.row << ", " << c.items << " items");
@@ -112,8 +129,8 @@ TEST(PullDownPlacement, MovedUpAboveItsRowWhenItWouldReachTheHelpLine) {
     int top, items, placed;
     bool onScreen;
   } cases[] = {
-      {5, 7, 5, true},    {16, 7, 16, true},  // ends on row 24: stays
-      {17, 7, 7, true},   {26, 7, 16, true},  // moved up to end two rows above
+      {5, 7, 5, true},    {16, 7, 16, true},   // ends on row 24: stays
+      {17, 7, 7, true},   {26, 7, 16, true},   // moved up to end two rows above
       {27, 7, 17, false}, {28, 6, 19, false},  // would end on the help line
       {23, 2, 18, true},  {24, 9, 12, true},   // second-level pull-downs
   };

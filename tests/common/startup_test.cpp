@@ -226,8 +226,7 @@ TEST_F(StartUp, ExitPathWritesTheReturnTextOnlyWhenThereIsOne) {
 TEST_F(StartUp, ScreenPreparationSelectsPresetOneWithoutMenuShadow) {
   toolkit::InitToolkit();
   PrepareScreen();
-  const int preset1[15] = {0xB1, 0x00, 0x00, 0x4F, 0x70, 0x74, 0x0F, 0x01,
-                           0x70, 0x00, 0x30, 0x70, 0x74, 0x0F, 0x78};
+  const int preset1[15] = {0xB1, 0x00, 0x00, 0x4F, 0x70, 0x74, 0x0F, 0x01, 0x70, 0x00, 0x30, 0x70, 0x74, 0x0F, 0x78};
   for (int k = 0; k < 15; ++k) EXPECT_EQ(toolkit::SchemeByte(k), preset1[k]) << "byte " << k;
 }
 
@@ -265,8 +264,8 @@ TEST_F(StartUp, OwnPathIsReadBehindTheEnvironmentVariables) {
   r.ax = 0x6200;
   platform::Int21(r);
   uint16_t env = platform::PeekW(r.bx, 0x2C);
-  const std::string vars = std::string("PROMPT=$P$G") + '\0' + "TEMP=C:\\TMP" + '\0' + '\0' + '\1' + '\0' +
-                           "C:\\OTHER\\PROG.EXE" + '\0';
+  const std::string vars =
+      std::string("PROMPT=$P$G") + '\0' + "TEMP=C:\\TMP" + '\0' + '\0' + '\1' + '\0' + "C:\\OTHER\\PROG.EXE" + '\0';
   for (size_t i = 0; i < vars.size(); ++i) platform::PokeB(env, uint16_t(i), uint8_t(vars[i]));
   std::string dir, name;
   int bad = 0;

@@ -70,8 +70,8 @@ TEST_F(Station, MissingOrShortFilesLeaveFieldsEmptyOrPartlyFilled) {
   const std::string full = MakeStationBytes(Sample(), 1, 1);
   const struct {
     const char* name;
-    size_t keep;        // bytes of record + settings that the file holds
-    size_t fieldsSet;   // fields that get text
+    size_t keep;       // bytes of record + settings that the file holds
+    size_t fieldsSet;  // fields that get text
     int dateFormat, language;
   } cases[] = {
       {"whole record, one setting byte", kStationRecordLength + 1, 14, 1, 2},
@@ -84,8 +84,7 @@ TEST_F(Station, MissingOrShortFilesLeaveFieldsEmptyOrPartlyFilled) {
     ResetCommon();
     WriteHostFile(full.substr(0, c.keep));
     ReadStationRecord();
-    for (size_t i = 0; i < 14; ++i)
-      EXPECT_EQ(Common().Station[i].empty(), i >= c.fieldsSet) << "field " << i + 1;
+    for (size_t i = 0; i < 14; ++i) EXPECT_EQ(Common().Station[i].empty(), i >= c.fieldsSet) << "field " << i + 1;
     EXPECT_EQ(Common().DateFormat, c.dateFormat);
     EXPECT_EQ(Common().Language, c.language);
     EXPECT_FALSE(dos::IsOpen(1));

@@ -15,10 +15,10 @@
 #include "common/handover.h"
 #include "common/state.h"
 #include "common/station.h"
+#include "common/station_file.h"
 #include "host/commands.h"
 #include "host/host_screen.h"
 #include "host/launch.h"
-#include "common/station_file.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
@@ -149,7 +149,8 @@ TEST_F(HostDir, HandOverNamesTheDataFileHereAsADosPath) {
 
 TEST_F(HostDir, StartRunsTheOptionHereAndLeavesNoHandOverFile) {
   ASSERT_EQ(Meridan("setup --call PA3XYZ --locator JO22FD"), 0);
-  for (const char* args : {"start MRDN_E01", "start MRDN_E02 --title 5 --row 1", "start MRDN_E02 --row 2 --title 7"}) {
+  for (const char* args :
+       {"start MRDN_E01", "start MRDN_E02 --title 5 --row 1", "start MRDN_E02 --row 2 --title 7"}) {
     SCOPED_TRACE(args);
     std::string out;
     EXPECT_EQ(Meridan(args, &out), 0) << out;
@@ -223,7 +224,8 @@ TEST_F(HostDir, AStationFileThatIsNoFileIsOneLineNamingIt) {
   } cases[] = {
       {"start MRDN_E01", "meridan: MERIDAN.DAT is a directory, not the station data file\n"},
       {"", "meridan: MERIDAN.DAT is a directory, not the station data file\n"},
-      {"setup --call PA3XYZ --locator JO22FD", "meridan setup: MERIDAN.DAT is a directory, not a file; it is left as it is\n"},
+      {"setup --call PA3XYZ --locator JO22FD",
+       "meridan setup: MERIDAN.DAT is a directory, not a file; it is left as it is\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -303,8 +305,8 @@ TEST_F(HostDir, MenuStartsAnOptionAndComesBackToItsPullDown) {
     afterOption = platform::ScreenText();
     handOverGone = !std::filesystem::exists("$");
   }));
-  fe.Add(platform::key::Esc);  // back to the bar
-  fe.Add(platform::key::Esc);  // leave
+  fe.Add(platform::key::Esc);          // back to the bar
+  fe.Add(platform::key::Esc);          // leave
   ::setenv("MERIDAN_KEYS", "Esc", 1);  // the option's own keyboard: leave its main menu
   int code = platform::RunHeadless([] { return HostMain(); }, fe);
   ::unsetenv("MERIDAN_KEYS");

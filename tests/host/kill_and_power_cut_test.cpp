@@ -81,11 +81,10 @@ std::string In(const std::string& dir, const std::string& name) { return ReadFil
 void StationFolder(const std::string& dir) {
   RunIn(dir, {kTool, "import", kBefore});
   RunIn(dir, {kTool, "index"});
-  WriteFile(dir + "/meridan.prf", Rec("PA", "Holland", "EU-14", "27", "JO22RG") +
-                                      Rec("PB", "Netherlands", "EU-14", "27", "JO22RG") +
-                                      Rec("PC", "Netherlands", "EU-14", "27", "JO22RG") +
-                                      Rec("JA", "Japan", "AS-25", "45", "PM96EJ") +
-                                      Rec("XX", "My own", "EU-01", "1", "JO00AA"));
+  WriteFile(dir + "/meridan.prf",
+            Rec("PA", "Holland", "EU-14", "27", "JO22RG") + Rec("PB", "Netherlands", "EU-14", "27", "JO22RG") +
+                Rec("PC", "Netherlands", "EU-14", "27", "JO22RG") + Rec("JA", "Japan", "AS-25", "45", "PM96EJ") +
+                Rec("XX", "My own", "EU-01", "1", "JO00AA"));
 }
 
 // The files that matter after a run, by name.
@@ -129,7 +128,8 @@ void CheckAfterCut(const std::string& dir, const Expectation& e, int& oldLists, 
   if (!checked.insert(folder + kAfter).second) return;
   const std::string report = RunIn(dir, {kTool, "update", kAfter});
   EXPECT_TRUE(In(dir, "meridan.prf") == (oldList ? e.fromOld : e.fromNew)) << report;
-  const std::string edits = ", " + std::to_string(oldList ? e.editsFromOld : e.editsFromNew) + " with your edits kept,";
+  const std::string edits =
+      ", " + std::to_string(oldList ? e.editsFromOld : e.editsFromNew) + " with your edits kept,";
   EXPECT_NE(report.find(edits), std::string::npos) << report;
 }
 
@@ -151,8 +151,8 @@ class Cuts : public ::testing::Test {
     testsupport::ScratchDir a(testsupport::ScratchDir::kStayOutside), b(testsupport::ScratchDir::kStayOutside);
     CopyFolder(station_.path(), a.path());
     CopyFolder(ref.path(), b.path());
-    for (auto [dir, list, edits] : {std::tuple{a.path(), &e.fromOld, &e.editsFromOld},
-                                    std::tuple{b.path(), &e.fromNew, &e.editsFromNew}}) {
+    for (auto [dir, list, edits] :
+         {std::tuple{a.path(), &e.fromOld, &e.editsFromOld}, std::tuple{b.path(), &e.fromNew, &e.editsFromNew}}) {
       const std::string report = RunIn(dir, {kTool, "update", kAfter});
       *list = In(dir, "meridan.prf");
       const size_t at = report.rfind(" with your edits kept");
@@ -341,7 +341,8 @@ TEST_F(Cuts, APowerCutAnywhereInTheEditorsReplacementsLeavesOldOrNew) {
         log.Replay(k, durableOnly, cut.path());
         CheckEditorCut(cut.path(), old, fresh, seen);
       }
-      std::printf("[ power ] %-18s %3zu calls, %-11s", w.name, log.Calls(), durableOnly ? "synced only" : "every call");
+      std::printf("[ power ] %-18s %3zu calls, %-11s", w.name, log.Calls(),
+                  durableOnly ? "synced only" : "every call");
       for (const auto& [what, count] : seen) std::printf(" %d %s;", count, what.c_str());
       std::printf("\n");
     }

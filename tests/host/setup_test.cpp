@@ -61,8 +61,11 @@ TEST_F(Setup, ChangesOnlyWhatItIsToldAndKeepsTheOldFile) {
       {{"setup", "--call", "dl/pa3xyz/p"}, "DL/PA3XYZ/P", "JO22FD", 3, 1},
       {{"setup", "--language", "2"}, "PA3XYZ", "JO22FD", 3, 2},
       {{"setup", "--date-format", "1", "--call", "G4ABC"}, "G4ABC", "JO22FD", 1, 1},
-      {{"setup", "--call", "PA3XYZ", "--locator", "JO22", "--date-format", "2", "--language", "2"}, "PA3XYZ", "JO22",
-       2, 2},
+      {{"setup", "--call", "PA3XYZ", "--locator", "JO22", "--date-format", "2", "--language", "2"},
+       "PA3XYZ",
+       "JO22",
+       2,
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args[2]);
@@ -113,7 +116,8 @@ TEST_F(Setup, RefusesWhatCannotBeACallSignOrALocatorInOneLine) {
       {{"--call", "/PA3XYZ"}, "\"/PA3XYZ\" is no call sign: each / needs a call or a prefix on both sides"},
       {{"--call", "PA3XYZ/"}, "\"PA3XYZ/\" is no call sign: each / needs a call or a prefix on both sides"},
       {{"--call", "DL//PA3XYZ"}, "\"DL//PA3XYZ\" is no call sign: each / needs a call or a prefix on both sides"},
-      {{"--call", "A/DL/PA3X/P"}, "\"A/DL/PA3X/P\" is no call sign: more than two / (a prefix, the call and a suffix at most)"},
+      {{"--call", "A/DL/PA3X/P"},
+       "\"A/DL/PA3X/P\" is no call sign: more than two / (a prefix, the call and a suffix at most)"},
       {{"--call", "PAXYZ"}, "\"PAXYZ\" is no call sign: no part of it has both letters and a digit"},
       {{"--call", "12345/P"}, "\"12345/P\" is no call sign: no part of it has both letters and a digit"},
       {{"--call", ""}, "the call sign is empty"},
@@ -127,10 +131,8 @@ TEST_F(Setup, RefusesWhatCannotBeACallSignOrALocatorInOneLine) {
   for (const bool existing : {true, false}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.args[0] + " " + c.args[1] + (existing ? " (existing file)" : " (no file)"));
-      if (existing)
-        WriteFile(common::kDataFileName, before);
-      else
-        fs::remove(common::kDataFileName);
+      if (existing) WriteFile(common::kDataFileName, before);
+      else fs::remove(common::kDataFileName);
       std::vector<std::string> args{"setup"};
       args.insert(args.end(), c.args.begin(), c.args.end());
       // A new file needs both values; the one under test is the wrong one.
@@ -139,10 +141,8 @@ TEST_F(Setup, RefusesWhatCannotBeACallSignOrALocatorInOneLine) {
       std::string out;
       EXPECT_EQ(Meridan(args, out), 2);
       EXPECT_EQ(out, std::string("meridan setup: ") + c.says + "\n");
-      if (existing)
-        EXPECT_EQ(ReadFile(common::kDataFileName), before);
-      else
-        EXPECT_FALSE(fs::exists(common::kDataFileName));
+      if (existing) EXPECT_EQ(ReadFile(common::kDataFileName), before);
+      else EXPECT_FALSE(fs::exists(common::kDataFileName));
       EXPECT_FALSE(fs::exists(std::string(common::kDataFileName) + ".bak"));
     }
   }

@@ -30,9 +30,9 @@ TEST_F(TerminalSession, LauncherStartsThePrefixEditorAndBothAreLeftWithEsc) {
   // The shell stays after the launcher so that its exit status and the
   // restored terminal can be read.
   std::string error;
-  ASSERT_TRUE(tmux.Start("TERM=xterm-256color " + testsupport::ShellQuote(kBin + "/meridan") +
-                             "; echo meridan-ended-with-$?; sleep 60",
-                         dir_, &error))
+  ASSERT_TRUE(tmux.Start(
+      "TERM=xterm-256color " + testsupport::ShellQuote(kBin + "/meridan") + "; echo meridan-ended-with-$?; sleep 60",
+      dir_, &error))
       << error;
   ASSERT_TRUE(tmux.WaitFor("MERIDAN  radio amateur logbook")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("PA3XYZ  JO22FD"), std::string::npos) << tmux.Screen();
@@ -60,9 +60,8 @@ TEST_F(TerminalSession, LauncherStartsThePrefixEditorAndBothAreLeftWithEsc) {
   tmux.Keys("Escape");
   ASSERT_TRUE(tmux.WaitFor("meridan-ended-with-0")) << tmux.Screen();
   std::string after = tmux.Screen();
-  EXPECT_EQ(after.find("radio amateur logbook"), std::string::npos)
-      << "the terminal is given back as it was:\n"
-      << after;
+  EXPECT_EQ(after.find("radio amateur logbook"), std::string::npos) << "the terminal is given back as it was:\n"
+                                                                    << after;
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/$")) << "the hand-over file is gone";
 }
 

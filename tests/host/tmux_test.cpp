@@ -73,9 +73,12 @@ TEST_F(Tmux, OptionsRunFromTheHostMenusOnTopOfTheHostScreen) {
     EXPECT_NE(pane.find("radio amateur logbook"), std::string::npos) << "host screen underneath\n" << pane;
     Keys("Escape");
   }
-  ASSERT_TRUE(WaitFor([](const std::string& p) {
-    return p.find("Backup") != std::string::npos && p.find("Edit Prefix data") == std::string::npos;
-  }, &pane)) << pane;
+  ASSERT_TRUE(WaitFor(
+      [](const std::string& p) {
+        return p.find("Backup") != std::string::npos && p.find("Edit Prefix data") == std::string::npos;
+      },
+      &pane))
+      << pane;
   EXPECT_NE(pane.find("PA3XYZ  JO22FD"), std::string::npos) << "host screen back\n" << pane;
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/$"));
   EXPECT_EQ(pane.find("ended ("), std::string::npos) << pane;
@@ -88,14 +91,18 @@ TEST_F(Tmux, OptionsRunFromTheHostMenusOnTopOfTheHostScreen) {
   ASSERT_TRUE(WaitFor(Shows("Users manual"), &pane)) << pane;
   Keys("u");
   if (WaitFor(Shows("General info"), &pane)) Keys("Escape");
-  ASSERT_TRUE(WaitFor([](const std::string& p) {
-    return p.find("About MERIDAN") != std::string::npos && p.find("General info") == std::string::npos;
-  }, &pane)) << pane;
+  ASSERT_TRUE(WaitFor(
+      [](const std::string& p) {
+        return p.find("About MERIDAN") != std::string::npos && p.find("General info") == std::string::npos;
+      },
+      &pane))
+      << pane;
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/$"));
 
   // ESC back to the bar, End leaves.
   Keys("Escape");
-  ASSERT_TRUE(WaitFor([](const std::string& p) { return p.find("About MERIDAN") == std::string::npos; }, &pane)) << pane;
+  ASSERT_TRUE(WaitFor([](const std::string& p) { return p.find("About MERIDAN") == std::string::npos; }, &pane))
+      << pane;
   Keys("End");
   ASSERT_TRUE(WaitFor(Shows("launcher-ended-0"), &pane)) << pane;
 }

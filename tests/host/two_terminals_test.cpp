@@ -108,8 +108,14 @@ TEST_F(TwoTerminals, EveryChoiceOfASecondEditorIsDeniedWhileTheFirstHasTheList) 
     const char* choice;
     const char* keys;
   } cases[] = {
-      {"Edit", "E"},        {"Add", "P"},          {"All prefix data", "A"},      {"Delete records", "D"},
-      {"Sort on prefix", "SP"}, {"Sort on country", "SC"}, {"Calc. distance", "nC"}, {"Delete distance", "nD"},
+      {"Edit", "E"},
+      {"Add", "P"},
+      {"All prefix data", "A"},
+      {"Delete records", "D"},
+      {"Sort on prefix", "SP"},
+      {"Sort on country", "SC"},
+      {"Calc. distance", "nC"},
+      {"Delete distance", "nD"},
       {"Create Searchfile", "C"},
   };
   const std::string before = ReadFile("meridan.prf"), index = ReadFile("meridan.pri");
@@ -129,8 +135,7 @@ TEST_F(TwoTerminals, EveryChoiceOfASecondEditorIsDeniedWhileTheFirstHasTheList) 
   Leave(*first);
   Leave(*first);
   EXPECT_EQ(first->End(), 0);
-  EXPECT_EQ(ReadFile("meridan.prf"), Rec("G", "England", "IO91") + Rec("DL", "FIRSTLAND", "JO31") +
-                                         kList.substr(92));
+  EXPECT_EQ(ReadFile("meridan.prf"), Rec("G", "England", "IO91") + Rec("DL", "FIRSTLAND", "JO31") + kList.substr(92));
 }
 
 // The first scenario: two editors adding at once. The second is
@@ -200,7 +205,7 @@ TEST_F(TwoTerminals, ASortOrDeletionWaitsForTheOtherEditorsSave) {
     a->Keys("r");
     a->Keys(c.answer);
     if (std::string(c.what) == "delete marked") a->Keys("y", 300);  // "Delete marked records? (y/N)"
-    a->Keys(" ", 300);                                                // " Press any key... "
+    a->Keys(" ", 300);                                              // " Press any key... "
     for (int i = 0; i < c.menus; ++i) Leave(*a);
     EXPECT_EQ(a->End(), 0);
     EXPECT_EQ(Count("DL"), 1);

@@ -76,8 +76,7 @@ class OnTerminal {
   void Keys(const std::string& bytes, const std::string& shown) {
     Send(bytes);
     if (!Until([&] { return Shows(shown); }))
-      ADD_FAILURE() << "no \"" << shown << "\" after " << testing::PrintToString(bytes) << ":\n"
-                    << emu_.Text();
+      ADD_FAILURE() << "no \"" << shown << "\" after " << testing::PrintToString(bytes) << ":\n" << emu_.Text();
   }
   void Send(const std::string& bytes) { (void)!::write(master_, bytes.data(), bytes.size()); }
   bool Shows(const std::string& text) const { return emu_.Text().find(text) != std::string::npos; }
@@ -157,8 +156,8 @@ TEST(WaysOut, ARecordSavedWithF2IsOnDiskWhenTheKeyScriptRunsOut) {
   testsupport::ScratchDir dir;
   WriteFile("meridan.prf", kDL + kOthers);
   HandOver();
-  const std::string command = "MERIDAN_FRONTEND=headless MERIDAN_KEYS='" + std::string(kSaveHeadless) +
-                              "' '" + kEditor + "' </dev/null";
+  const std::string command =
+      "MERIDAN_FRONTEND=headless MERIDAN_KEYS='" + std::string(kSaveHeadless) + "' '" + kEditor + "' </dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(ReadFile("meridan.prf"), kSaved + kOthers);
 }

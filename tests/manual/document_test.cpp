@@ -48,8 +48,8 @@ TEST_F(DocumentTest, LoadsEveryLineBetweenItsQuotes) {
 TEST_F(DocumentTest, StoredFormDetails) {
   // Blanks and tabs before the opening quote are skipped; text after the
   // closing quote is ignored; commas and leading blanks inside stay.
-  std::string stored = " \t\"" + Pad("  a, b") + "\"    \"\r" + "\"" + Pad("< 11>Two") + "\"junk\r" +
-                       "\"<einde>\"" + std::string(69, ' ') + "\"\r" + char(26);
+  std::string stored = " \t\"" + Pad("  a, b") + "\"    \"\r" + "\"" + Pad("< 11>Two") + "\"junk\r" + "\"<einde>\"" +
+                       std::string(69, ' ') + "\"\r" + char(26);
   Load(stored);
   ASSERT_EQ(manual::LineCount(), 2);
   EXPECT_EQ(manual::Line(1), Pad("  a, b"));
@@ -63,7 +63,7 @@ TEST_F(DocumentTest, EndMarkerComparedOnSevenCharacters) {
   } cases[] = {
       {"\"<einde>\"", 1},
       {"\"<einde>and more\"", 1},
-      {"\"<einde>", 1},          // no closing quote: the value runs to the line end
+      {"\"<einde>", 1},  // no closing quote: the value runs to the line end
       {"   \"<einde>\"   \"", 1},
   };
   for (const auto& c : cases) {
@@ -129,12 +129,11 @@ TEST_F(DocumentTest, FindChapterTakesTheFirstLineContainingTheKey) {
     std::string key;
     int line;
   } cases[] = {
-      {"< 11>", 1},
-      {"< 13>", 2},   // found inside the earlier text line first
-      {"< 12>", 3},   // the first of two occurrences
-      {"< 14>", 0},   // no line holds it
-      {"Credits", 4}, // plain substring search
-      {"credits", 0}, // case-sensitive
+      {"< 11>", 1},   {"< 13>", 2},  // found inside the earlier text line first
+      {"< 12>", 3},                  // the first of two occurrences
+      {"< 14>", 0},                  // no line holds it
+      {"Credits", 4},                // plain substring search
+      {"credits", 0},                // case-sensitive
       {"<  11>", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(manual::FindChapter(c.key), c.line) << c.key;

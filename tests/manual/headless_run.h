@@ -7,12 +7,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "common/errorreport.h"

@@ -128,8 +128,8 @@ TEST_F(OutputTest, QuestionAndAnswers) {
     uint16_t key;
     bool writes;
   } answers[] = {
-      {key::Char('y'), true}, {key::Char('Y'), true},  {key::Char('n'), false}, {key::Char('N'), false},
-      {key::Enter, false},    {key::Esc, false},       {key::F1, false},        {0x1500, false},  // Alt+Y
+      {key::Char('y'), true},  {key::Char('Y'), true}, {key::Char('n'), false}, {key::Char('N'), false},
+      {key::Enter, false},     {key::Esc, false},      {key::F1, false},        {0x1500, false},  // Alt+Y
       {key::Char('j'), false},
   };
   for (const auto& a : answers) {
@@ -143,8 +143,8 @@ TEST_F(OutputTest, EmptyManualWritesNothing) {
   manual::ResetViewer();
   Prepare(StoredText({}));
   WriteFile("USERSMAN.TXT", "old text");
-  EXPECT_EQ(Write(manual::kTargetFile, {key::Char('y'), [] { EXPECT_EQ(Message(), "No texts found............."); },
-                                        key::Char('x')}),
+  EXPECT_EQ(Write(manual::kTargetFile,
+                  {key::Char('y'), [] { EXPECT_EQ(Message(), "No texts found............."); }, key::Char('x')}),
             0);
   EXPECT_EQ(fe_.Remaining(), 0u);
   EXPECT_EQ(ReadFile("USERSMAN.TXT"), "old text");
@@ -193,7 +193,8 @@ TEST_F(OutputTest, PrinterStatusDecidesTheError) {
     setenv("MERIDAN_LPT1", file.c_str(), 1);
     dos::SetPrinterFault(1, c.status);
     int number = 0;
-    Write(manual::kTargetLpt1, {key::Char('y'), SeeError(number), [] { dos::SetPrinterFault(1, 0); }, key::Char('R')});
+    Write(manual::kTargetLpt1,
+          {key::Char('y'), SeeError(number), [] { dos::SetPrinterFault(1, 0); }, key::Char('R')});
     EXPECT_EQ(number, c.error) << std::hex << int(c.status);
     EXPECT_EQ(ReadFile(file), ExpectedOutput()) << std::hex << int(c.status);
   }

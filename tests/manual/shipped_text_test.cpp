@@ -10,9 +10,9 @@
 
 #include "common/errorreport.h"
 #include "headless_run.h"
-#include "manual_fixture.h"
 #include "manual/document.h"
 #include "manual/output.h"
+#include "manual_fixture.h"
 #include "platform/cp437.h"
 #include "platform/dos_testing.h"
 #include "platform/headless.h"
@@ -100,15 +100,13 @@ TEST_F(ShippedManual, OutputTextsAreQuotedExactly) {
   Run([] { manual::WriteManual(manual::kTargetFile); }, script(false));
   // The progress texts, seen while the error report of a failing job
   // waits: a port with no printer, then a full disk.
-  Run([] { manual::WriteManual(manual::kTargetLpt1); },
-      {key::Char('y'), std::function<void()>([&] {
-         see();
-         setenv("MERIDAN_LPT1", Path("lpt1.out").c_str(), 1);
-       }),
-       key::Char('r')});
+  Run([] { manual::WriteManual(manual::kTargetLpt1); }, {key::Char('y'), std::function<void()>([&] {
+                                                           see();
+                                                           setenv("MERIDAN_LPT1", Path("lpt1.out").c_str(), 1);
+                                                         }),
+                                                         key::Char('r')});
   dos::InjectFault(dos::Op::Write, ENOSPC, 0, 1);
-  Run([] { manual::WriteManual(manual::kTargetFile); },
-      {key::Char('y'), std::function<void()>(see), key::Char('r')});
+  Run([] { manual::WriteManual(manual::kTargetFile); }, {key::Char('y'), std::function<void()>(see), key::Char('r')});
   ASSERT_EQ(shown.size(), 4u);
 
   std::string text = ShippedText();

@@ -13,10 +13,10 @@
 #include "common/placement.h"
 #include "common/startup.h"
 #include "headless_run.h"
-#include "manual_fixture.h"
 #include "manual/chapters.h"
 #include "manual/state.h"
 #include "manual/viewer_main.h"
+#include "manual_fixture.h"
 #include "platform/cp437.h"
 
 using manual_test::ReadFile;
@@ -37,7 +37,7 @@ TEST(TopicPlacement, HostMenuGeometryAndScreenEdges) {
       {7, 2, 6, 51, 45, {8, 9, 10, 11, 12, 13}},  // opens to the left
       {6, 2, 6, 51, 45, {8, 9, 10, 11, 12, 13}},
       {5, 2, 6, 43, 37, {8, 9, 10, 11, 12, 13}},
-      {4, 2, 6, 44, 50, {8, 9, 10, 11, 12, 13}},  // 44 + 6 + 23 = 73 still fits
+      {4, 2, 6, 44, 50, {8, 9, 10, 11, 12, 13}},     // 44 + 6 + 23 = 73 still fits
       {1, 15, 10, 9, 15, {12, 13, 14, 15, 16, 17}},  // 6 + 19 + 1 > 24: moved up by 9
       // Row 17 just fits the main menu; the menus below it move up by their
       // own item count + 3.
@@ -93,9 +93,12 @@ TEST(TopicMenus, HotKeysAreDistinctInEveryMenu) {
     std::string name, items;
     size_t count, itemWidth;
   } menus[] = {
-      {"main", v.mainItems, 6, 22},         {"General info", v.groupItems[0], 5, 16},
-      {"Make connection", v.groupItems[1], 9, 22}, {"Process QSL", v.groupItems[2], 3, 22},
-      {"Settings", v.groupItems[3], 3, 20}, {"Logbook files", v.groupItems[4], 6, 21},
+      {"main", v.mainItems, 6, 22},
+      {"General info", v.groupItems[0], 5, 16},
+      {"Make connection", v.groupItems[1], 9, 22},
+      {"Process QSL", v.groupItems[2], 3, 22},
+      {"Settings", v.groupItems[3], 3, 20},
+      {"Logbook files", v.groupItems[4], 6, 21},
       {"output", v.groupItems[5], 4, 19},
   };
   for (const auto& m : menus) {
@@ -164,7 +167,7 @@ TEST_F(ViewerProgramTest, ChapterFromTheMenusAndBackAsItWas) {
                     key::Esc,
                     [] {
                       EXPECT_EQ(platform::TextAt(8, 15, 1), std::string(" "));  // chapter menu gone
-                      EXPECT_TRUE(BarOn(7, 9));  // main bar still on General info
+                      EXPECT_TRUE(BarOn(7, 9));                                 // main bar still on General info
                     },
                     key::Esc});
   EXPECT_EQ(code, 0);
@@ -174,33 +177,29 @@ TEST_F(ViewerProgramTest, ChapterFromTheMenusAndBackAsItWas) {
 
 TEST_F(ViewerProgramTest, MenusReopenOnTheLastChoice) {
   // Make connection, Calculate distance, back: the bar is on item 3.
-  int code = Start(1, 2,
-                   {key::Char('M'), key::Char('a'),
-                    [] { EXPECT_EQ(platform::TextAt(5, 3, 18), "Calculate distance"); },
-                    key::Esc,
-                    [] {
-                      EXPECT_EQ(platform::TextAt(9, 15, 1), Corner());
-                      EXPECT_TRUE(BarOn(12, 15));   // "Calculate distance"
-                      EXPECT_FALSE(BarOn(10, 15));
-                    },
-                    key::Esc, key::Char('s'), key::Esc,
-                    [] { EXPECT_TRUE(BarOn(10, 9)); },  // Settings last chosen
-                    key::Char('m'),
-                    [] { EXPECT_TRUE(BarOn(12, 15)); },  // remembered for the whole run
-                    key::Esc, key::Esc});
+  int code = Start(
+      1, 2,
+      {key::Char('M'), key::Char('a'), [] { EXPECT_EQ(platform::TextAt(5, 3, 18), "Calculate distance"); }, key::Esc,
+       [] {
+         EXPECT_EQ(platform::TextAt(9, 15, 1), Corner());
+         EXPECT_TRUE(BarOn(12, 15));  // "Calculate distance"
+         EXPECT_FALSE(BarOn(10, 15));
+       },
+       key::Esc, key::Char('s'), key::Esc, [] { EXPECT_TRUE(BarOn(10, 9)); },  // Settings last chosen
+       key::Char('m'), [] { EXPECT_TRUE(BarOn(12, 15)); },                     // remembered for the whole run
+       key::Esc, key::Esc});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fe_.Remaining(), 0u);
 }
 
 TEST_F(ViewerProgramTest, HotKeysOfTheLetterAndDigitItems) {
-  int code = Start(1, 2,
-                   {key::Char('f'), [] { EXPECT_EQ(platform::TextAt(13, 17, 9), "Call file"); }, key::Esc,
-                    key::Char('F'), [] { EXPECT_EQ(platform::TextAt(13, 17, 9), "Call file"); }, key::Esc,
-                    key::Char('P'), key::Char('1'),
-                    [] { EXPECT_EQ(platform::TextAt(22, 5, 27), "Printer LPT1 ready  ? (y/N)"); }, key::Char('n'),
-                    key::Char('g'),
-                    [] { EXPECT_EQ(platform::TextAt(22, 5, 27), "Make:  USERSMAN.TXT ? (y/N)"); }, key::Char('y'),
-                    key::Esc, key::Esc});
+  int code =
+      Start(1, 2,
+            {key::Char('f'), [] { EXPECT_EQ(platform::TextAt(13, 17, 9), "Call file"); }, key::Esc, key::Char('F'),
+             [] { EXPECT_EQ(platform::TextAt(13, 17, 9), "Call file"); }, key::Esc, key::Char('P'), key::Char('1'),
+             [] { EXPECT_EQ(platform::TextAt(22, 5, 27), "Printer LPT1 ready  ? (y/N)"); }, key::Char('n'),
+             key::Char('g'), [] { EXPECT_EQ(platform::TextAt(22, 5, 27), "Make:  USERSMAN.TXT ? (y/N)"); },
+             key::Char('y'), key::Esc, key::Esc});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fe_.Remaining(), 0u);
   // The shipped manual written out: N + 5 lines of CR LF.
@@ -248,13 +247,18 @@ TEST_F(ViewerProgramTest, EveryChapterOpensOnItsHeading) {
 // Whole screens as a user sees them, kept as readable pictures.
 TEST_F(ViewerProgramTest, PicturesOfTheMenusAndTheViewer) {
   manual::SetManualStore(manual_test::StoredText({
-      "< 11>Preface", "", " A first text line, with a box:", " \xDA\xC4\xC4\xBF", " \xC0\xC4\xC4\xD9",
-      "< 13>Credits", " Thanks.",
+      "< 11>Preface",
+      "",
+      " A first text line, with a box:",
+      " \xDA\xC4\xC4\xBF",
+      " \xC0\xC4\xC4\xD9",
+      "< 13>Credits",
+      " Thanks.",
   }));
-  int code = Start(6, 1,
-                   {key::Char('g'), [] { manual_test::ExpectPicture("manual_chapter_menu_under_info"); },
-                    key::Enter, key::Down, [] { manual_test::ExpectPicture("manual_viewer_preface"); }, key::Esc,
-                    key::Esc, key::Esc});
+  int code =
+      Start(6, 1,
+            {key::Char('g'), [] { manual_test::ExpectPicture("manual_chapter_menu_under_info"); }, key::Enter,
+             key::Down, [] { manual_test::ExpectPicture("manual_viewer_preface"); }, key::Esc, key::Esc, key::Esc});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fe_.Remaining(), 0u);
 }

@@ -65,8 +65,8 @@ TEST_F(ViewerTest, OpensWithFrameTitleJoinsAndHelpLine) {
          EXPECT_EQ(AttrAt(2, 40), 0x17);
          // The help line: key names highlighted, 18h and 19h for the arrows.
          std::string help = TextAt(25, 1, 80);
-         std::string shown = std::string(" ESC-Menu    ") + char(0x18) + "+" + char(0x19) +
-                             "-Per line     PgUp/PgDn-Per page   ";
+         std::string shown =
+             std::string(" ESC-Menu    ") + char(0x18) + "+" + char(0x19) + "-Per line     PgUp/PgDn-Per page   ";
          EXPECT_EQ(help, shown + std::string(80 - shown.size(), ' '));
          EXPECT_EQ(AttrAt(25, 2), 0x74);   // E of ESC
          EXPECT_EQ(AttrAt(25, 5), 0x70);   // -Menu
@@ -78,49 +78,49 @@ TEST_F(ViewerTest, OpensWithFrameTitleJoinsAndHelpLine) {
 
 TEST_F(ViewerTest, ChapterAtLine100OfA769LineManual) {
   size_t s0 = 0;
-  Run([] { manual::ShowChapter("< 13>"); },
-      {Check([&] {
-         ExpectPage(100);
-         // The heading line: highlighted, chapter key dropped.
-         EXPECT_EQ(platform::AttrAt(5, 3), 0x1F);
-         EXPECT_EQ(platform::AttrAt(5, 78), 0x1F);
-         EXPECT_EQ(platform::AttrAt(6, 3), 0x17);
-         s0 = Scrolls();
-       }),
-       key::Up, Check([&] {
-         ExpectPage(99);
-         EXPECT_EQ(platform::AttrAt(6, 3), 0x1F);  // the heading moved down a row
-         EXPECT_EQ(Scrolls(), s0 + 1);
-       }),
-       key::Down, key::Down, Check([] { ExpectPage(101); }), key::Esc});
+  Run([] { manual::ShowChapter("< 13>"); }, {Check([&] {
+                                               ExpectPage(100);
+                                               // The heading line: highlighted, chapter key dropped.
+                                               EXPECT_EQ(platform::AttrAt(5, 3), 0x1F);
+                                               EXPECT_EQ(platform::AttrAt(5, 78), 0x1F);
+                                               EXPECT_EQ(platform::AttrAt(6, 3), 0x17);
+                                               s0 = Scrolls();
+                                             }),
+                                             key::Up, Check([&] {
+                                               ExpectPage(99);
+                                               EXPECT_EQ(platform::AttrAt(6, 3),
+                                                         0x1F);  // the heading moved down a row
+                                               EXPECT_EQ(Scrolls(), s0 + 1);
+                                             }),
+                                             key::Down, key::Down, Check([] { ExpectPage(101); }), key::Esc});
 }
 
 TEST_F(ViewerTest, OneStepIsOneBiosScrollOfTheTextArea) {
-  Run([] { manual::ShowChapter("< 13>"); },
-      {key::Down, Check([&] {
-         ASSERT_EQ(Scrolls(), 1u);
-         const platform::ScrollOp& op = fe_.Scrolls().back();
-         EXPECT_EQ(op.top, 4);
-         EXPECT_EQ(op.left, 2);
-         EXPECT_EQ(op.bottom, 22);
-         EXPECT_EQ(op.right, 77);
-         EXPECT_EQ(op.lines, 1);
-         EXPECT_TRUE(op.up);
-         EXPECT_EQ(op.attr, 0x17);
-       }),
-       key::Up, Check([&] {
-         ASSERT_EQ(Scrolls(), 2u);
-         EXPECT_FALSE(fe_.Scrolls().back().up);
-       }),
-       key::PgDn, Check([&] {
-         EXPECT_EQ(Scrolls(), 2u + 19u);  // nineteen single steps, never a redraw
-         ExpectPage(119);
-       }),
-       key::PgUp, Check([&] {
-         EXPECT_EQ(Scrolls(), 2u + 38u);
-         ExpectPage(100);
-       }),
-       key::Esc});
+  Run([] { manual::ShowChapter("< 13>"); }, {key::Down, Check([&] {
+                                               ASSERT_EQ(Scrolls(), 1u);
+                                               const platform::ScrollOp& op = fe_.Scrolls().back();
+                                               EXPECT_EQ(op.top, 4);
+                                               EXPECT_EQ(op.left, 2);
+                                               EXPECT_EQ(op.bottom, 22);
+                                               EXPECT_EQ(op.right, 77);
+                                               EXPECT_EQ(op.lines, 1);
+                                               EXPECT_TRUE(op.up);
+                                               EXPECT_EQ(op.attr, 0x17);
+                                             }),
+                                             key::Up, Check([&] {
+                                               ASSERT_EQ(Scrolls(), 2u);
+                                               EXPECT_FALSE(fe_.Scrolls().back().up);
+                                             }),
+                                             key::PgDn, Check([&] {
+                                               EXPECT_EQ(Scrolls(),
+                                                         2u + 19u);  // nineteen single steps, never a redraw
+                                               ExpectPage(119);
+                                             }),
+                                             key::PgUp, Check([&] {
+                                               EXPECT_EQ(Scrolls(), 2u + 38u);
+                                               ExpectPage(100);
+                                             }),
+                                             key::Esc});
 }
 
 TEST_F(ViewerTest, AtTheFirstLineUpAndPgUpDoNothing) {
@@ -240,8 +240,7 @@ TEST_F(ViewerTest, NoTextFound) {
 
 TEST_F(ViewerTest, EscRestoresTheScreenUnderneath) {
   // Something on the screen to restore: a pattern over every row.
-  for (int r = 1; r <= 24; ++r)
-    toolkit::PrintAt(r, 1, std::string(80, char('A' + r)), 0x20 + r);
+  for (int r = 1; r <= 24; ++r) toolkit::PrintAt(r, 1, std::string(80, char('A' + r)), 0x20 + r);
   std::string before = platform::ScreenText();
   std::vector<uint8_t> attrs;
   for (int r = 1; r <= 24; ++r)

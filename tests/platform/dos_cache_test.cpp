@@ -110,7 +110,7 @@ TEST_F(DosCache, MatchesAPlainFileUnderRandomWork) {
 
 TEST_F(DosCache, PartialLastRecordReadsAsItsBytesThenBlanksAndIsNeverCut) {
   std::string three = RecordOf(1) + RecordOf(2) + RecordOf(3);
-  WriteFile("p.prf", three + "PARTIAL-30-BYTES-OF-RECORD-4.."); // 30 bytes
+  WriteFile("p.prf", three + "PARTIAL-30-BYTES-OF-RECORD-4..");  // 30 bytes
   dos::Open("p.prf", dos::Mode::Random, 1, kRec);
   EXPECT_EQ(dos::Length(1), 3 * kRec + 30);
   EXPECT_EQ(Get(1, 4), "PARTIAL-30-BYTES-OF-RECORD-4.." + std::string(16, ' '));
@@ -178,7 +178,7 @@ TEST_F(DosCache, FailedWriteOutIsRaisedAndRepeatedWithoutLoss) {
     }
     dos::InjectFault(dos::Op::Flush, ENOSPC);
     EXPECT_EQ(ErrorOf(c.fail), 61);
-    EXPECT_TRUE(dos::IsOpen(1));  // still open, its changes kept
+    EXPECT_TRUE(dos::IsOpen(1));    // still open, its changes kept
     EXPECT_EQ(ErrorOf(c.fail), 0);  // Retry
     dos::Close(1);
     EXPECT_EQ(ReadFile("full.dat"), expect);
@@ -294,12 +294,12 @@ TEST_F(DosCache, WritesIntoUnreadSectorsKeepTheBytesAroundThem) {
   write(int64_t(dos::kCachePageSize) + 6000, std::string(46, 'Q'));
   dos::Commit(1);
   EXPECT_EQ(ReadFile("s.dat"), m.bytes);
-  write(1000, std::string(46, 'R'));        // inside sector 1 of page 0, nothing read
-  check(990, 70);                           // the same sector around it
+  write(1000, std::string(46, 'R'));  // inside sector 1 of page 0, nothing read
+  check(990, 70);                     // the same sector around it
   check(0, 2000);
-  write(5000, std::string(10, 'S'));        // the gap 1046..5000 is read first
-  write(100, std::string(5, 'T'));          // before the span
-  write(int64_t(dos::kCachePageSize) * 2 + 511, std::string(3, 'U'));  // across a sector edge
+  write(5000, std::string(10, 'S'));                                    // the gap 1046..5000 is read first
+  write(100, std::string(5, 'T'));                                      // before the span
+  write(int64_t(dos::kCachePageSize) * 2 + 511, std::string(3, 'U'));   // across a sector edge
   write(int64_t(dos::kCachePageSize) * 3 + 690, std::string(40, 'V'));  // past the old end
   check(int64_t(dos::kCachePageSize) * 2, dos::kCachePageSize);
   dos::Close(1);

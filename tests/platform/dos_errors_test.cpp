@@ -36,13 +36,12 @@ TEST(ErrorNumbers, LinuxErrorsMapToTheRunTimeNumbers) {
   const struct {
     int err, number;
   } cases[] = {
-      {ENOENT, 53}, {ENOTDIR, 76}, {ELOOP, 76},  {ENOSPC, 61}, {EDQUOT, 61}, {EFBIG, 61},
-      {EACCES, 70}, {EPERM, 70},   {EROFS, 70},  {EAGAIN, 70}, {EIO, 57},    {EPIPE, 57},
-      {ENOMEM, 7},  {EMFILE, 67},  {ENXIO, 68},  {EBADF, 52},  {EXDEV, 74},  {EEXIST, 58},
+      {ENOENT, 53}, {ENOTDIR, 76},   {ELOOP, 76},     {ENOSPC, 61},       {EDQUOT, 61}, {EFBIG, 61},
+      {EACCES, 70}, {EPERM, 70},     {EROFS, 70},     {EAGAIN, 70},       {EIO, 57},    {EPIPE, 57},
+      {ENOMEM, 7},  {EMFILE, 67},    {ENXIO, 68},     {EBADF, 52},        {EXDEV, 74},  {EEXIST, 58},
       {EISDIR, 75}, {ENOMEDIUM, 71}, {ETIMEDOUT, 24}, {ENAMETOOLONG, 64},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(platform::ErrorNumberOfErrno(c.err), c.number) << "errno " << c.err;
+  for (const auto& c : cases) EXPECT_EQ(platform::ErrorNumberOfErrno(c.err), c.number) << "errno " << c.err;
 }
 
 // Real failures the file system gives, no injection.
@@ -68,8 +67,20 @@ TEST_F(DosFiles, RealFailuresGiveTheDosNumbers) {
       {"rename into a missing directory", [] { dos::Rename("afile", "nodir/other.dat"); }, 76},
       {"file number 0", [] { dos::Open("x.dat", dos::Mode::Output, 0); }, 52},
       {"a file number not open", [] { dos::Length(9); }, 52},
-      {"record 0", [] { dos::Open("r.dat", dos::Mode::Random, 1, 46); char b[46]; dos::GetRecord(1, 0, b); }, 63},
-      {"binary read past the end", [] { dos::Open("afile", dos::Mode::Binary, 1); char b[4]; dos::ReadAt(1, 0, b, 4); }, 62},
+      {"record 0",
+       [] {
+         dos::Open("r.dat", dos::Mode::Random, 1, 46);
+         char b[46];
+         dos::GetRecord(1, 0, b);
+       },
+       63},
+      {"binary read past the end",
+       [] {
+         dos::Open("afile", dos::Mode::Binary, 1);
+         char b[4];
+         dos::ReadAt(1, 0, b, 4);
+       },
+       62},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ErrorOf(c.op), c.number) << c.what;
@@ -123,16 +134,12 @@ TEST_F(DosFiles, InjectedFaultsFailTheChosenOperation) {
     dos::Open("f.dat", dos::Mode::Random, 1, 46);
     dos::InjectFault(c.op, c.err, 2);
     for (int r = 1; r <= 2; ++r) {
-      if (c.op == dos::Op::Write)
-        dos::PutRecord(1, r, rec);
-      else
-        dos::GetRecord(1, r, rec);
+      if (c.op == dos::Op::Write) dos::PutRecord(1, r, rec);
+      else dos::GetRecord(1, r, rec);
     }
     int got = ErrorOf([&] {
-      if (c.op == dos::Op::Write)
-        dos::PutRecord(1, 3, rec);
-      else
-        dos::GetRecord(1, 3, rec);
+      if (c.op == dos::Op::Write) dos::PutRecord(1, 3, rec);
+      else dos::GetRecord(1, 3, rec);
     });
     EXPECT_EQ(got, c.number) << "errno " << c.err;
     // One time only: the retry works.

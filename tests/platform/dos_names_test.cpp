@@ -60,10 +60,9 @@ TEST_F(DosNames, FindFirstHonoursTheAttributeMask) {
     uint8_t mask;
     bool found;
   } cases[] = {
-      {"normal.dat", 0, true},   {"NORMAL.DAT", 0x37, true}, {"subdir", 0, false},
-      {"SUBDIR", 0x10, true},    {"subdir", 0x37, true},     {".hidden", 0, false},
-      {".hidden", 0x02, true},   {"*.DAT", 0, true},         {"N?RMAL.*", 0, true},
-      {"readme.*", 0, true},     {"missing.dat", 0x37, false}, {"nodir/*.*", 0x37, false},
+      {"normal.dat", 0, true}, {"NORMAL.DAT", 0x37, true}, {"subdir", 0, false},         {"SUBDIR", 0x10, true},
+      {"subdir", 0x37, true},  {".hidden", 0, false},      {".hidden", 0x02, true},      {"*.DAT", 0, true},
+      {"N?RMAL.*", 0, true},   {"readme.*", 0, true},      {"missing.dat", 0x37, false}, {"nodir/*.*", 0x37, false},
       {"ro.dat", 0, true},
   };
   for (const auto& c : cases) EXPECT_EQ(dos::FindFirst(c.spec, c.mask), c.found) << c.spec << " " << int(c.mask);
@@ -99,16 +98,29 @@ TEST(NameMatches, WildcardsAsFindFirstUsesThem) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.*", "MERIDAN.PRF", true},   {"*.*", "README", true},      {"*.PRF", "meridan.prf", true},
-      {"*.PRF", "meridan.pri", false}, {"MERIDAN.PR?", "MERIDAN.PRI", true},
-      {"MERIDAN.PR?", "MERIDAN.PR", false}, {"$", "$", true},       {"$", "$$", false},
-      {"*", "", true},                {"?", "", false},             {"a*b*c", "aXXbYYc", true},
-      {"a*b*c", "aXXbYY", false},     {"*a", "banana", true},       {"*an*an*", "banana", true},
-      {"*an*an*an*", "banana", false}, {"FILE.*", "FILE", true},    {"FILE.*", "FILEX", false},
-      {"**", "x", true},              {"", "", true},               {"", "x", false},
+      {"*.*", "MERIDAN.PRF", true},
+      {"*.*", "README", true},
+      {"*.PRF", "meridan.prf", true},
+      {"*.PRF", "meridan.pri", false},
+      {"MERIDAN.PR?", "MERIDAN.PRI", true},
+      {"MERIDAN.PR?", "MERIDAN.PR", false},
+      {"$", "$", true},
+      {"$", "$$", false},
+      {"*", "", true},
+      {"?", "", false},
+      {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXbYY", false},
+      {"*a", "banana", true},
+      {"*an*an*", "banana", true},
+      {"*an*an*an*", "banana", false},
+      {"FILE.*", "FILE", true},
+      {"FILE.*", "FILEX", false},
+      {"**", "x", true},
+      {"", "", true},
+      {"", "x", false},
       // many stars against a long name: answered at once, not by trying every split
-      {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
+      {"*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+       false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(dos::NameMatches(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+  for (const auto& c : cases) EXPECT_EQ(dos::NameMatches(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
 }

@@ -153,12 +153,14 @@ TEST_F(FileLocks, NoWriteIntoAFileThatIsNoLongerTheOneOfItsName) {
     const char* how;
     void (*replace)();
   } cases[] = {
-      {"renamed over", [] {
+      {"renamed over",
+       [] {
          WriteFile("restored", std::string(46 * 3, 'x'));
          fs::rename("restored", "meridan.prf");
        }},
       {"removed", [] { fs::remove("meridan.prf"); }},
-      {"removed and made again", [] {
+      {"removed and made again",
+       [] {
          fs::remove("meridan.prf");
          WriteFile("meridan.prf", std::string(46 * 3, 'x'));
        }},

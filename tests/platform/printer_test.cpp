@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Printer ports: status bytes, the error tests of device output, a file
 // port, a command port, the device width.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,8 +83,7 @@ TEST_F(Printers, DeviceOutputTestsOutOfPaperThenIoErrorThenTimeOut) {
     uint8_t status;
     int number;
   } cases[] = {
-      {0x01, 24}, {0x08, 57}, {0x09, 57}, {0x20, 27}, {0x29, 27}, {0x21, 27}, {0x28, 27},
-      {0x90, 0},  {0x10, 0},
+      {0x01, 24}, {0x08, 57}, {0x09, 57}, {0x20, 27}, {0x29, 27}, {0x21, 27}, {0x28, 27}, {0x90, 0}, {0x10, 0},
   };
   Attach(1, "printout.txt");
   for (const auto& c : cases) {
@@ -122,7 +121,8 @@ TEST_F(Printers, CommandThatStopsReadingIsAnIoErrorNotADeadProgram) {
   Attach(1, "|exec 0<&-; sleep 0.2");
   dos::SetDeviceWidth("lpt1:", 255);
   dos::Open("lpt1:", dos::Mode::Output, 10);
-  for (int i = 0; i < 10000; ++i) ASSERT_EQ(ErrorOf([] { dos::Write(10, "a line of text\r\n"); }), 0);  // more than a pipe holds
+  for (int i = 0; i < 10000; ++i)
+    ASSERT_EQ(ErrorOf([] { dos::Write(10, "a line of text\r\n"); }), 0);  // more than a pipe holds
   EXPECT_EQ(ErrorOf([] { dos::Close(10); }), 57);
   dos::CloseAll();
 }
@@ -230,8 +230,9 @@ TEST_F(Printers, APortThatTakesNothingWithinTheTimeOutIsNotOnLine) {
 // is kept in the print log.
 TEST_F(Printers, ACommandPortPrintsTheWholeJobOrNothing) {
   // Fails the first time (after reading the job), prints the second.
-  Attach(1, "|if [ -e tried ]; then cat > job.txt; else cat > /dev/null; touch tried; "
-            "echo 'lp: Error - No default destination.' >&2; exit 1; fi");
+  Attach(1,
+         "|if [ -e tried ]; then cat > job.txt; else cat > /dev/null; touch tried; "
+         "echo 'lp: Error - No default destination.' >&2; exit 1; fi");
   std::string text;
   for (int i = 1; i <= 784; ++i) text += "line " + std::to_string(i) + "\r\n";
   dos::SetDeviceWidth("lpt1:", 255);
@@ -308,10 +309,8 @@ TEST_F(Printers, AUtf8PortTranslatesCodePage437AndLineEnds) {
       SCOPED_TRACE(std::string(where) + (c.utf8 ? " utf-8" : ""));
       std::remove("out.txt");
       Attach(2, where);
-      if (c.utf8)
-        ::setenv("MERIDAN_LPT2_UTF8", c.utf8, 1);
-      else
-        ::unsetenv("MERIDAN_LPT2_UTF8");
+      if (c.utf8) ::setenv("MERIDAN_LPT2_UTF8", c.utf8, 1);
+      else ::unsetenv("MERIDAN_LPT2_UTF8");
       Print(2, text);
       EXPECT_EQ(ReadFile("out.txt"), c.want);
     }

@@ -176,8 +176,19 @@ TEST_F(Snapshots, WhatASnapshotRefuses) {
       {"a directory", [] { dos::Open("adir", dos::Mode::Snapshot, 1); }, 75},
       // Opening a FIFO to read would wait for a writer.
       {"a FIFO", [] { dos::Open("afifo", dos::Mode::Snapshot, 1); }, 75},
-      {"a write", [] { dos::Open("afile", dos::Mode::Snapshot, 1); dos::WriteAt(1, 0, "x", 1); }, 54},
-      {"a read past the end", [] { dos::Open("afile", dos::Mode::Snapshot, 1); char b[5]; dos::ReadAt(1, 0, b, 5); }, 62},
+      {"a write",
+       [] {
+         dos::Open("afile", dos::Mode::Snapshot, 1);
+         dos::WriteAt(1, 0, "x", 1);
+       },
+       54},
+      {"a read past the end",
+       [] {
+         dos::Open("afile", dos::Mode::Snapshot, 1);
+         char b[5];
+         dos::ReadAt(1, 0, b, 5);
+       },
+       62},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ErrorOf(c.op), c.number) << c.what;

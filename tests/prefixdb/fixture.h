@@ -73,9 +73,7 @@ inline void WritePrefixFile(const std::vector<std::string>& prefixes) {
 }
 
 // Node n (from 1) of a search-file image.
-inline std::string NodeAt(const std::string& file, int n) {
-  return file.substr(size_t(n - 1) * 14, 14);
-}
+inline std::string NodeAt(const std::string& file, int n) { return file.substr(size_t(n - 1) * 14, 14); }
 inline std::string EmptyNode() { return std::string("N     ") + std::string(8, '\0'); }
 inline std::string EntryNode(const std::string& prefix, int32_t next, int32_t record) {
   std::string s = "J" + prefix;

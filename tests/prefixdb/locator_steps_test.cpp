@@ -48,8 +48,7 @@ int Convert(std::string loc, Degrees& p) {
   return 0;
 }
 
-void Steps(const std::string& from, const std::string& to, int16_t& distance, int16_t& azimuth,
-           int16_t& error) {
+void Steps(const std::string& from, const std::string& to, int16_t& distance, int16_t& azimuth, int16_t& error) {
   // The earth's constants: the ellipsoid's axes, the mean radii the path
   // is averaged between, and the two correction terms near the antipode.
   const float a = 6378.14f, b = 6356.755f, k1 = 0.014f, k2 = 1.8f, n = 4.0f;
@@ -198,8 +197,8 @@ TEST(LocatorSteps, SameFiguresAsTheWrittenSteps) {
     ASSERT_EQ(e2, 0);
     if (d1 != d2 || a1 != a2) {
       ++differing;
-      ADD_FAILURE() << from << " -> " << to << ": " << d1 << " km " << a1 << " deg, the steps give "
-                    << d2 << " km " << a2 << " deg";
+      ADD_FAILURE() << from << " -> " << to << ": " << d1 << " km " << a1 << " deg, the steps give " << d2 << " km "
+                    << a2 << " deg";
     }
   }
 }
@@ -215,7 +214,8 @@ TEST(LocatorSteps, EveryFieldPairAndEveryLatitude) {
         for (char y = '0'; y <= '9'; ++y) {
           squares.push_back({a, b, x, y});
           if (a == 'K')
-            for (char sub = 'A'; sub <= 'X'; ++sub) latitudes.push_back({a, b, x, y, char('A' + (sub - 'A') * 7 % 24), sub});
+            for (char sub = 'A'; sub <= 'X'; ++sub)
+              latitudes.push_back({a, b, x, y, char('A' + (sub - 'A') * 7 % 24), sub});
         }
     }
   int differing = 0;
@@ -224,8 +224,8 @@ TEST(LocatorSteps, EveryFieldPairAndEveryLatitude) {
     prefixdb::LocatorDistanceAzimuth(from, to, d1, a1, e1);
     Steps(from, to, d2, a2, e2);
     if ((d1 != d2 || a1 != a2 || e1 != e2) && ++differing <= 10)
-      ADD_FAILURE() << from << " -> " << to << ": " << d1 << " km " << a1 << " deg, the steps give " << d2
-                    << " km " << a2 << " deg";
+      ADD_FAILURE() << from << " -> " << to << ": " << d1 << " km " << a1 << " deg, the steps give " << d2 << " km "
+                    << a2 << " deg";
   };
   for (const std::string& from : fields)
     for (const std::string& to : fields) check(from, to);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefixdb/locator.h"
 
-#include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
+#include <GeographicLib/Geodesic.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -24,15 +24,9 @@ struct Path {
 // short paths and a heading that rounds up to 360 instead of 0.
 TEST(LocatorDistanceAzimuth, KnownPaths) {
   const Path cases[] = {
-      {"JO22", "JO22", 0, 0},
-      {"JO22", "JO32", 136, 89},
-      {"JO22", "JN22", 1112, 180},
-      {"JO22", "IO91", 427, 257},
-      {"JO22", "FN31", 5759, 291},
-      {"FN31", "JO22", 5759, 49},
-      {"JO22", "PM95", 9288, 36},
-      {"JO22", "QF56", 16582, 66},
-      {"JO", "KO", 1276, 82},
+      {"JO22", "JO22", 0, 0},       {"JO22", "JO32", 136, 89},   {"JO22", "JN22", 1112, 180},
+      {"JO22", "IO91", 427, 257},   {"JO22", "FN31", 5759, 291}, {"FN31", "JO22", 5759, 49},
+      {"JO22", "PM95", 9288, 36},   {"JO22", "QF56", 16582, 66}, {"JO", "KO", 1276, 82},
       {"JJ", "AI", 20004, 0},        // field centres exactly antipodal
       {"JO22AB", "JO22AC", 4, 0},    // double precision would give 5
       {"JO22", "JO22MM", 3, 42},     // square and subsquare centres differ
@@ -85,17 +79,39 @@ struct Invalid {
 
 TEST(LocatorDistanceAzimuth, InvalidLocatorsGiveCodeAndLeaveResults) {
   const Invalid cases[] = {
-      {"JO2", "JO22", 1},      {"", "JO22", 1},          {"      ", "JO22", 1},
-      {"JO22A", "JO22", 1},    {"JO22ABC", "JO22", 1},   {" JO22", "JO22", 1},
-      {"JS22", "JO22", 1},     {"SO22", "JO22", 1},      {"jo22", "JO22", 1},
-      {"J@22", "JO22", 1},     {"JO2A", "JO22", 2},      {"JOA2", "JO22", 2},
-      {"JO22ab", "JO22", 3},   {"JO22AY", "JO22", 3},    {"JO22YA", "JO22", 3},
-      {"JO22", "jo22", 4},     {"JO22", "", 4},          {"JO22", "JO2", 4},
-      {"JO22", "JO2:", 5},     {"JO22", "JO22A@", 6},    {"JO22", "JO22Ax", 6},
+      {"JO2", "JO22", 1},
+      {"", "JO22", 1},
+      {"      ", "JO22", 1},
+      {"JO22A", "JO22", 1},
+      {"JO22ABC", "JO22", 1},
+      {" JO22", "JO22", 1},
+      {"JS22", "JO22", 1},
+      {"SO22", "JO22", 1},
+      {"jo22", "JO22", 1},
+      {"J@22", "JO22", 1},
+      {"JO2A", "JO22", 2},
+      {"JOA2", "JO22", 2},
+      {"JO22ab", "JO22", 3},
+      {"JO22AY", "JO22", 3},
+      {"JO22YA", "JO22", 3},
+      {"JO22", "jo22", 4},
+      {"JO22", "", 4},
+      {"JO22", "JO2", 4},
+      {"JO22", "JO2:", 5},
+      {"JO22", "JO22A@", 6},
+      {"JO22", "JO22Ax", 6},
       // The from locator is checked completely before the to locator.
-      {"JO22ab", "jo22", 3},   {"JO2", "", 1},           {"JO2A", "JO22AY", 2},
+      {"JO22ab", "jo22", 3},
+      {"JO2", "", 1},
+      {"JO2A", "JO22AY", 2},
       // Characters above 127 are outside every range.
-      {"\x8e" "O22", "JO22", 1}, {"JO22", "JO22\x8e" "A", 6},
+      {"\x8e"
+       "O22",
+       "JO22", 1},
+      {"JO22",
+       "JO22\x8e"
+       "A",
+       6},
   };
   for (const Invalid& c : cases) {
     int16_t d = -7, a = -7, e = -1;
@@ -122,12 +138,9 @@ TEST(LocatorDistanceAzimuth, ErrorsAgainstExactGeodesicStayBounded) {
     int seen;
   };
   Band bands[] = {
-      {10, 3.0, -1, 0},         // quantised by the float cosine; heading meaningless
-      {100, 1.0, 10.0, 0},
-      {1000, 0.75, 1.5, 0},
-      {18000, 2.5, 1.5, 0},
-      {19500, 2.0, 4.5, 0},
-      {20100, 6.0, -1, 0},      // near the antipode every heading is nearly right
+      {10, 3.0, -1, 0},  // quantised by the float cosine; heading meaningless
+      {100, 1.0, 10.0, 0},  {1000, 0.75, 1.5, 0}, {18000, 2.5, 1.5, 0},
+      {19500, 2.0, 4.5, 0}, {20100, 6.0, -1, 0},  // near the antipode every heading is nearly right
   };
   std::mt19937 rng(20240607);
   const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -149,8 +162,7 @@ TEST(LocatorDistanceAzimuth, ErrorsAgainstExactGeodesicStayBounded) {
     double s12, azi1, azi2;
     geodesic.Inverse(lat1, lon1, lat2, lon2, s12, azi1, azi2);
     s12 /= 1000.0;
-    Band* band = std::find_if(std::begin(bands), std::end(bands),
-                              [&](const Band& x) { return s12 <= x.upTo; });
+    Band* band = std::find_if(std::begin(bands), std::end(bands), [&](const Band& x) { return s12 <= x.upTo; });
     ASSERT_NE(band, std::end(bands));
     ++band->seen;
     EXPECT_LE(std::fabs(d - s12), band->maxKm) << from << " -> " << to << " exact " << s12;

@@ -10,8 +10,7 @@ using namespace prefixdb_test;
 namespace {
 
 PrefixRecord Fields(const std::string& prefix, const std::string& country, const std::string& cq,
-                    const std::string& itu, const std::string& az, const std::string& dist,
-                    const std::string& loc) {
+                    const std::string& itu, const std::string& az, const std::string& dist, const std::string& loc) {
   return PrefixRecord{prefix, country, cq, itu, az, dist, loc};
 }
 
@@ -26,7 +25,8 @@ TEST_F(PrefixFile, WriteJustifiesEachFieldAndReadReturnsThePaddedFields) {
 
   const std::string expected =
       "DL   Germany             EU-14 5  7  612JO31  "
-      "PA0ABNetherlands AntillesSA-0911270" "12345FK52UD";
+      "PA0ABNetherlands AntillesSA-0911270"
+      "12345FK52UD";
   EXPECT_EQ(ReadFile("meridan.prf"), expected);
 
   OpenPrefixFile();
@@ -64,8 +64,8 @@ TEST_F(PrefixFile, RecordCountIsTheRoundedQuotientOfTheLength) {
   const struct {
     size_t length;
     int32_t count;
-  } cases[] = {{0, 0}, {22, 0}, {23, 0}, {24, 1}, {46, 1}, {68, 1}, {69, 2}, {70, 2}, {92, 2},
-               {46 * 40000 + 10, 40000}};
+  } cases[] = {{0, 0},  {22, 0}, {23, 0}, {24, 1}, {46, 1},
+               {68, 1}, {69, 2}, {70, 2}, {92, 2}, {46 * 40000 + 10, 40000}};
   for (const auto& c : cases) {
     WriteFile("meridan.prf", std::string(c.length, 'x'));
     OpenPrefixFile();

@@ -45,9 +45,26 @@ TEST(Buckets, TwoCapitalsHashAndEverythingElseGoesToTheOtherBucket) {
   const struct {
     const char* prefix;
     int32_t bucket;
-  } cases[] = {{"AA", 1},   {"AZ", 26},  {"BA", 27},   {"ZZ", 676},  {"PA", 391}, {"PA0", 391},
-               {"PA3XY", 391}, {"K", 677}, {"K    ", 677}, {"3A", 677}, {"4X", 677}, {"pa", 677},
-               {"Pa", 677}, {"", 677},   {"  ", 677},  {"A1", 677},  {"\x8E" "A", 677}, {"[A", 677}};
+  } cases[] = {{"AA", 1},
+               {"AZ", 26},
+               {"BA", 27},
+               {"ZZ", 676},
+               {"PA", 391},
+               {"PA0", 391},
+               {"PA3XY", 391},
+               {"K", 677},
+               {"K    ", 677},
+               {"3A", 677},
+               {"4X", 677},
+               {"pa", 677},
+               {"Pa", 677},
+               {"", 677},
+               {"  ", 677},
+               {"A1", 677},
+               {"\x8E"
+                "A",
+                677},
+               {"[A", 677}};
   for (const auto& c : cases) EXPECT_EQ(BucketOf(c.prefix), c.bucket) << '"' << c.prefix << '"';
 }
 
@@ -102,8 +119,8 @@ TEST_F(SearchFile, RebuildWritesTheSameBytesAsAddingEachRecordInTurn) {
   // Skewed like real data: many in a few buckets, bucket 677 well used.
   std::mt19937 rng(7);
   std::vector<std::string> prefixes;
-  const char* pool[] = {"K", "W", "N", "PA", "PA0", "DL", "DL1", "3A", "4X", "VK", "VK2", "JA",
-                        "JA1", "UA", "UA9", "G", "F", "I", "EA", "EA8", "ZS", "ZZ9", "AA", "9A"};
+  const char* pool[] = {"K",   "W",  "N",   "PA", "PA0", "DL", "DL1", "3A",  "4X", "VK",  "VK2", "JA",
+                        "JA1", "UA", "UA9", "G",  "F",   "I",  "EA",  "EA8", "ZS", "ZZ9", "AA",  "9A"};
   for (int i = 0; i < 3000; ++i) prefixes.push_back(pool[rng() % std::size(pool)]);
   WritePrefixFile(prefixes);
 
@@ -157,8 +174,7 @@ TEST_F(SearchFile, LargeRebuildHasEveryEntryWhereItsChainPutIt) {
 
 TEST_F(SearchFile, FindPrefixListsTheEntriesThatBeginOneWithTheOther) {
   //                 1     2      3     4    5     6    7     8      9     10    11
-  WritePrefixFile({"PA", "PA3", "PB", "P", "K", "KA", "KB1", "KH6", "PA0", "3A", "     ",
-                   "K", "W", "KZ"});
+  WritePrefixFile({"PA", "PA3", "PB", "P", "K", "KA", "KB1", "KH6", "PA0", "3A", "     ", "K", "W", "KZ"});
   //                 12   13    14
   Rebuild();
   const struct {
@@ -335,13 +351,13 @@ TEST_F(SearchFile, ChainsLeadingBackEndTheWalkAndNoNodeIsReadTwice) {
     std::string file;
     std::vector<std::pair<std::string, std::vector<int32_t>>> finds;
   } cases[] = {
-      {"back to the head", with({{679, EntryNode("PA3", 391, 3)}}),
+      {"back to the head",
+       with({{679, EntryNode("PA3", 391, 3)}}),
        {{"PA", {1, 2, 3}}, {"PA3XYZ", {1, 3}}, {"K", {4}}}},
       {"onto itself", with({{678, EntryNode("PA0", 678, 2)}}), {{"PA", {1, 2}}, {"K", {4}}}},
       {"a head onto itself", with({{391, EntryNode("PA", 391, 1)}}, 3000), {{"PA", {1}}, {"P", {1}}}},
       {"into another chain", with({{679, EntryNode("PA3", 677, 3)}}), {{"PA", {1, 2, 3}}}},
-      {"every head onto itself", selfHeads,
-       {{"PA", {1, 2, 3}}, {"K", {4}}, {"Z", {4}}, {"ZA", {}}, {"ZZ", {4}}}},
+      {"every head onto itself", selfHeads, {{"PA", {1, 2, 3}}, {"K", {4}}, {"Z", {4}}, {"ZA", {}}, {"ZZ", {4}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -504,19 +520,26 @@ TEST_F(SearchFile, ChainsLeadingIntoEachOtherGiveTheSameWhateverCameBefore) {
     std::vector<std::pair<std::string, std::vector<int32_t>>> finds;
   } cases[] = {
       // KA1 leads into KB's second node: KA is KA, KA1, KB1.
-      {"into the middle of another chain", with({{678, EntryNode("KA1", 680, 2)}}), 30,
+      {"into the middle of another chain",
+       with({{678, EntryNode("KA1", 680, 2)}}),
+       30,
        {{"KA", {1, 2}}, {"KB", {3, 4}}, {"K", {1, 2, 3, 4}}, {"K1ABC", {}}}},
       // ... and KB1 back to KA's head: KA comes round at 261, KB takes in
       // KB1, KA, KA1 and ends where it comes round at 680.
-      {"round through both", with({{678, EntryNode("KA1", 680, 2)}, {680, EntryNode("KB1", 261, 4)}}), 29,
+      {"round through both",
+       with({{678, EntryNode("KA1", 680, 2)}, {680, EntryNode("KB1", 261, 4)}}),
+       29,
        {{"KA", {1, 2}}, {"KB", {3, 4}}, {"K", {1, 2, 3, 4}}}},
       // A head leads into another bucket's chain: KB holds KB, KA, KA1.
-      {"a head into another chain", with({{262, EntryNode("KB", 261, 3)}}), 29,
+      {"a head into another chain",
+       with({{262, EntryNode("KB", 261, 3)}}),
+       29,
        {{"KB", {3}}, {"KA", {1, 2}}, {"K", {1, 2, 3}}}},
       // The node both chains reach holds KAB: KA finds it, KB reaches it
       // too but does not match it.
       {"an entry reached from two buckets",
-       with({{678, EntryNode("KA1", 680, 2)}, {680, EntryNode("KAB", 681, 4)}}), 30,
+       with({{678, EntryNode("KA1", 680, 2)}, {680, EntryNode("KAB", 681, 4)}}),
+       30,
        {{"KA", {1, 2, 4}}, {"KB", {3}}, {"K", {1, 2, 4, 3}}}},
   };
   // Each file as it is, and with unreached empty nodes after it that make
@@ -578,8 +601,8 @@ TEST_F(SearchFile, DamagedFilesGiveWhatAWalkFromEachHeadGives) {
       int32_t next;
       if (kind < 2) next = 0;
       else if (kind < 6) next = std::max<int32_t>(678, i + 1 + int32_t(rng() % 5));  // climbing
-      else if (kind < 9) next = int32_t(rng() % uint32_t(count + 10)) - 5;          // anywhere
-      else next = i;                                                                // onto itself
+      else if (kind < 9) next = int32_t(rng() % uint32_t(count + 10)) - 5;           // anywhere
+      else next = i;                                                                 // onto itself
       nodes.push_back(rng() % 8 == 0 ? EmptyNode()
                                      : EntryNode(pool[rng() % std::size(pool)], next, int32_t(rng() % 44)));
     }
@@ -681,7 +704,7 @@ TEST_F(SearchFile, EntriesNamingNoPrefixRecordAreNotFindings) {
   Rebuild();
   CloseBoth();
   std::string f = ReadFile("meridan.pri");
-  f.replace(677 * 14, 14, EntryNode("PA", 679, 0));  // node 678: record 0
+  f.replace(677 * 14, 14, EntryNode("PA", 679, 0));   // node 678: record 0
   f.replace(390 * 14, 14, EntryNode("PA", 678, 77));  // head: beyond the file
   WriteFile("meridan.pri", f);
   OpenPrefixFile();

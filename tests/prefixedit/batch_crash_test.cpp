@@ -40,7 +40,12 @@ constexpr int kKills = 120;
 pid_t StartChild(const std::function<void()>& operation) {
   return testsupport::StartChild([&] {
     platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
-    platform::RunHeadless([&] { operation(); return 0; }, fe);
+    platform::RunHeadless(
+        [&] {
+          operation();
+          return 0;
+        },
+        fe);
   });
 }
 
@@ -67,8 +72,7 @@ class Crash : public Batch {
  protected:
   // Kills the operation kKills times after random delays up to about its
   // own running time; every file left must be before or after.
-  void KillRepeatedly(const std::function<void()>& operation, const std::string& before,
-                      const std::string& after) {
+  void KillRepeatedly(const std::function<void()>& operation, const std::string& before, const std::string& after) {
     auto reset = [&] {
       WriteFile("meridan.prf", before);
       std::remove("meridan.pri");
@@ -82,8 +86,8 @@ class Crash : public Batch {
       reset();
       const auto t0 = std::chrono::steady_clock::now();
       const testsupport::ChildEnd end = testsupport::WaitChild(StartChild(operation));
-      const long us = long(std::chrono::duration_cast<std::chrono::microseconds>(
-                               std::chrono::steady_clock::now() - t0).count());
+      const long us =
+          long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
       ASSERT_EQ(end.exitCode, 0);
       ASSERT_EQ(ReadFile("meridan.prf"), after);
       runUs = t == 0 ? us : std::min(runUs, us);
@@ -97,8 +101,8 @@ class Crash : public Batch {
       const testsupport::ChildEnd end = testsupport::KillChildAfter(StartChild(operation), delay);
       const std::string now = ReadFile("meridan.prf");
       const bool old = now == before, complete = now == after;
-      EXPECT_TRUE(old || complete) << "kill " << k << " after " << delay.count() << " us: "
-                                   << now.size() / 46 << " records";
+      EXPECT_TRUE(old || complete) << "kill " << k << " after " << delay.count() << " us: " << now.size() / 46
+                                   << " records";
       if (end.killed) {
         (old ? killedBefore : killedAfter) += 1;
       } else {
@@ -110,8 +114,8 @@ class Crash : public Batch {
     EXPECT_GT(killedBefore, kKills / 10) << "finished " << finished;
     RecordProperty("killed_old", killedBefore);
     RecordProperty("killed_new", killedAfter);
-    std::printf("[ kills    ] %d left the old file, %d the new one, %d runs finished\n", killedBefore,
-                killedAfter, finished);
+    std::printf("[ kills    ] %d left the old file, %d the new one, %d runs finished\n", killedBefore, killedAfter,
+                finished);
   }
 };
 

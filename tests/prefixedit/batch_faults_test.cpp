@@ -61,25 +61,34 @@ struct Fault {
 const Fault kFaults[] = {
     {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk."},
     {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 90, "meridan.$$$", "Error 61 : No more space on harddisk."},
-    {Operation::SortOnCountry, dos::Op::Read, ENOMEDIUM, 500, "meridan.$$$", "Error 71 : No disk in drive or drive not closed."},
+    {Operation::SortOnCountry, dos::Op::Read, ENOMEDIUM, 500, "meridan.$$$",
+     "Error 71 : No disk in drive or drive not closed."},
     {Operation::SortOnCountry, dos::Op::Open, EROFS, 0, "meridan.$$$", "Error 70 : File acces denied !!."},
-    {Operation::SortOnCountry, dos::Op::Commit, EIO, 0, "meridan.$$$", "Error 57 : Error occured during read of write operations."},
+    {Operation::SortOnCountry, dos::Op::Commit, EIO, 0, "meridan.$$$",
+     "Error 57 : Error occured during read of write operations."},
     {Operation::SortOnCountry, dos::Op::Rename, EACCES, 0, "", "Error 70 : File acces denied !!."},
     // With the default window the sort reads the records whole from the old
     // file, sorts them in memory and writes them to the copy whole.
-    {Operation::SortOnCountry, dos::Op::Read, EIO, 0, "meridan.prf", "Error 57 : Error occured during read of write operations.", false, prefixdb::kSortWindowBytes},
-    {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk.", false, prefixdb::kSortWindowBytes},
+    {Operation::SortOnCountry, dos::Op::Read, EIO, 0, "meridan.prf",
+     "Error 57 : Error occured during read of write operations.", false, prefixdb::kSortWindowBytes},
+    {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk.",
+     false, prefixdb::kSortWindowBytes},
     // A window of 128 records: the first partition streams from the old
     // file to the copy through two stretches of 64, the rest is sorted in
     // memory.
-    {Operation::SortOnCountry, dos::Op::Read, EIO, 1, "meridan.prf", "Error 57 : Error occured during read of write operations.", false, 46 * 128},
-    {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 1, "meridan.$$$", "Error 61 : No more space on harddisk.", false, 46 * 128},
-    {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 4, "meridan.$$$", "Error 61 : No more space on harddisk.", false, 46 * 128},
-    {Operation::SortOnCountry, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk.", false, prefixdb::kSortWindowBytes},
+    {Operation::SortOnCountry, dos::Op::Read, EIO, 1, "meridan.prf",
+     "Error 57 : Error occured during read of write operations.", false, 46 * 128},
+    {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 1, "meridan.$$$", "Error 61 : No more space on harddisk.",
+     false, 46 * 128},
+    {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 4, "meridan.$$$", "Error 61 : No more space on harddisk.",
+     false, 46 * 128},
+    {Operation::SortOnCountry, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk.",
+     false, prefixdb::kSortWindowBytes},
     {Operation::SortOnCountry, dos::Op::Write, ENOSPC, 300, "meridan.pri", "Error 61 : No more space on harddisk."},
     {Operation::Delete, dos::Op::Write, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk."},
     {Operation::Delete, dos::Op::Write, ENOSPC, 30, "meridan.$$$", "Error 61 : No more space on harddisk."},
-    {Operation::Delete, dos::Op::Read, ENOMEDIUM, 20, "meridan.prf", "Error 71 : No disk in drive or drive not closed."},
+    {Operation::Delete, dos::Op::Read, ENOMEDIUM, 20, "meridan.prf",
+     "Error 71 : No disk in drive or drive not closed."},
     {Operation::Delete, dos::Op::Open, EACCES, 0, "meridan.$$$", "Error 70 : File acces denied !!."},
     {Operation::Delete, dos::Op::Commit, ENOSPC, 0, "", "Error 61 : No more space on harddisk."},
     {Operation::Delete, dos::Op::Rename, EROFS, 0, "", "Error 70 : File acces denied !!."},
@@ -87,12 +96,14 @@ const Fault kFaults[] = {
     {Operation::Delete, dos::Op::Rename, EACCES, 0, "meridan.pri", "Error 70 : File acces denied !!."},
     {Operation::Delete, dos::Op::Commit, ENOSPC, 0, "meridan.pri", "Error 61 : No more space on harddisk."},
     {Operation::SortOnCountry, dos::Op::Flush, ENOSPC, 0, "meridan.pri", "Error 61 : No more space on harddisk."},
-    {Operation::SortOnCountry, dos::Op::Rename, EIO, 0, "meridan.pri", "Error 57 : Error occured during read of write operations."},
+    {Operation::SortOnCountry, dos::Op::Rename, EIO, 0, "meridan.pri",
+     "Error 57 : Error occured during read of write operations."},
     {Operation::Delete, dos::Op::Write, ENOSPC, 700, "meridan.pri", "Error 61 : No more space on harddisk."},
     {Operation::SortOnCountry, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk."},
     {Operation::Delete, dos::Op::Flush, ENOSPC, 0, "meridan.$$$", "Error 61 : No more space on harddisk."},
     {Operation::Pass, dos::Op::Flush, ENOSPC, 0, "meridan.prf", "Error 61 : No more space on harddisk."},
-    {Operation::Pass, dos::Op::Write, ENOSPC, 2, "meridan.prf", "Error 61 : No more space on harddisk."},  // the third of four runs
+    {Operation::Pass, dos::Op::Write, ENOSPC, 2, "meridan.prf",
+     "Error 61 : No more space on harddisk."},  // the third of four runs
     {Operation::Pass, dos::Op::Read, ENOMEDIUM, 3, "meridan.prf", "Error 71 : No disk in drive or drive not closed."},
     {Operation::Pass, dos::Op::Open, EROFS, 0, "meridan.prf", "Error 70 : File acces denied !!.", true},
     {Operation::SortOnCountry, dos::Op::Open, EACCES, 0, "meridan.pri", "Error 70 : File acces denied !!.", true},
@@ -173,9 +184,9 @@ class Faults : public Batch {
     if (!early) fe.Add(Char('y'));
     fe.Add(std::function<void()>([&, message] {
       const std::string row = platform::RowBytes(12);
-      *reported = row.find(message + " (S)top or (R)etry") != std::string::npos ||
-                  (row.find(message) != std::string::npos &&
-                   platform::RowBytes(13).find("(R)etry") != std::string::npos);
+      *reported =
+          row.find(message + " (S)top or (R)etry") != std::string::npos ||
+          (row.find(message) != std::string::npos && platform::RowBytes(13).find("(R)etry") != std::string::npos);
       EXPECT_TRUE(*reported) << "row 12: " << row;
       EXPECT_NE(platform::RowBytes(11).find(" Error report "), std::string::npos);
     }));
@@ -261,25 +272,23 @@ TEST_F(Faults, StoppedSortOrDeletionRemovesItsScratchCopy) {
   for (Operation op : {Operation::SortOnCountry, Operation::Delete}) {
     const std::string want = Undisturbed(op, before);
     for (const char* copy : {"meridan.$$$", "meridan.pri."})
-    for (dos::Op what : {dos::Op::Write, dos::Op::Flush, dos::Op::Commit}) {
-      SCOPED_TRACE(std::string(Name(op)) + " " + copy + " " + std::to_string(int(what)));
-      WriteFile("meridan.prf", before);
-      dos::InjectFault(what, ENOSPC, 0, 0, copy);  // fails for ever
-      bool reported = false;
-      EXPECT_EQ(Run(op, 's', "Error 61 : No more space on harddisk.", false, &reported), 0);
-      EXPECT_TRUE(reported);
-      // The search file's copy fails once the prefix file is in place.
-      const std::string now = ReadFile("meridan.prf");
-      if (copy[8] == '$')
-        EXPECT_TRUE(now == before);
-      else
-        EXPECT_TRUE(now == before || now == want);
-      EXPECT_FALSE(testsupport::Exists("meridan.$$$"));
-      EXPECT_EQ(ReadFile("meridan.pri"), std::string(14, 'N'));  // the old one, not 0 bytes
-      EXPECT_EQ(ScratchCopiesLeft(), 0);
-      for (int n = 1; n < 8; ++n) EXPECT_FALSE(dos::IsOpen(n)) << n;
-      NextRun();
-    }
+      for (dos::Op what : {dos::Op::Write, dos::Op::Flush, dos::Op::Commit}) {
+        SCOPED_TRACE(std::string(Name(op)) + " " + copy + " " + std::to_string(int(what)));
+        WriteFile("meridan.prf", before);
+        dos::InjectFault(what, ENOSPC, 0, 0, copy);  // fails for ever
+        bool reported = false;
+        EXPECT_EQ(Run(op, 's', "Error 61 : No more space on harddisk.", false, &reported), 0);
+        EXPECT_TRUE(reported);
+        // The search file's copy fails once the prefix file is in place.
+        const std::string now = ReadFile("meridan.prf");
+        if (copy[8] == '$') EXPECT_TRUE(now == before);
+        else EXPECT_TRUE(now == before || now == want);
+        EXPECT_FALSE(testsupport::Exists("meridan.$$$"));
+        EXPECT_EQ(ReadFile("meridan.pri"), std::string(14, 'N'));  // the old one, not 0 bytes
+        EXPECT_EQ(ScratchCopiesLeft(), 0);
+        for (int n = 1; n < 8; ++n) EXPECT_FALSE(dos::IsOpen(n)) << n;
+        NextRun();
+      }
   }
 }
 

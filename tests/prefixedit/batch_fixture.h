@@ -26,10 +26,9 @@ namespace batch_test {
 
 // One 46-byte record from its seven fields, with the zones most tests
 // want.
-inline std::string Rec(const std::string& prefix, const std::string& country,
-                       const std::string& cq = "EU-14", const std::string& itu = "27",
-                       const std::string& azimuth = "", const std::string& distance = "",
-                       const std::string& locator = "") {
+inline std::string Rec(const std::string& prefix, const std::string& country, const std::string& cq = "EU-14",
+                       const std::string& itu = "27", const std::string& azimuth = "",
+                       const std::string& distance = "", const std::string& locator = "") {
   return testsupport::RecordImage(prefix, country, cq, itu, azimuth, distance, locator);
 }
 
@@ -54,7 +53,10 @@ inline std::vector<std::string> ReadRecords(const std::string& name = "meridan.p
 inline std::vector<std::string> Mixed(int n, unsigned seed = 1) {
   std::vector<std::string> out;
   unsigned x = seed * 2654435761u + 12345u;
-  auto next = [&] { x = x * 1103515245u + 12345u; return (x >> 8) & 0xFFFFFF; };
+  auto next = [&] {
+    x = x * 1103515245u + 12345u;
+    return (x >> 8) & 0xFFFFFF;
+  };
   for (int i = 0; i < n; ++i) {
     std::string prefix{char('A' + next() % 26), char('A' + next() % 26)};
     if (next() % 3 == 0) prefix += char('0' + next() % 10);
@@ -71,8 +73,7 @@ inline std::vector<std::string> Mixed(int n, unsigned seed = 1) {
 inline std::vector<prefixdb::SearchNode> ReadNodes(const std::string& name = "meridan.pri") {
   const std::string bytes = testsupport::ReadFile(name);
   std::vector<prefixdb::SearchNode> nodes;
-  for (size_t at = 0; at + 14 <= bytes.size(); at += 14)
-    nodes.push_back(prefixdb::DecodeNode(bytes.data() + at));
+  for (size_t at = 0; at + 14 <= bytes.size(); at += 14) nodes.push_back(prefixdb::DecodeNode(bytes.data() + at));
   return nodes;
 }
 

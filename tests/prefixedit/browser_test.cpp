@@ -45,10 +45,12 @@ class Browser : public InDirectory {
  protected:
   void Run(BrowseMode mode, std::vector<platform::ScriptStep> script) {
     platform::HeadlessFrontEnd fe(std::move(script));
-    platform::RunHeadless([&] {
-      PrefixBrowser(mode);
-      return 0;
-    }, fe);
+    platform::RunHeadless(
+        [&] {
+          PrefixBrowser(mode);
+          return 0;
+        },
+        fe);
     EXPECT_EQ(fe.Remaining(), 0u) << "the browser returned before the script ended";
     scrolls_ = fe.Scrolls().size();
   }
@@ -57,33 +59,29 @@ class Browser : public InDirectory {
 
 TEST_F(Browser, SevenRecordsFitAWindowOfNineLines) {
   NumberedPrefixFile(7);
-  Run(BrowseMode::AllPrefixData, {[] {
-            // The header, with the count over it.
-            std::string header =
-                platform::Utf8ToCp437("Prefix─Country──────────────CQZONE─ITU─ANGL─DISTANC─QTHLOC");
-            header.replace(28 - 11, 3, " 7 ");
-            EXPECT_EQ(platform::TextAt(3, 11, 58), header);
-            EXPECT_EQ(platform::TextAt(3, 28, 3), " 7 ");
-            EXPECT_EQ(platform::AttrAt(3, 29), 0x47);
-            EXPECT_EQ(platform::AttrAt(3, 11), 0x4F);
-            EXPECT_EQ(platform::TextAt(11, 9, 1), "\xC0");  // bottom frame on row 11
-            EXPECT_EQ(platform::TextAt(4, 10, 62),
-                      " " + std::string("P1   ") + "  " + "C1" + std::string(18, ' ') + " " + "EU-14" + "  " +
-                          "27" + "  " + "   " + "  " + "     " + "   " + "JO22  " + "   ");
-            EXPECT_EQ(platform::AttrAt(4, 10), 0x70);
-            EXPECT_EQ(platform::AttrAt(5, 11), 0x47);
-            EXPECT_EQ(PrefixOnRow(10), "P7");
-            EXPECT_EQ(platform::TextAt(2, 1, 1), "\xDA");  // the background window
-          },
-          key::Down, key::Down, key::Down, key::Down, key::Down, key::Down,
-          [] { EXPECT_EQ(HighlightedRow(), 10); },
-          key::Down, [] { EXPECT_EQ(HighlightedRow(), 10); },
-          key::PgDn, [] { EXPECT_EQ(HighlightedRow(), 10); },
-          key::PgUp, [] { EXPECT_EQ(HighlightedRow(), 4); },
-          key::Up, [] { EXPECT_EQ(HighlightedRow(), 4); },
-          // + means nothing when browsing.
-          key::Char('+'), [] { EXPECT_EQ(platform::TextAt(4, 70, 1), " "); },
-          key::Esc});
+  Run(BrowseMode::AllPrefixData,
+      {[] {
+         // The header, with the count over it.
+         std::string header = platform::Utf8ToCp437("Prefix─Country──────────────CQZONE─ITU─ANGL─DISTANC─QTHLOC");
+         header.replace(28 - 11, 3, " 7 ");
+         EXPECT_EQ(platform::TextAt(3, 11, 58), header);
+         EXPECT_EQ(platform::TextAt(3, 28, 3), " 7 ");
+         EXPECT_EQ(platform::AttrAt(3, 29), 0x47);
+         EXPECT_EQ(platform::AttrAt(3, 11), 0x4F);
+         EXPECT_EQ(platform::TextAt(11, 9, 1), "\xC0");  // bottom frame on row 11
+         EXPECT_EQ(platform::TextAt(4, 10, 62), " " + std::string("P1   ") + "  " + "C1" + std::string(18, ' ') +
+                                                    " " + "EU-14" + "  " + "27" + "  " + "   " + "  " + "     " +
+                                                    "   " + "JO22  " + "   ");
+         EXPECT_EQ(platform::AttrAt(4, 10), 0x70);
+         EXPECT_EQ(platform::AttrAt(5, 11), 0x47);
+         EXPECT_EQ(PrefixOnRow(10), "P7");
+         EXPECT_EQ(platform::TextAt(2, 1, 1), "\xDA");  // the background window
+       },
+       key::Down, key::Down, key::Down, key::Down, key::Down, key::Down, [] { EXPECT_EQ(HighlightedRow(), 10); },
+       key::Down, [] { EXPECT_EQ(HighlightedRow(), 10); }, key::PgDn, [] { EXPECT_EQ(HighlightedRow(), 10); },
+       key::PgUp, [] { EXPECT_EQ(HighlightedRow(), 4); }, key::Up, [] { EXPECT_EQ(HighlightedRow(), 4); },
+       // + means nothing when browsing.
+       key::Char('+'), [] { EXPECT_EQ(platform::TextAt(4, 70, 1), " "); }, key::Esc});
   EXPECT_EQ(scrolls_, 0u);
   EXPECT_FALSE(dos::IsOpen(kPrefixFileNumber));
   EXPECT_EQ(toolkit::WindowCount(), 0);
@@ -93,38 +91,41 @@ TEST_F(Browser, HundredRecordsPageDownMovesTheCursorThenScrollsNineteenLines) {
   NumberedPrefixFile(100);
   size_t scrollsAfterFirstPage = 99;
   platform::HeadlessFrontEnd* fep = nullptr;
-  std::vector<platform::ScriptStep> script = {
-      [] {
-        EXPECT_EQ(platform::TextAt(3, 28, 5), " 100 ");
-        EXPECT_EQ(platform::TextAt(24, 9, 1), "\xC0");
-      },
-      key::PgDn,
-      [&] {
-        EXPECT_EQ(HighlightedRow(), 23);
-        EXPECT_EQ(PrefixOnRow(4), "P1");
-        EXPECT_EQ(PrefixOnRow(23), "P20");
-        scrollsAfterFirstPage = fep->Scrolls().size();
-      },
-      key::PgDn,
-      [] {
-        EXPECT_EQ(HighlightedRow(), 23);
-        EXPECT_EQ(PrefixOnRow(4), "P20");
-        EXPECT_EQ(PrefixOnRow(23), "P39");
-      },
-      key::Up, key::Up, [] { EXPECT_EQ(HighlightedRow(), 21); },
-      key::PgUp,
-      [] {
-        // 19 steps: 17 on screen, then 2 scrolls.
-        EXPECT_EQ(HighlightedRow(), 4);
-        EXPECT_EQ(PrefixOnRow(4), "P18");
-      },
-      key::Esc};
+  std::vector<platform::ScriptStep> script = {[] {
+                                                EXPECT_EQ(platform::TextAt(3, 28, 5), " 100 ");
+                                                EXPECT_EQ(platform::TextAt(24, 9, 1), "\xC0");
+                                              },
+                                              key::PgDn,
+                                              [&] {
+                                                EXPECT_EQ(HighlightedRow(), 23);
+                                                EXPECT_EQ(PrefixOnRow(4), "P1");
+                                                EXPECT_EQ(PrefixOnRow(23), "P20");
+                                                scrollsAfterFirstPage = fep->Scrolls().size();
+                                              },
+                                              key::PgDn,
+                                              [] {
+                                                EXPECT_EQ(HighlightedRow(), 23);
+                                                EXPECT_EQ(PrefixOnRow(4), "P20");
+                                                EXPECT_EQ(PrefixOnRow(23), "P39");
+                                              },
+                                              key::Up,
+                                              key::Up,
+                                              [] { EXPECT_EQ(HighlightedRow(), 21); },
+                                              key::PgUp,
+                                              [] {
+                                                // 19 steps: 17 on screen, then 2 scrolls.
+                                                EXPECT_EQ(HighlightedRow(), 4);
+                                                EXPECT_EQ(PrefixOnRow(4), "P18");
+                                              },
+                                              key::Esc};
   platform::HeadlessFrontEnd fe(std::move(script));
   fep = &fe;
-  platform::RunHeadless([] {
-    PrefixBrowser(BrowseMode::AllPrefixData);
-    return 0;
-  }, fe);
+  platform::RunHeadless(
+      [] {
+        PrefixBrowser(BrowseMode::AllPrefixData);
+        return 0;
+      },
+      fe);
   EXPECT_EQ(fe.Remaining(), 0u);
   EXPECT_EQ(scrollsAfterFirstPage, 0u);
   EXPECT_EQ(fe.Scrolls().size(), 19u + 2u);
@@ -158,13 +159,15 @@ TEST_F(Browser, MarksOfDeleteRecordsStayWithTheirRecord) {
         EXPECT_NE(platform::ScreenText().find(" Delete Prefix records,  [+] = mark  [-] = DO NOT mark "),
                   std::string::npos);
       },
-      key::Down, key::Char('+'),
+      key::Down,
+      key::Char('+'),
       [] {
         EXPECT_EQ(platform::TextAt(5, 70, 1), "*");
         EXPECT_EQ(platform::AttrAt(5, 70), 0x70);
         EXPECT_EQ(HighlightedRow(), 5);  // the cursor stays
       },
-      key::Down, [] { EXPECT_EQ(platform::AttrAt(5, 70), 0x47); }};
+      key::Down,
+      [] { EXPECT_EQ(platform::AttrAt(5, 70), 0x47); }};
   // Scroll record 2 out of view and back.
   for (int i = 0; i < 25; ++i) script.push_back(key::Down);
   script.push_back([] {
@@ -190,10 +193,12 @@ TEST_F(Browser, EmptyPrefixFileShowsNothing) {
   WriteFile("meridan.prf", "");
   const std::string page = platform::ScreenText();
   platform::HeadlessFrontEnd fe;
-  platform::RunHeadless([] {
-    PrefixBrowser(BrowseMode::AllPrefixData);
-    return 0;
-  }, fe);
+  platform::RunHeadless(
+      [] {
+        PrefixBrowser(BrowseMode::AllPrefixData);
+        return 0;
+      },
+      fe);
   EXPECT_EQ(platform::ScreenText(), page);
   EXPECT_FALSE(dos::IsOpen(kPrefixFileNumber));
 }
@@ -218,10 +223,12 @@ class Picker : public InDirectory {
   int16_t Pick(std::vector<platform::ScriptStep> script) {
     int16_t result = -1;
     platform::HeadlessFrontEnd fe(std::move(script));
-    platform::RunHeadless([&] {
-      MatchPicker(result);
-      return 0;
-    }, fe);
+    platform::RunHeadless(
+        [&] {
+          MatchPicker(result);
+          return 0;
+        },
+        fe);
     EXPECT_EQ(fe.Remaining(), 0u);
     EXPECT_EQ(toolkit::WindowCount(), 0);
     return result;
@@ -247,8 +254,7 @@ TEST_F(Picker, ThreeWaysOutEachSetTheHighlightedRecord) {
                       EXPECT_EQ(platform::TextAt(3, 40, 38), header);
                       EXPECT_EQ(platform::TextAt(3, 57, 3), " 5 ");
                       EXPECT_EQ(platform::TextAt(9, 38, 1), "\xC0");
-                      EXPECT_EQ(platform::TextAt(4, 39, 40),
-                                " P3     C3                   EU-14  27  ");
+                      EXPECT_EQ(platform::TextAt(4, 39, 40), " P3     C3                   EU-14  27  ");
                       EXPECT_EQ(platform::AttrAt(4, 39), 0x70);
                     },
                     key::Down, key::Down, c.key}),
@@ -277,20 +283,19 @@ namespace {
 TEST_F(Browser, EditingFromTheListShowsTheSavedRecordOnItsLine) {
   NumberedPrefixFile(3);
   ReadFieldTable();  // as the program's start does
-  Run(BrowseMode::AllPrefixData, {key::Down, key::Enter,
-          [] { EXPECT_GT(platform::ScreenText().find("Quit editing prefix"), 0u); },
-          key::Char('Z'), key::Esc,
-          [] { EXPECT_NE(platform::ScreenText().find("Save    Y/n"), std::string::npos) << platform::ScreenText(); },
-          key::Char('y'),
-          [] {
-            EXPECT_EQ(platform::TextAt(5, 11, 10), "P2     ZC2");
-            EXPECT_EQ(platform::AttrAt(5, 11), 0x70);
-            EXPECT_NE(platform::ScreenText().find("ENTER-Edit"), std::string::npos);
-          },
-          // Discarded changes leave the line as it was.
-          key::Enter, key::Char('Q'), key::Esc, key::Char('n'),
-          [] { EXPECT_EQ(platform::TextAt(5, 11, 10), "P2     ZC2"); },
-          key::Esc});
+  Run(BrowseMode::AllPrefixData,
+      {key::Down, key::Enter, [] { EXPECT_GT(platform::ScreenText().find("Quit editing prefix"), 0u); },
+       key::Char('Z'), key::Esc,
+       [] { EXPECT_NE(platform::ScreenText().find("Save    Y/n"), std::string::npos) << platform::ScreenText(); },
+       key::Char('y'),
+       [] {
+         EXPECT_EQ(platform::TextAt(5, 11, 10), "P2     ZC2");
+         EXPECT_EQ(platform::AttrAt(5, 11), 0x70);
+         EXPECT_NE(platform::ScreenText().find("ENTER-Edit"), std::string::npos);
+       },
+       // Discarded changes leave the line as it was.
+       key::Enter, key::Char('Q'), key::Esc, key::Char('n'),
+       [] { EXPECT_EQ(platform::TextAt(5, 11, 10), "P2     ZC2"); }, key::Esc});
   EXPECT_EQ(ReadFile("meridan.prf").substr(46 + 5, 4), "ZC2 ");
 }
 
@@ -338,18 +343,19 @@ TEST_F(Browser, EachModeShowsItsTitleAndKeyHelpAndLeavesWithTheMenuLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Run(c.mode, {[&] {
-                     // Centred on the background window's top frame line.
-                     const int col = 1 + 80 / 2 - int(c.title.size()) / 2;
-                     EXPECT_EQ(platform::TextAt(2, col, int(c.title.size())), c.title);
-                     EXPECT_EQ(platform::AttrAt(2, col), 0x1F);
-                     ExpectHelpLine(c.help);
-                   },
-                   key::Esc});
+                   // Centred on the background window's top frame line.
+                   const int col = 1 + 80 / 2 - int(c.title.size()) / 2;
+                   EXPECT_EQ(platform::TextAt(2, col, int(c.title.size())), c.title);
+                   EXPECT_EQ(platform::AttrAt(2, col), 0x1F);
+                   ExpectHelpLine(c.help);
+                 },
+                 key::Esc});
     ExpectHelpLine(" ^ESC^-Previous Menu ");
   }
   ReadFieldTable();
-  Run(BrowseMode::AllPrefixData, {key::Enter, [] { ExpectHelpLine(" ^ESC^-Quit editing prefix (prompted for saving if changed)"); },
-          key::Esc, [&] { ExpectHelpLine(cases[0].help); }, key::Esc});
+  Run(BrowseMode::AllPrefixData,
+      {key::Enter, [] { ExpectHelpLine(" ^ESC^-Quit editing prefix (prompted for saving if changed)"); }, key::Esc,
+       [&] { ExpectHelpLine(cases[0].help); }, key::Esc});
 }
 
 }  // namespace
@@ -395,8 +401,7 @@ struct ListModel {
 
 // A random walk of moving keys; after each key every line of the window
 // shows its entry, and only the cursor line is highlighted.
-std::vector<platform::ScriptStep> RandomWalk(int entries, unsigned seed, int lineCol,
-                                             std::string (*shownOn)(int row),
+std::vector<platform::ScriptStep> RandomWalk(int entries, unsigned seed, int lineCol, std::string (*shownOn)(int row),
                                              std::string (*entryText)(int entry)) {
   std::mt19937 rng(seed);
   const uint16_t keys[] = {key::Up, key::Down, key::PgUp, key::PgDn, key::Down, key::PgDn};

@@ -43,7 +43,12 @@ class Delete : public Batch {
     toolkit::OpenWindow(3, 2, 21, 78, 0x1F, 1, 0);
     prefixdb::OpenPrefixFile();
     prefixedit::CountPrefixRecords();
-    return platform::RunHeadless([&] { prefixedit::DeleteMarked(mark); return 0; }, fe);
+    return platform::RunHeadless(
+        [&] {
+          prefixedit::DeleteMarked(mark);
+          return 0;
+        },
+        fe);
   }
   static MarkTable Marks(size_t count, std::vector<size_t> marked) {
     MarkTable mark(count + 1, 0);
@@ -95,8 +100,8 @@ TEST_F(Delete, AnyAnswerButYesKeepsEveryRecord) {
 // Records 2 and 3 of 5 go; the others keep their bytes and order, and the
 // search file finds the former record 4 under number 2.
 TEST_F(Delete, MarkedRecordsGoAndTheSearchFileFollows) {
-  const std::vector<std::string> in = {Rec("PA", "Netherlands"), Rec("ON", "Belgium"),
-                                       Rec("DL", "Germany"), Rec("F", "France", "EU-14", "27", " 90", "  400", "JN18"),
+  const std::vector<std::string> in = {Rec("PA", "Netherlands"), Rec("ON", "Belgium"), Rec("DL", "Germany"),
+                                       Rec("F", "France", "EU-14", "27", " 90", "  400", "JN18"),
                                        Rec("G", "England")};
   WriteFile("meridan.prf", Join(in));
   MarkTable mark = Marks(5, {2, 3});
@@ -293,7 +298,13 @@ TEST_F(Delete, MemoryCheck) {
   }));
   fe.Add(Char(' '));
   bool mayStart = true;
-  EXPECT_EQ(platform::RunHeadless([&] { mayStart = prefixedit::DeletionMayStart(1000); return 0; }, fe), 0);
+  EXPECT_EQ(platform::RunHeadless(
+                [&] {
+                  mayStart = prefixedit::DeletionMayStart(1000);
+                  return 0;
+                },
+                fe),
+            0);
   EXPECT_FALSE(mayStart);
   EXPECT_EQ(toolkit::WindowCount(), 0);
   EXPECT_EQ(fe.Remaining(), 0u);
@@ -371,12 +382,16 @@ TEST_F(DeleteFromList, MarksBelongToRecordsAcrossScrolling) {
     EXPECT_FALSE(star("P05"));
   }));
   fe.Add(platform::key::Esc);
-  fe.Add(std::function<void()>([] {
-    EXPECT_EQ(platform::TextAt(21, 23, 28), "Delete marked records? (y/N)");
-  }));
+  fe.Add(std::function<void()>([] { EXPECT_EQ(platform::TextAt(21, 23, 28), "Delete marked records? (y/N)"); }));
   fe.Add(Char('y'));
   fe.Add(Char(' '));
-  EXPECT_EQ(platform::RunHeadless([] { prefixedit::RunAction(5); return 0; }, fe), 0);
+  EXPECT_EQ(platform::RunHeadless(
+                [] {
+                  prefixedit::RunAction(5);
+                  return 0;
+                },
+                fe),
+            0);
   EXPECT_EQ(fe.Remaining(), 0u);
   std::vector<std::string> kept = in;
   kept.erase(kept.begin() + 1, kept.begin() + 3);
@@ -392,11 +407,15 @@ TEST_F(DeleteFromList, NoMemoryMessageChangesNothing) {
   WriteFile("meridan.prf", Join(in));
   ::setenv("MERIDAN_FREEMEM", "145999", 1);
   platform::HeadlessFrontEnd fe;
-  fe.Add(std::function<void()>([] {
-    EXPECT_EQ(platform::TextAt(21, 18, 27), "No memory to delete records");
-  }));
+  fe.Add(std::function<void()>([] { EXPECT_EQ(platform::TextAt(21, 18, 27), "No memory to delete records"); }));
   fe.Add(Char(' '));
-  EXPECT_EQ(platform::RunHeadless([] { prefixedit::RunAction(5); return 0; }, fe), 0);
+  EXPECT_EQ(platform::RunHeadless(
+                [] {
+                  prefixedit::RunAction(5);
+                  return 0;
+                },
+                fe),
+            0);
   EXPECT_EQ(ReadRecords(), in);
   EXPECT_EQ(toolkit::WindowCount(), 0);
   EXPECT_FALSE(dos::IsOpen(1));

@@ -16,8 +16,8 @@
 #include "toolkit/screen.h"
 
 using namespace batch_test;
-using prefixedit::PassMode;
 using platform::key::Char;
+using prefixedit::PassMode;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -26,7 +26,12 @@ namespace {
 class DistancePass : public Batch {
  protected:
   int Run(PassMode mode, platform::HeadlessFrontEnd& fe) {
-    return platform::RunHeadless([&] { prefixedit::DistanceAnglePass(mode); return 0; }, fe);
+    return platform::RunHeadless(
+        [&] {
+          prefixedit::DistanceAnglePass(mode);
+          return 0;
+        },
+        fe);
   }
 };
 
@@ -48,11 +53,11 @@ TEST_F(DistancePass, EmptyFileReturnsAtOnce) {
 TEST_F(DistancePass, CalculateFillsEveryRecordAndKeepsOtherFields) {
   common::Common().Station[common::kOwnLocatorField - 1] = "JO22  ";
   const std::vector<std::string> before = {
-      Rec("PA", "Netherlands", "EU-14", "27", "999", "99999", "JO22"),   // itself: 0 and 0
+      Rec("PA", "Netherlands", "EU-14", "27", "999", "99999", "JO22"),  // itself: 0 and 0
       Rec("ON", "Belgium", "EU-14", "27", "", "", "JO32"),
       Rec("W", "United States", "NA-05", "8", "1", "1", "FN31"),
       Rec("VK", "Australia", "OC-30", "59", "", "", "QF56"),
-      Rec("LA", "Norway", "EU-14", "18", "", "", "JO24LT"),              // just west of north
+      Rec("LA", "Norway", "EU-14", "18", "", "", "JO24LT"),  // just west of north
       Rec("X", "lower case", "EU-14", "27", "12", "34", "jo32"),
       Rec("Y", "no locator", "EU-14", "27", "12", "34", ""),
       Rec("Z", "bad square", "EU-14", "27", "12", "34", "JOAB"),
@@ -118,8 +123,8 @@ TEST_F(DistancePass, DeleteModeBlanksAllWhateverTheLocators) {
 // screen as it was before the command.
 TEST_F(DistancePass, AnyOtherAnswerChangesNothing) {
   const std::string bytes = Join({Rec("PA", "N", "EU-14", "27", "45", "136", "JO22")});
-  for (uint16_t answer : {Char('n'), Char('N'), platform::key::Enter, platform::key::Esc,
-                          platform::key::F1, Char('x')}) {
+  for (uint16_t answer :
+       {Char('n'), Char('N'), platform::key::Enter, platform::key::Esc, platform::key::F1, Char('x')}) {
     for (PassMode mode : {PassMode::Calculate, PassMode::Clear}) {
       WriteFile("meridan.prf", bytes);
       std::vector<std::string> screen;
@@ -267,18 +272,21 @@ TEST_F(DistancePass, PartialLastRecord) {
   const std::string full = Rec("PA", "Netherlands", "EU-14", "27", "1", "2", "JO32");
   for (PassMode mode : {PassMode::Calculate, PassMode::Clear}) {
     for (size_t tail : {size_t(10), size_t(30), size_t(45)}) {
-      SCOPED_TRACE(std::string(mode == PassMode::Calculate ? "calculate" : "clear") + " tail " + std::to_string(tail));
+      SCOPED_TRACE(std::string(mode == PassMode::Calculate ? "calculate" : "clear") + " tail " +
+                   std::to_string(tail));
       WriteFile("meridan.prf", Join(whole) + full.substr(0, tail));
       platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
       EXPECT_EQ(Run(mode, fe), 0);
       std::string want;
       for (const std::string& r : whole)
-        want += mode == PassMode::Calculate ? Transcribed("JO22", r) : r.substr(0, 32) + std::string(8, ' ') + r.substr(40);
+        want += mode == PassMode::Calculate ? Transcribed("JO22", r)
+                                            : r.substr(0, 32) + std::string(8, ' ') + r.substr(40);
       if (tail < 23) {
         want += full.substr(0, tail);
       } else {
         std::string last = full.substr(0, tail) + std::string(46 - tail, ' ');
-        want += mode == PassMode::Calculate ? Transcribed("JO22", last) : last.substr(0, 32) + std::string(8, ' ') + last.substr(40);
+        want += mode == PassMode::Calculate ? Transcribed("JO22", last)
+                                            : last.substr(0, 32) + std::string(8, ' ') + last.substr(40);
       }
       EXPECT_EQ(ReadFile("meridan.prf"), want);
       // The record buffer holds the last record the pass wrote.
@@ -299,7 +307,12 @@ TEST_F(DistancePass, ProgressFigures) {
   ProgressFrontEnd fe({19});
   fe.Add(Char('y'));
   fe.Add(Char(' '));
-  platform::RunHeadless([&] { prefixedit::DistanceAnglePass(prefixedit::PassMode::Calculate); return 0; }, fe);
+  platform::RunHeadless(
+      [&] {
+        prefixedit::DistanceAnglePass(prefixedit::PassMode::Calculate);
+        return 0;
+      },
+      fe);
   std::vector<std::string> want;
   for (int r = 1; r <= 50; ++r) want.push_back(Figure(r * 2));
   EXPECT_EQ(fe.Seen(19), want);

@@ -43,8 +43,8 @@ using testsupport::WriteFile;
 // The record and node images of the file tests.
 using prefixdb_test::EmptyNode;
 using prefixdb_test::EntryNode;
-using prefixdb_test::RecordImage;
 using prefixdb_test::NodeAt;
+using prefixdb_test::RecordImage;
 using prefixdb_test::WritePrefixFile;
 
 }  // namespace prefixedit_test

@@ -21,16 +21,12 @@ TEST(MenuPlacement, UnderTheHostPullDownWithTheScreenEdgeCorrections) {
     int menu, row;
     int mainTop, mainLeft, sortTop, angleTop, subLeft;
   } cases[] = {
-      {1, 1, 5, 9, 11, 12, 15},
-      {1, 14, 8, 9, 14, 15, 15},   // 7 + 18 + 1 > 24: ten rows up
-      {1, 12, 16, 9, 17, 18, 15},  // submenus at 22 and 23 pulled up by five
-      {1, 13, 17 - 10, 9, 13, 14, 15},
-      {2, 3, 7, 20, 13, 14, 26},
-      {3, 1, 5, 31, 11, 12, 37},
-      {4, 2, 6, 44, 12, 13, 50},   // 50 + 23 <= 79: to the right
-      {5, 2, 6, 43, 12, 13, 37},   // to the left
-      {6, 5, 9, 51, 15, 16, 45},
-      {7, 1, 5, 51, 11, 12, 45},
+      {1, 1, 5, 9, 11, 12, 15},        {1, 14, 8, 9, 14, 15, 15},  // 7 + 18 + 1 > 24: ten rows up
+      {1, 12, 16, 9, 17, 18, 15},                                  // submenus at 22 and 23 pulled up by five
+      {1, 13, 17 - 10, 9, 13, 14, 15}, {2, 3, 7, 20, 13, 14, 26},
+      {3, 1, 5, 31, 11, 12, 37},       {4, 2, 6, 44, 12, 13, 50},  // 50 + 23 <= 79: to the right
+      {5, 2, 6, 43, 12, 13, 37},                                   // to the left
+      {6, 5, 9, 51, 15, 16, 45},       {7, 1, 5, 51, 11, 12, 45},
   };
   for (const auto& c : cases) {
     ResetEditorState();
@@ -72,10 +68,12 @@ class MainMenu : public InDirectory {
   }
   int Run(std::vector<platform::ScriptStep> script) {
     platform::HeadlessFrontEnd fe(std::move(script));
-    const int code = platform::RunHeadless([] {
-      EditorMain();
-      return 99;
-    }, fe);
+    const int code = platform::RunHeadless(
+        [] {
+          EditorMain();
+          return 99;
+        },
+        fe);
     EXPECT_EQ(fe.Remaining(), 0u);
     return code;
   }
@@ -114,16 +112,12 @@ TEST_F(MainMenu, SortSubmenuStaysUntilEscAndTheMainMenuComesBack) {
          EXPECT_GT(ColumnOf(9, "All Prefix data"), 0);
        },
        // The sort asks first; any answer but y leaves the file alone.
-       key::Char('P'), key::Char('n'),
-       [] { EXPECT_GT(ColumnOf(15, "Sort on Prefix"), 0); },
-       key::Esc,
+       key::Char('P'), key::Char('n'), [] { EXPECT_GT(ColumnOf(15, "Sort on Prefix"), 0); }, key::Esc,
        [] {
          EXPECT_EQ(ColumnOf(15, "Sort on Prefix"), 0);
          EXPECT_GT(ColumnOf(9, "All Prefix data"), 0);
        },
-       key::Char('n'),
-       [] { EXPECT_GT(ColumnOf(16, "Calc. Dist./Angl."), 0); },
-       key::Esc, key::Esc});
+       key::Char('n'), [] { EXPECT_GT(ColumnOf(16, "Calc. Dist./Angl."), 0); }, key::Esc, key::Esc});
   EXPECT_EQ(ReadFile("meridan.prf"), before);
 }
 
@@ -159,7 +153,8 @@ TEST_F(MainMenu, CreateSearchFileAsksThenRebuildsWithItsFigures) {
   Run({key::Char('C'),
        [] {
          EXPECT_EQ(ColumnOf(21, "Creating'll take a while Cont.? (y/N)"), 22);
-         EXPECT_GT(ColumnOf(1, " Create searchfile: MERIDAN.PRI ") + ColumnOf(2, " Create searchfile: MERIDAN.PRI "), 0);
+         EXPECT_GT(ColumnOf(1, " Create searchfile: MERIDAN.PRI ") + ColumnOf(2, " Create searchfile: MERIDAN.PRI "),
+                   0);
        },
        key::Char('y'),
        [] {
@@ -168,11 +163,8 @@ TEST_F(MainMenu, CreateSearchFileAsksThenRebuildsWithItsFigures) {
          EXPECT_GT(ColumnOf(20, " Press any key... "), 0);
          EXPECT_EQ(platform::AttrAt(19, 49), 0x47);
        },
-       key::Char(' '),
-       [] { EXPECT_EQ(ColumnOf(18, "Clearing searchfile"), 0); },
-       key::Char('C'), key::Char('n'),
-       [] { EXPECT_EQ(ColumnOf(21, "Creating'll take"), 0); },
-       key::Esc});
+       key::Char(' '), [] { EXPECT_EQ(ColumnOf(18, "Clearing searchfile"), 0); }, key::Char('C'), key::Char('n'),
+       [] { EXPECT_EQ(ColumnOf(21, "Creating'll take"), 0); }, key::Esc});
   EXPECT_EQ(std::filesystem::file_size("meridan.pri"), (677u + 3u) * 14);
   EXPECT_FALSE(dos::IsOpen(1));
   EXPECT_FALSE(dos::IsOpen(5));

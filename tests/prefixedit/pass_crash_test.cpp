@@ -32,7 +32,12 @@ constexpr size_t kRec = 46;
 
 void Pass(const testsupport::Report&) {
   platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
-  platform::RunHeadless([] { prefixedit::DistanceAnglePass(prefixedit::PassMode::Calculate); return 0; }, fe);
+  platform::RunHeadless(
+      [] {
+        prefixedit::DistanceAnglePass(prefixedit::PassMode::Calculate);
+        return 0;
+      },
+      fe);
 }
 
 class PassCrash : public Batch {};
@@ -43,8 +48,8 @@ TEST_F(PassCrash, EveryRecordIsOldOrNewAfterAKill) {
   WriteFile("meridan.prf", before);
   const auto t0 = std::chrono::steady_clock::now();
   testsupport::RunAndKill(Pass, std::chrono::seconds(60));
-  const long runUs = long(std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - t0).count());
+  const long runUs =
+      long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
   const std::string after = ReadFile("meridan.prf");
   ASSERT_EQ(after.size(), before.size());
   ASSERT_NE(after, before);
@@ -62,26 +67,25 @@ TEST_F(PassCrash, EveryRecordIsOldOrNewAfterAKill) {
     int mixed = 0;
     for (size_t at = 0; at < now.size(); at += kRec) {
       ++recordsChecked;
-      const std::string_view rec(now.data() + at, kRec), was(before.data() + at, kRec),
-          will(after.data() + at, kRec);
+      const std::string_view rec(now.data() + at, kRec), was(before.data() + at, kRec), will(after.data() + at, kRec);
       if (rec == was || rec == will) continue;
       // The one tear Linux leaves open: a kill inside a write stops it at a
       // 4 KiB boundary of the file; the record across it is new before
       // the boundary and old after it.
       const size_t boundary = (at / 4096 + 1) * 4096;
       const size_t cut = boundary - at;
-      const bool at4K = boundary < at + kRec && rec.substr(0, cut) == will.substr(0, cut) &&
-                        rec.substr(cut) == was.substr(cut);
-      EXPECT_TRUE(at4K) << "kill " << k << " after " << delay.count() << " us: record " << at / kRec + 1
-                        << " is \"" << rec << "\"";
+      const bool at4K =
+          boundary < at + kRec && rec.substr(0, cut) == will.substr(0, cut) && rec.substr(cut) == was.substr(cut);
+      EXPECT_TRUE(at4K) << "kill " << k << " after " << delay.count() << " us: record " << at / kRec + 1 << " is \""
+                        << rec << "\"";
       ++mixed;
     }
     EXPECT_LE(mixed, 1) << "kill " << k;
     mixedAt4K += mixed;
   }
   EXPECT_GT(killed, kKills / 4);  // the kills hit the work, not only its end
-  std::printf("[ kills    ] %d of %d kills hit the pass; %d records checked, %d cut at a 4 KiB boundary\n",
-              killed, kKills, recordsChecked, mixedAt4K);
+  std::printf("[ kills    ] %d of %d kills hit the pass; %d records checked, %d cut at a 4 KiB boundary\n", killed,
+              kKills, recordsChecked, mixedAt4K);
 }
 
 }  // namespace

@@ -81,10 +81,12 @@ TEST_F(Figures, CreateSearchFileOnAnEmptyPrefixFileShowsNothingAndKeepsTheIndex)
   WriteFile("meridan.pri", "an old index");
   const std::string page = platform::ScreenText();
   platform::HeadlessFrontEnd fe;
-  platform::RunHeadless([] {
-    CreateSearchFileCommand();
-    return 0;
-  }, fe);
+  platform::RunHeadless(
+      [] {
+        CreateSearchFileCommand();
+        return 0;
+      },
+      fe);
   EXPECT_EQ(platform::ScreenText(), page);
   EXPECT_EQ(ReadFile("meridan.pri"), "an old index");
   EXPECT_FALSE(dos::IsOpen(kPrefixFileNumber));

@@ -29,8 +29,8 @@ namespace {
 namespace key = platform::key;
 using namespace prefixedit;
 using namespace prefixdb;
-using prefixedit_test::RecordImage;
 using prefixedit_test::ReadFile;
+using prefixedit_test::RecordImage;
 using prefixedit_test::WriteFile;
 
 const std::string kDL = RecordImage("DL", "Fed. Rep. of Germany", "EU-14", "28", "", "", "JO40");
@@ -79,8 +79,7 @@ class RecordEditorFlow : public prefixedit_test::InDirectory {
     CountPrefixRecords();
     Editor().MatchCount = 0;
     FindPrefix(text);
-    std::vector<int32_t> found(Editor().MatchList.begin() + 1,
-                               Editor().MatchList.begin() + 1 + Editor().MatchCount);
+    std::vector<int32_t> found(Editor().MatchList.begin() + 1, Editor().MatchList.begin() + 1 + Editor().MatchCount);
     CloseSearchFile();
     ClosePrefixFile();
     return found;
@@ -112,16 +111,14 @@ class RecordEditorFlow : public prefixedit_test::InDirectory {
     return [] {
       EXPECT_EQ(platform::TextAt(11, 4, 11), "Save    Y/n");
       EXPECT_EQ(platform::AttrAt(11, 4), 0x4F);
-      EXPECT_EQ(platform::RowBytes(25),
-                Shown(" ^ENTER, Y, y^ = Continue    ^Other key^ = DO NOT save  "));
+      EXPECT_EQ(platform::RowBytes(25), Shown(" ^ENTER, Y, y^ = Continue    ^Other key^ = DO NOT save  "));
     };
   }
 };
 
 const char* const kEditPrefixHelp = " ^ESC^-Menu  ^Letter (Number) + ENTER^ = Search ";
 const char* const kEditFieldHelp = " ^ESC^-Menu  ^F1^-Prefix  ^F2^-Save    ";
-const char* const kAddPrefixHelp =
-    " ^ESC^-Menu  ^New Prefix + ENTER^ = Input     ^F2^-Show Prefix list      ";
+const char* const kAddPrefixHelp = " ^ESC^-Menu  ^New Prefix + ENTER^ = Input     ^F2^-Show Prefix list      ";
 const char* const kAddFieldHelp = " ^ESC^-Menu  ^F1^-Prefix  ^ENTER after Dist^-Add and save         ";
 
 // ---------------------------------------------------------------------- Edit
@@ -136,8 +133,8 @@ TEST_F(RecordEditorFlow, EditScreenAndOneMatchLoadsTheRecordIntoTheForm) {
     // The form window, its labels and its blank fields.
     EXPECT_EQ(platform::TextAt(14, 2, 1), "\xDA");
     EXPECT_EQ(platform::TextAt(22, 35, 1), "\xD9");
-    const char* labels[] = {"Prefix  : ", "Country : ", "CQ-ZONE : ", "ITU     : ",
-                            "Azimuth : ", "Distance: ", "Locator : "};
+    const char* labels[] = {
+        "Prefix  : ", "Country : ", "CQ-ZONE : ", "ITU     : ", "Azimuth : ", "Distance: ", "Locator : "};
     for (int i = 0; i < 7; ++i) {
       EXPECT_EQ(platform::TextAt(15 + i, 4, 10), labels[i]);
       EXPECT_EQ(platform::AttrAt(15 + i, 4), 0x4F);
@@ -182,8 +179,8 @@ TEST_F(RecordEditorFlow, EditEscWithAChangeAsksAndOnlyEnterOrYSaves) {
     uint16_t answer;
     bool saved;
   } cases[] = {
-      {key::Enter, true}, {key::Char('y'), true}, {key::Char('Y'), true},
-      {key::Char('n'), false}, {key::Esc, false}, {key::F2, false}, {key::Char(' '), false},
+      {key::Enter, true}, {key::Char('y'), true}, {key::Char('Y'), true},  {key::Char('n'), false},
+      {key::Esc, false},  {key::F2, false},       {key::Char(' '), false},
   };
   for (const Case& c : cases) {
     StandardFiles();
@@ -268,8 +265,8 @@ TEST_F(RecordEditorFlow, EditUnknownPrefixShowsTheTextAndLoadsNothing) {
     EXPECT_EQ(Editor().CurrentRecord, 0);
   });
   fe.Add(CursorAt(15, 16));  // still in Prefix, where the cursor was
-  fe.Add(key::F2);    // nothing loaded: nothing written
-  fe.Add(key::Down);  // Prefix does not move
+  fe.Add(key::F2);           // nothing loaded: nothing written
+  fe.Add(key::Down);         // Prefix does not move
   fe.Add(CursorAt(15, 16));
   fe.Add(key::Enter);  // the same unknown prefix again
   fe.Add(CursorAt(15, 16));
@@ -333,11 +330,11 @@ TEST_F(RecordEditorFlow, EditSeveralMatchesOpenThePicker) {
 
 TEST_F(RecordEditorFlow, EditEndsAtOnceWithoutRecordsOrSearchFile) {
   for (int variant = 0; variant < 3; ++variant) {
-    if (variant == 0) Files({});                  // no records
-    if (variant == 1) Files({kDL, kPA}, false);   // no search file
+    if (variant == 0) Files({});                 // no records
+    if (variant == 1) Files({kDL, kPA}, false);  // no search file
     if (variant == 2) {
       Files({kDL, kPA}, false);
-      WriteFile("meridan.pri", "");               // an empty one
+      WriteFile("meridan.pri", "");  // an empty one
     }
     Editor().CurrentRecord = 7;
     platform::HeadlessFrontEnd fe;  // not a single key is read
@@ -465,7 +462,7 @@ TEST_F(RecordEditorFlow, EditPassesOverEntriesWhoseRecordNoLongerHoldsThePrefix)
   } cases[] = {
       {{kDL, kPA, kPA0, kG}, {kDL, kPA, kG, kG}, "pa", {2}},
       {{kPA, kPA0, kPA, kG}, {kPA, kPA0, kG, kPA}, "pa", {1, 2}},  // record 4 has no entry
-      {{kPA, kPA0, kG}, {kPA0, kPA, kG}, "pa0", {}},  // swapped: both entries stale
+      {{kPA, kPA0, kG}, {kPA0, kPA, kG}, "pa0", {}},               // swapped: both entries stale
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.search);
@@ -534,7 +531,8 @@ TEST_F(RecordEditorFlow, AddTypesANewRecordAppendsItAndEntersItInTheSearchFile) 
   fe.Add(CursorAt(15, 14));  // ready for the next new record
   fe.Add(key::Esc);
   ASSERT_EQ(Run(fe, AddPrefixData), 0);
-  EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + RecordImage("9A", "CROATIA", "EU-15", "15", "", "", "JN75"));
+  EXPECT_EQ(ReadFile("meridan.prf"),
+            kDL + kPA + kPA0 + kG + RecordImage("9A", "CROATIA", "EU-15", "15", "", "", "JN75"));
   EXPECT_EQ(Find("9A"), std::vector<int32_t>({5}));
   EXPECT_EQ(Find("DL"), std::vector<int32_t>({1}));
   EXPECT_EQ(std::filesystem::file_size("meridan.pri"), (677u + 5u) * 14u);
@@ -547,14 +545,14 @@ TEST_F(RecordEditorFlow, AddEnterInLocatorAsksEvenForBlankFieldsAndNoKeepsEditin
   fe.Type("k");
   for (int i = 0; i < 7; ++i) fe.Add(key::Enter);
   fe.Add(SavePromptShown());
-  fe.Add(key::Char('n'));    // not saved: back to Country
+  fe.Add(key::Char('n'));  // not saved: back to Country
   fe.Add(CursorAt(16, 14));
   fe.Add(key::Up);
-  fe.Add(key::Enter);        // Locator again
+  fe.Add(key::Enter);  // Locator again
   fe.Add(SavePromptShown());
-  fe.Add(key::Enter);        // saved, blank fields and all
+  fe.Add(key::Enter);  // saved, blank fields and all
   fe.Type("k");
-  fe.Add(key::Esc);          // only a prefix typed: no prompt
+  fe.Add(key::Esc);  // only a prefix typed: no prompt
   ASSERT_EQ(Run(fe, AddPrefixData), 0);
   // The literal of CQ-ZONE came in when the field was passed through.
   EXPECT_EQ(ReadFile("meridan.prf"), kDL + kPA + kPA0 + kG + RecordImage("K", "", "  -  "));
@@ -836,7 +834,9 @@ TEST_F(RecordEditorFlow, AddTwiceInOneRunAndThePreviewFindsTheNewRecord) {
   fe.Add(key::Char('y'));
   fe.Type("9a");
   fe.Add(key::F2);
-  fe.Add([] { EXPECT_EQ(platform::TextAt(4, 39, 40), " 9A     CROATIA" + std::string(13, ' ') + "   -  " + std::string(6, ' ')); });
+  fe.Add([] {
+    EXPECT_EQ(platform::TextAt(4, 39, 40), " 9A     CROATIA" + std::string(13, ' ') + "   -  " + std::string(6, ' '));
+  });
   fe.Add(key::Esc);
   fe.Add(key::CtrlY);
   fe.Type("oh");
@@ -905,38 +905,61 @@ TEST_F(RecordEditorFlow, TypingAfterAClearedFormStartsAtTheFrontOfPrefix) {
   struct Case {
     const char* name;
     void (*action)();
-    Steps before;         // leads to the state under test
-    void (*earlier)();    // a whole earlier run, or none
+    Steps before;       // leads to the state under test
+    void (*earlier)();  // a whole earlier run, or none
     Steps earlierSteps;
-    std::string type;     // typed then
-    std::string field;    // Prefix as shown afterwards
-    int column;           // and the cursor
+    std::string type;   // typed then
+    std::string field;  // Prefix as shown afterwards
+    int column;         // and the cursor
   };
   const Case cases[] = {
-      {"Edit F1 in Prefix", EditPrefixData, join({typed("pa3xy"), {key::F1}}), nullptr, {}, "pa",
-       "PA   ", 16},
-      {"Edit F1 in the picker", EditPrefixData,
-       join({typed("pa"), {key::Right, key::Right, key::Enter, key::F1}}), nullptr, {}, "pa",
-       "PA   ", 16},
-      {"Edit F1 in Country", EditPrefixData, join({typed("dl"), {key::Enter, key::F1}}),
-       nullptr, {}, "pa", "PA   ", 16},
-      {"Add F1 in Prefix", AddPrefixData, join({typed("pa3xy"), {key::F1}}), nullptr, {}, "pa",
-       "PA   ", 16},
-      {"Add after a save", AddPrefixData,
-       join({typed("oh"), Steps(7, key::Enter), {key::Char('y')}}), nullptr, {}, "pa", "PA   ", 16},
-      {"a new Edit run", EditPrefixData, {}, EditPrefixData, join({typed("pa3xy"), {key::Esc}}),
-       "pa", "PA   ", 16},
-      {"a new Add run", AddPrefixData, {}, AddPrefixData, join({typed("pa3xy"), {key::Esc}}), "pa",
-       "PA   ", 16},
-      {"an Add run after an Edit run", AddPrefixData, {}, EditPrefixData,
-       join({typed("pa3xy"), {key::Esc}}), "pa", "PA   ", 16},
+      {"Edit F1 in Prefix", EditPrefixData, join({typed("pa3xy"), {key::F1}}), nullptr, {}, "pa", "PA   ", 16},
+      {"Edit F1 in the picker",
+       EditPrefixData,
+       join({typed("pa"), {key::Right, key::Right, key::Enter, key::F1}}),
+       nullptr,
+       {},
+       "pa",
+       "PA   ",
+       16},
+      {"Edit F1 in Country",
+       EditPrefixData,
+       join({typed("dl"), {key::Enter, key::F1}}),
+       nullptr,
+       {},
+       "pa",
+       "PA   ",
+       16},
+      {"Add F1 in Prefix", AddPrefixData, join({typed("pa3xy"), {key::F1}}), nullptr, {}, "pa", "PA   ", 16},
+      {"Add after a save",
+       AddPrefixData,
+       join({typed("oh"), Steps(7, key::Enter), {key::Char('y')}}),
+       nullptr,
+       {},
+       "pa",
+       "PA   ",
+       16},
+      {"a new Edit run", EditPrefixData, {}, EditPrefixData, join({typed("pa3xy"), {key::Esc}}), "pa", "PA   ", 16},
+      {"a new Add run", AddPrefixData, {}, AddPrefixData, join({typed("pa3xy"), {key::Esc}}), "pa", "PA   ", 16},
+      {"an Add run after an Edit run",
+       AddPrefixData,
+       {},
+       EditPrefixData,
+       join({typed("pa3xy"), {key::Esc}}),
+       "pa",
+       "PA   ",
+       16},
       // The same text after an exit key: editing goes on where it was.
-      {"Edit F2 in Prefix", EditPrefixData, join({typed("pa"), {key::F2}}), nullptr, {}, "3",
-       "PA3  ", 17},
-      {"Add F2 preview", AddPrefixData, join({typed("pa3"), {key::F2, key::Char(' ')}}), nullptr,
-       {}, "x", "PA3X ", 18},
-      {"Edit unknown prefix", EditPrefixData, join({typed("zz"), {key::Enter}}), nullptr, {}, "x",
-       "ZZX  ", 17},
+      {"Edit F2 in Prefix", EditPrefixData, join({typed("pa"), {key::F2}}), nullptr, {}, "3", "PA3  ", 17},
+      {"Add F2 preview",
+       AddPrefixData,
+       join({typed("pa3"), {key::F2, key::Char(' ')}}),
+       nullptr,
+       {},
+       "x",
+       "PA3X ",
+       18},
+      {"Edit unknown prefix", EditPrefixData, join({typed("zz"), {key::Enter}}), nullptr, {}, "x", "ZZX  ", 17},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1019,11 +1042,11 @@ namespace {
 // existing record never changes, the file keeps whole records, and every
 // record is found through the search file afterwards.
 TEST_F(RecordEditorFlow, RandomKeysKeepTheFilesSound) {
-  const uint16_t keys[] = {key::Enter, key::Enter, key::Esc, key::F1, key::F2, key::Up, key::Down,
-                           key::PgUp, key::PgDn, key::CtrlY, key::CtrlR, key::Left, key::Right,
-                           key::Home, key::End, key::Del, key::Backspace, key::Char('y'),
-                           key::Char('n'), key::Char('p'), key::Char('a'), key::Char('k'),
-                           key::Char('1'), key::Char('-'), key::Char('.')};
+  const uint16_t keys[] = {key::Enter,     key::Enter,     key::Esc,       key::F1,        key::F2,
+                           key::Up,        key::Down,      key::PgUp,      key::PgDn,      key::CtrlY,
+                           key::CtrlR,     key::Left,      key::Right,     key::Home,      key::End,
+                           key::Del,       key::Backspace, key::Char('y'), key::Char('n'), key::Char('p'),
+                           key::Char('a'), key::Char('k'), key::Char('1'), key::Char('-'), key::Char('.')};
   const std::vector<std::string> start = {kDL, kPA, kPA0, kG};
   uint32_t seed = 7;
   auto next = [&seed] {
@@ -1062,8 +1085,7 @@ TEST_F(RecordEditorFlow, RandomKeysKeepTheFilesSound) {
     if (now.size() > 4u * 46u) ++appended;
     else if (now != kDL + kPA + kPA0 + kG) ++overwritten;
     // Edit and the list leave a missing index as they found it.
-    if (!std::filesystem::exists("meridan.pri") || std::filesystem::file_size("meridan.pri") < 677u * 14u)
-      continue;
+    if (!std::filesystem::exists("meridan.pri") || std::filesystem::file_size("meridan.pri") < 677u * 14u) continue;
     const int32_t records = int32_t(now.size() / 46);
     for (int32_t r = 1; r <= records; ++r) {
       const std::vector<int32_t> found = Find(now.substr(size_t(r - 1) * 46, 5));

@@ -10,15 +10,15 @@
 #include "platform/headless.h"
 #include "prefixdb/sort_testing.h"
 #include "prefixedit/actions.h"
-#include "prefixedit/sort_command.h"
 #include "prefixedit/progress.h"
+#include "prefixedit/sort_command.h"
 #include "tests/prefixedit/batch_fixture.h"
 #include "tests/support/scratch_dir.h"
 #include "toolkit/screen.h"
 
 using namespace batch_test;
-using prefixedit::SortKey;
 using platform::key::Char;
+using prefixedit::SortKey;
 using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -52,7 +52,12 @@ std::vector<std::string> Modelled(std::vector<std::string> r, bool onCountry) {
 class Sort : public Batch {
  protected:
   int RunSort(SortKey key, platform::HeadlessFrontEnd& fe) {
-    return platform::RunHeadless([&] { prefixedit::SortPrefixFile(key); return 0; }, fe);
+    return platform::RunHeadless(
+        [&] {
+          prefixedit::SortPrefixFile(key);
+          return 0;
+        },
+        fe);
   }
   void SortYes(SortKey key) {
     platform::HeadlessFrontEnd fe({Char('y'), Char(' ')});
@@ -61,16 +66,16 @@ class Sort : public Batch {
 };
 
 TEST_F(Sort, PrefixKeysInByteOrderWithoutFolding) {
-  const std::vector<std::string> in = {Rec("Ka", "a"), Rec("pa", "b"), Rec("K1", "c"), Rec("KA", "d"),
-                                       Rec("\x8eX", "i"), Rec("4X", "e"), Rec("K", "f"),  Rec("3A", "g"),
-                                       Rec(" K", "h")};
+  const std::vector<std::string> in = {Rec("Ka", "a"), Rec("pa", "b"),    Rec("K1", "c"),
+                                       Rec("KA", "d"), Rec("\x8eX", "i"), Rec("4X", "e"),
+                                       Rec("K", "f"),  Rec("3A", "g"),    Rec(" K", "h")};
   WriteFile("meridan.prf", Join(in));
   SortYes(SortKey::Prefix);
   std::vector<std::string> prefixes;
   for (const std::string& r : ReadRecords()) prefixes.push_back(r.substr(0, 5));
   // Code page 437 letters above 127 come after every ASCII character.
-  EXPECT_EQ(prefixes, (std::vector<std::string>{" K   ", "3A   ", "4X   ", "K    ", "K1   ", "KA   ",
-                                                 "Ka   ", "pa   ", "\x8eX   "}));
+  EXPECT_EQ(prefixes, (std::vector<std::string>{" K   ", "3A   ", "4X   ", "K    ", "K1   ", "KA   ", "Ka   ",
+                                                "pa   ", "\x8eX   "}));
   ExpectIndexes(ReadRecords());
 }
 
@@ -179,14 +184,26 @@ TEST_F(Sort, StreamedPartitionSeesItsOwnExchanges) {
 TEST_F(Sort, SortFileOnAnyRecordLayout) {
   // Records of 10 bytes, key at 3..4; a partial last record stays behind
   // the sorted ones, untouched.
-  WriteFile("data.dat", "..zz......" "..aa,,,,,," "..mm;;;;;;" "..aa::::::" "tail");
+  WriteFile("data.dat",
+            "..zz......"
+            "..aa,,,,,,"
+            "..mm;;;;;;"
+            "..aa::::::"
+            "tail");
   platform::HeadlessFrontEnd fe;
-  platform::RunHeadless([] {
-    prefixedit::FigureProgress sorting{19};
-    prefixdb::SortFile("data.dat", 10, 3, 2, sorting);
-    return 0;
-  }, fe);
-  EXPECT_EQ(ReadFile("data.dat"), "..aa::::::" "..aa,,,,,," "..mm;;;;;;" "..zz......" "tail");
+  platform::RunHeadless(
+      [] {
+        prefixedit::FigureProgress sorting{19};
+        prefixdb::SortFile("data.dat", 10, 3, 2, sorting);
+        return 0;
+      },
+      fe);
+  EXPECT_EQ(ReadFile("data.dat"),
+            "..aa::::::"
+            "..aa,,,,,,"
+            "..mm;;;;;;"
+            "..zz......"
+            "tail");
 }
 
 // A scratch file left by a run that was cut short is emptied, not reused.

@@ -50,8 +50,8 @@ inline pid_t StartChild(const std::function<void()>& work) {
 }
 
 struct ChildEnd {
-  bool killed = false;     // the kill arrived before the work was done
-  int exitCode = -1;       // when not killed: 0 = the work ended normally
+  bool killed = false;           // the kill arrived before the work was done
+  int exitCode = -1;             // when not killed: 0 = the work ended normally
   std::vector<int64_t> reports;  // in the order made
 };
 
@@ -77,8 +77,7 @@ inline ChildEnd KillChildAfter(pid_t pid, std::chrono::microseconds delay) {
 
 // Runs work in a child that may report progress through a pipe, and kills
 // it with SIGKILL after delay unless it has ended by then.
-inline ChildEnd RunAndKill(const std::function<void(const Report&)>& work,
-                           std::chrono::microseconds delay) {
+inline ChildEnd RunAndKill(const std::function<void(const Report&)>& work, std::chrono::microseconds delay) {
   int fds[2];
   if (::pipe(fds) != 0) return ChildEnd{};
   pid_t pid = StartChild([&] {
@@ -105,17 +104,14 @@ inline ChildEnd RunAndKill(const std::function<void(const Report&)>& work,
   auto deadline = std::chrono::steady_clock::now() + delay;
   bool childClosed = false;
   while (!childClosed) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{fds[0], POLLIN, 0};
     if (::poll(&p, 1, int(left.count())) > 0) {
       char buf[4096];
       ssize_t n = ::read(fds[0], buf, sizeof buf);
-      if (n <= 0)
-        childClosed = true;
-      else
-        bytes.insert(bytes.end(), buf, buf + n);
+      if (n <= 0) childClosed = true;
+      else bytes.insert(bytes.end(), buf, buf + n);
     }
   }
   if (!childClosed) ::kill(pid, SIGKILL);

@@ -11,10 +11,9 @@
 
 namespace testsupport {
 
-inline std::string RecordImage(const std::string& prefix, const std::string& country = "",
-                               const std::string& cq = "", const std::string& itu = "",
-                               const std::string& azimuth = "", const std::string& distance = "",
-                               const std::string& locator = "") {
+inline std::string RecordImage(const std::string& prefix, const std::string& country = "", const std::string& cq = "",
+                               const std::string& itu = "", const std::string& azimuth = "",
+                               const std::string& distance = "", const std::string& locator = "") {
   auto left = [](std::string s, size_t w) {
     s.resize(w, ' ');
     return s;
@@ -22,8 +21,8 @@ inline std::string RecordImage(const std::string& prefix, const std::string& cou
   auto right = [](const std::string& s, size_t w) {
     return std::string(w - std::min(w, s.size()), ' ') + s.substr(0, w);
   };
-  return left(prefix, 5) + left(country, 20) + left(cq, 5) + right(itu, 2) + right(azimuth, 3) +
-         right(distance, 5) + left(locator, 6);
+  return left(prefix, 5) + left(country, 20) + left(cq, 5) + right(itu, 2) + right(azimuth, 3) + right(distance, 5) +
+         left(locator, 6);
 }
 
 }  // namespace testsupport

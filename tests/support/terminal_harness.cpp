@@ -144,10 +144,8 @@ void Pty::CloseMaster() {
   master_ = -1;
 }
 
-ProgramOnPty::ProgramOnPty(const std::vector<std::string>& argv, const std::string& dir,
-                           const std::string& term,
-                           const std::vector<std::pair<std::string, std::string>>& env, int rows,
-                           int cols)
+ProgramOnPty::ProgramOnPty(const std::vector<std::string>& argv, const std::string& dir, const std::string& term,
+                           const std::vector<std::pair<std::string, std::string>>& env, int rows, int cols)
     : emu_(rows, cols) {
   winsize ws{};
   ws.ws_row = uint16_t(rows);
@@ -279,9 +277,8 @@ bool LauncherAndViewerBuilt(const std::string& bin) {
 }
 
 bool SetUpStation(const std::string& bin, const std::string& dir) {
-  return std::system(
-             ("cd " + dir + " && " + bin + "/meridan setup --call PA3XYZ --locator JO22FD >/dev/null 2>&1")
-                 .c_str()) == 0;
+  return std::system(("cd " + dir + " && " + bin + "/meridan setup --call PA3XYZ --locator JO22FD >/dev/null 2>&1")
+                         .c_str()) == 0;
 }
 
 }  // namespace termtest

@@ -78,8 +78,7 @@ class Pty {
 class ProgramOnPty {
  public:
   ProgramOnPty(const std::vector<std::string>& argv, const std::string& dir, const std::string& term,
-               const std::vector<std::pair<std::string, std::string>>& env = {}, int rows = 25,
-               int cols = 80);
+               const std::vector<std::pair<std::string, std::string>>& env = {}, int rows = 25, int cols = 80);
   ~ProgramOnPty();
   ProgramOnPty(const ProgramOnPty&) = delete;
   ProgramOnPty& operator=(const ProgramOnPty&) = delete;

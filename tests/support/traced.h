@@ -70,9 +70,10 @@ enum class Ended { Killed, Finished, Failed };
 // 1) of syscall, before the call has any effect.
 inline Ended KillAtCall(const std::string& dir, const std::string& syscall, int n,
                         const std::vector<std::string>& argv, const Environment& env = {}) {
-  const int status = RunStrace(
-      dir, {"-o", "/dev/null", "-e", "trace=" + syscall, "-e", "inject=" + syscall + ":signal=KILL:when=" + std::to_string(n)},
-      argv, env);
+  const int status = RunStrace(dir,
+                               {"-o", "/dev/null", "-e", "trace=" + syscall, "-e",
+                                "inject=" + syscall + ":signal=KILL:when=" + std::to_string(n)},
+                               argv, env);
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return Ended::Killed;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Ended::Finished : Ended::Failed;
 }
@@ -159,8 +160,7 @@ class WriteLog {
     const size_t open = line.find('(');
     const size_t eq = line.rfind(" = ");
     const size_t close = eq == std::string::npos ? eq : line.rfind(')', eq);
-    if (open == std::string::npos || close == std::string::npos || close < open || line[0] == '+' ||
-        line[0] == '-')
+    if (open == std::string::npos || close == std::string::npos || close < open || line[0] == '+' || line[0] == '-')
       return;
     Call c;
     c.name = line.substr(0, open);
@@ -241,7 +241,8 @@ class WriteLog {
       if (h != nullptr) h->offset = c.result;
     } else if (n == "ftruncate") {
       Handle* h = c.numbers.empty() ? nullptr : handle(c.numbers[0]);
-      if (h != nullptr && h->inode >= 0 && c.numbers.size() > 1) d.inodes[h->inode].bytes.resize(size_t(c.numbers[1]), '\0');
+      if (h != nullptr && h->inode >= 0 && c.numbers.size() > 1)
+        d.inodes[h->inode].bytes.resize(size_t(c.numbers[1]), '\0');
     } else if (n == "rename" || n == "renameat" || n == "renameat2") {
       if (c.strings.size() < 2) return;
       const std::string from = Local(c.strings[0]), to = Local(c.strings[1]);
@@ -261,10 +262,8 @@ class WriteLog {
     } else if (n == "fsync" || n == "fdatasync") {
       Handle* h = c.numbers.empty() ? nullptr : handle(c.numbers[0]);
       if (h == nullptr) return;
-      if (h->inode < 0)
-        d.durable = d.live;
-      else
-        d.inodes[h->inode].synced = d.inodes[h->inode].bytes;
+      if (h->inode < 0) d.durable = d.live;
+      else d.inodes[h->inode].synced = d.inodes[h->inode].bytes;
     }
   }
 

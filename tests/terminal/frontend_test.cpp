@@ -3,11 +3,11 @@
 // size, giving the terminal back on every way out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -61,7 +61,9 @@ struct OnPty {
   Emulator emu;
   TerminalFrontEnd fe;
   OnPty(int rows = 25, int cols = 80)
-      : pty(rows, cols), emu(rows, cols), fe(TerminalFrontEnd::Options{pty.Slave(), pty.Slave(), "xterm-256color", false}) {
+      : pty(rows, cols),
+        emu(rows, cols),
+        fe(TerminalFrontEnd::Options{pty.Slave(), pty.Slave(), "xterm-256color", false}) {
     AttachFrontEnd(&fe);
   }
   ~OnPty() {
@@ -385,9 +387,29 @@ TEST(RunProgram, RestoresTheTerminalOnEveryWayOut) {
     int code;
   };
   Case cases[] = {
-      {"return", [] { Text(0, 0, "READY", 0x70); CurrentFrontEnd()->Show(); return 5; }, 0, 5},
-      {"ProgramEnd", [] { Text(0, 0, "READY", 0x70); CurrentFrontEnd()->Show(); throw ProgramEnd{3}; return 0; }, 0, 3},
-      {"KeyboardGone", [] { Text(0, 0, "READY", 0x70); CurrentFrontEnd()->Show(); throw KeyboardGone{}; return 9; }, 0, 0},
+      {"return",
+       [] {
+         Text(0, 0, "READY", 0x70);
+         CurrentFrontEnd()->Show();
+         return 5;
+       },
+       0, 5},
+      {"ProgramEnd",
+       [] {
+         Text(0, 0, "READY", 0x70);
+         CurrentFrontEnd()->Show();
+         throw ProgramEnd{3};
+         return 0;
+       },
+       0, 3},
+      {"KeyboardGone",
+       [] {
+         Text(0, 0, "READY", 0x70);
+         CurrentFrontEnd()->Show();
+         throw KeyboardGone{};
+         return 9;
+       },
+       0, 0},
       {"SIGINT", ShowReadyAndWait, SIGINT, 0},
       {"SIGTERM", ShowReadyAndWait, SIGTERM, 0},
       {"SIGHUP", ShowReadyAndWait, SIGHUP, 0},

@@ -2,8 +2,8 @@
 // Real terminal input, byte by byte as terminals send it, through ncurses
 // and our decoder into BIOS key words.
 #define NCURSES_WIDECHAR 1
-#include <ncursesw/curses.h>
 #include <gtest/gtest.h>
+#include <ncursesw/curses.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -102,10 +102,10 @@ TEST_P(TerminalKeys, KeysOfTheTerminfoEntry) {
     const char* cap;
     uint16_t word;
   } cases[] = {
-      {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},  {"kf4", 0x3E00},   {"kf5", 0x3F00},
-      {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},  {"kf9", 0x4300},   {"kf10", 0x4400},
+      {"kf1", 0x3B00},   {"kf2", 0x3C00},   {"kf3", 0x3D00},   {"kf4", 0x3E00},   {"kf5", 0x3F00},
+      {"kf6", 0x4000},   {"kf7", 0x4100},   {"kf8", 0x4200},   {"kf9", 0x4300},   {"kf10", 0x4400},
       {"kcuu1", 0x4800}, {"kcud1", 0x5000}, {"kcub1", 0x4B00}, {"kcuf1", 0x4D00}, {"kpp", 0x4900},
-      {"knp", 0x5100},   {"khome", 0x4700}, {"kend", 0x4F00}, {"kich1", 0x5200},  {"kdch1", 0x5300},
+      {"knp", 0x5100},   {"khome", 0x4700}, {"kend", 0x4F00},  {"kich1", 0x5200}, {"kdch1", 0x5300},
       {"kLFT5", 0x7300}, {"kRIT5", 0x7400}, {"kbs", 0x0E08},
   };
   for (auto c : cases) {
@@ -127,14 +127,12 @@ TEST_P(TerminalKeys, CommonSequencesOutsideTheEntry) {
     uint16_t word;
     uint8_t shift;
   } cases[] = {
-      {"\x1b[A", 0x4800, 0},       {"\x1b[B", 0x5000, 0},       {"\x1b[C", 0x4D00, 0},
-      {"\x1b[D", 0x4B00, 0},       {"\x1b[H", 0x4700, 0},       {"\x1b[F", 0x4F00, 0},
-      {"\x1b[1~", 0x4700, 0},      {"\x1b[4~", 0x4F00, 0},      {"\x1b[5~", 0x4900, 0},
-      {"\x1b[6~", 0x5100, 0},      {"\x1b[2~", 0x5200, 0},      {"\x1b[3~", 0x5300, 0},
-      {"\x1b[11~", 0x3B00, 0},     {"\x1b[12~", 0x3C00, 0},     {"\x1bOP", 0x3B00, 0},
-      {"\x1b[[A", 0x3B00, 0},      {"\x1b[1;5D", 0x7300, 0x04}, {"\x1b[1;5C", 0x7400, 0x04},
-      {"\x1bOd", 0x7300, 0x04},    {"\x1bOc", 0x7400, 0x04},    {"\x1b[1;2D", 0x4B00, 0x02},
-      {"\x1b[1;3C", 0x9D00, 0x08}, {"\x1b[Z", 0x0F00, 0x02},
+      {"\x1b[A", 0x4800, 0},       {"\x1b[B", 0x5000, 0},       {"\x1b[C", 0x4D00, 0},    {"\x1b[D", 0x4B00, 0},
+      {"\x1b[H", 0x4700, 0},       {"\x1b[F", 0x4F00, 0},       {"\x1b[1~", 0x4700, 0},   {"\x1b[4~", 0x4F00, 0},
+      {"\x1b[5~", 0x4900, 0},      {"\x1b[6~", 0x5100, 0},      {"\x1b[2~", 0x5200, 0},   {"\x1b[3~", 0x5300, 0},
+      {"\x1b[11~", 0x3B00, 0},     {"\x1b[12~", 0x3C00, 0},     {"\x1bOP", 0x3B00, 0},    {"\x1b[[A", 0x3B00, 0},
+      {"\x1b[1;5D", 0x7300, 0x04}, {"\x1b[1;5C", 0x7400, 0x04}, {"\x1bOd", 0x7300, 0x04}, {"\x1bOc", 0x7400, 0x04},
+      {"\x1b[1;2D", 0x4B00, 0x02}, {"\x1b[1;3C", 0x9D00, 0x08}, {"\x1b[Z", 0x0F00, 0x02},
   };
   for (auto c : cases) {
     std::vector<TermKey> got = curses.KeysOf(c.seq);
@@ -151,15 +149,29 @@ TEST_P(TerminalKeys, TypedCharactersWithUsKeyboardScanCodes) {
     uint16_t word;
     uint8_t shift;
   } cases[] = {
-      {"a", 0x1E61, 0},    {"A", 0x1E41, 0x02}, {"z", 0x2C7A, 0},    {"1", 0x0231, 0},
-      {"0", 0x0B30, 0},    {" ", 0x3920, 0},    {"/", 0x352F, 0},    {"?", 0x353F, 0x02},
-      {"\r", 0x1C0D, 0},   {"\t", 0x0F09, 0},   {"\x7f", 0x0E08, 0}, {"\x08", 0x0E08, 0},
+      {"a", 0x1E61, 0},
+      {"A", 0x1E41, 0x02},
+      {"z", 0x2C7A, 0},
+      {"1", 0x0231, 0},
+      {"0", 0x0B30, 0},
+      {" ", 0x3920, 0},
+      {"/", 0x352F, 0},
+      {"?", 0x353F, 0x02},
+      {"\r", 0x1C0D, 0},
+      {"\t", 0x0F09, 0},
+      {"\x7f", 0x0E08, 0},
+      {"\x08", 0x0E08, 0},
       {"\x12", 0x1312, 0x04},  // Ctrl+R
       {"\x19", 0x1519, 0x04},  // Ctrl+Y
       {"\x13", 0x1F13, 0x04},  // Ctrl+S reaches the program
       // Outside ASCII: the code page 437 code with scan code 0.
-      {"é", 0x0082, 0},    {"Ä", 0x008E, 0},    {"ß", 0x00E1, 0},    {"½", 0x00AB, 0},
-      {"│", 0x00B3, 0},    {"↑", 0x0018, 0},    {"°", 0x00F8, 0},
+      {"é", 0x0082, 0},
+      {"Ä", 0x008E, 0},
+      {"ß", 0x00E1, 0},
+      {"½", 0x00AB, 0},
+      {"│", 0x00B3, 0},
+      {"↑", 0x0018, 0},
+      {"°", 0x00F8, 0},
   };
   for (auto c : cases) {
     std::vector<TermKey> got = curses.KeysOf(c.bytes);
@@ -175,15 +187,19 @@ TEST_P(TerminalKeys, UnknownInputIsSwallowedWhole) {
     const char* bytes;
     std::vector<uint16_t> words;
   } cases[] = {
-      {"\x1b[99~x", {0x2D78}},           // unknown CSI key, then x
-      {"\x1b[<0;12;5M", {}},              // a mouse report nobody asked for
-      {"\x1b[200~", {}},                  // bracketed paste start
-      {"\x1b[1;9Z" "b", {0x3062}},
-      {"\x1bO9", {}},                     // unknown SS3
-      {"€", {}},                          // no code page 437 code
-      {"\x1b[15;3~q", {0x1071}},          // a known key with modifiers we do not have
+      {"\x1b[99~x", {0x2D78}},  // unknown CSI key, then x
+      {"\x1b[<0;12;5M", {}},    // a mouse report nobody asked for
+      {"\x1b[200~", {}},        // bracketed paste start
+      {"\x1b[1;9Z"
+       "b",
+       {0x3062}},
+      {"\x1bO9", {}},             // unknown SS3
+      {"€", {}},                  // no code page 437 code
+      {"\x1b[15;3~q", {0x1071}},  // a known key with modifiers we do not have
       {"a\x1b[99~b", {0x1E61, 0x3062}},
-      {"a\xFF" "bc", {0x1E61, 0x3062, 0x2E63}},  // a byte that is no UTF-8: the rest still comes
+      {"a\xFF"
+       "bc",
+       {0x1E61, 0x3062, 0x2E63}},  // a byte that is no UTF-8: the rest still comes
   };
   for (auto& c : cases) {
     std::vector<TermKey> got = curses.KeysOf(c.bytes);
@@ -270,8 +286,7 @@ TEST_P(MouseReports, EveryFormIsSwallowedWholeAndTheNextKeyStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, MouseReports,
-                         ::testing::Values("xterm", "xterm-256color", "tmux-256color", "screen", "linux",
-                                           "vt100"),
+                         ::testing::Values("xterm", "xterm-256color", "tmux-256color", "screen", "linux", "vt100"),
                          [](const auto& param) {
                            std::string n = param.param;
                            for (char& c : n)

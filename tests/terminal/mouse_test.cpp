@@ -22,8 +22,8 @@ std::string Clicks(int col, int row) {
   std::string x10 = "\x1b[M";
   std::string at = std::string(1, char(32 + col)) + char(32 + row);
   std::string c = std::to_string(col), r = std::to_string(row);
-  return x10 + ' ' + at + x10 + '#' + at + "\x1b[<0;" + c + ";" + r + "M\x1b[<0;" + c + ";" + r + "m" +
-         "\x1b[32;" + c + ";" + r + "M\x1b[35;" + c + ";" + r + "M";
+  return x10 + ' ' + at + x10 + '#' + at + "\x1b[<0;" + c + ";" + r + "M\x1b[<0;" + c + ";" + r + "m" + "\x1b[32;" +
+         c + ";" + r + "M\x1b[35;" + c + ";" + r + "M";
 }
 
 // Waits until the screen is exactly the text given.
@@ -42,8 +42,7 @@ TEST_P(MouseOnTerminal, ClicksChangeNothingAndTheProgramGoesOn) {
   if (!termtest::LauncherAndViewerBuilt(bin)) GTEST_SKIP() << "the launcher or the manual viewer is not built";
   const testsupport::ScratchDir scratch(testsupport::ScratchDir::kStayOutside);
   ASSERT_TRUE(termtest::SetUpStation(bin, scratch.path()));
-  ProgramOnPty p({bin + "/meridan", "start", "MRDN_E01"}, scratch.path(), GetParam(),
-                 {{"MERIDAN_LPT1", ""}});
+  ProgramOnPty p({bin + "/meridan", "start", "MRDN_E01"}, scratch.path(), GetParam(), {{"MERIDAN_LPT1", ""}});
   // Another program left the terminal reporting clicks and motion.
   p.FeedScreen("\x1b[?1003h\x1b[?1006h");
   ASSERT_NE(p.Screen().MouseMode(), 0);

@@ -23,8 +23,9 @@ TEST(SlowWork, APrintCommandThatTakesSecondsShowsTheProgressTextMeanwhile) {
   const testsupport::ScratchDir scratch(testsupport::ScratchDir::kStayOutside);
   ASSERT_TRUE(termtest::SetUpStation(bin, scratch.path()));
   ProgramOnPty p({bin + "/meridan", "start", "MRDN_E01"}, scratch.path(), "xterm-256color",
-                 {{"MERIDAN_LPT1", "|cat >job.txt; n=0; while [ ! -e go ] && [ $n -lt 400 ]; do sleep 0.05; "
-                                   "n=$((n+1)); done"}});
+                 {{"MERIDAN_LPT1",
+                   "|cat >job.txt; n=0; while [ ! -e go ] && [ $n -lt 400 ]; do sleep 0.05; "
+                   "n=$((n+1)); done"}});
   ASSERT_TRUE(p.WaitFor("Print u. manual")) << p.Screen().Text();
   p.Send("p");
   ASSERT_TRUE(p.WaitFor("To Printer LPT1"));

@@ -20,15 +20,16 @@ TEST(Tmux, DemoShowsGlyphsAndDecodesKeysTypedThroughTmux) {
   ASSERT_TRUE(tmux.Start(std::string("LANG=C.UTF-8 ") + MRDN_DEMO, scratch.path()));
   ASSERT_TRUE(tmux.WaitFor("Terminal demo")) << tmux.Screen();
   std::string screen = tmux.Screen();
-  for (const char* glyph : {"☺", "↑↓→←", "╔", "═", "░▒▓", "ß"}) EXPECT_NE(screen.find(glyph), std::string::npos) << glyph << "\n" << screen;
+  for (const char* glyph : {"☺", "↑↓→←", "╔", "═", "░▒▓", "ß"})
+    EXPECT_NE(screen.find(glyph), std::string::npos) << glyph << "\n" << screen;
   struct {
     const char* keys;
     const char* shown;
   } cases[] = {
       {"C-Left", "key 7300"}, {"C-Right", "key 7400"}, {"F1", "key 3B00"},   {"F2", "key 3C00"},
-      {"PageUp", "key 4900"}, {"NPage", "key 5100"},    {"Home", "key 4700"}, {"End", "key 4F00"},
-      {"IC", "key 5200"},     {"DC", "key 5300"},       {"Up", "key 4800"},   {"BSpace", "key 0E08"},
-      {"Enter", "key 1C0D"},  {"C-r", "key 1312"},      {"C-y", "key 1519"},  {"-l q", "key 1071"},
+      {"PageUp", "key 4900"}, {"NPage", "key 5100"},   {"Home", "key 4700"}, {"End", "key 4F00"},
+      {"IC", "key 5200"},     {"DC", "key 5300"},      {"Up", "key 4800"},   {"BSpace", "key 0E08"},
+      {"Enter", "key 1C0D"},  {"C-r", "key 1312"},     {"C-y", "key 1519"},  {"-l q", "key 1071"},
       {"-l é", "key 0082"},   {"Escape", "key 011B"},
   };
   for (auto c : cases) {
@@ -52,15 +53,14 @@ TEST(Tmux, DemoShowsGlyphsAndDecodesKeysTypedThroughTmux) {
 TEST(Tmux, TheManualViewerThroughTheLauncherAsAPersonUsesIt) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   std::string bin = MRDN_BIN_DIR;
-  if (!termtest::LauncherAndViewerBuilt(bin))
-    GTEST_SKIP() << "the launcher or the manual viewer is not built";
+  if (!termtest::LauncherAndViewerBuilt(bin)) GTEST_SKIP() << "the launcher or the manual viewer is not built";
   const testsupport::ScratchDir scratch(testsupport::ScratchDir::kStayOutside);
   const std::string& dir = scratch.path();
   ASSERT_TRUE(termtest::SetUpStation(bin, dir));
   testsupport::TmuxSession tmux(dir);
-  ASSERT_TRUE(tmux.Start("LANG=C.UTF-8 " + testsupport::ShellQuote(bin + "/meridan") +
-                             " start MRDN_E01; echo EXITED $?; sleep 10",
-                         dir));
+  ASSERT_TRUE(tmux.Start(
+      "LANG=C.UTF-8 " + testsupport::ShellQuote(bin + "/meridan") + " start MRDN_E01; echo EXITED $?; sleep 10",
+      dir));
   ASSERT_TRUE(tmux.WaitFor("ESC")) << tmux.Screen();
   // Into the first chapter of the first topic: the viewer's frame.
   std::string menu = tmux.Settled();

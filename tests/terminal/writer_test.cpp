@@ -99,11 +99,9 @@ TEST(CellWriter, ShowsAll256CodesAsTheirGlyphs) {
   struct {
     uint8_t code;
     uint32_t glyph;
-  } spots[] = {{0x00, U' '},    {0x01, U'☺'},    {0x18, U'↑'},    {0x19, U'↓'},
-               {0x1A, U'→'},    {0x1B, U'←'},    {0x7F, U'⌂'},    {0xB3, U'│'},
-               {0xC4, U'─'},    {0xC9, U'╔'},    {0xBB, U'╗'},    {0xC8, U'╚'},
-               {0xBC, U'╝'},    {0xDA, U'┌'},    {0xD9, U'┘'},    {0xDB, U'█'},
-               {0xB0, U'░'},    {0xE1, U'ß'},    {0x82, U'é'},    {0xFF, U'\u00A0'}};
+  } spots[] = {{0x00, U' '}, {0x01, U'☺'}, {0x18, U'↑'}, {0x19, U'↓'}, {0x1A, U'→'}, {0x1B, U'←'},     {0x7F, U'⌂'},
+               {0xB3, U'│'}, {0xC4, U'─'}, {0xC9, U'╔'}, {0xBB, U'╗'}, {0xC8, U'╚'}, {0xBC, U'╝'},     {0xDA, U'┌'},
+               {0xD9, U'┘'}, {0xDB, U'█'}, {0xB0, U'░'}, {0xE1, U'ß'}, {0x82, U'é'}, {0xFF, U'\u00A0'}};
   for (auto s : spots) EXPECT_EQ(rig.emu.Char(s.code / 64, s.code % 64), s.glyph) << int(s.code);
 }
 
@@ -131,7 +129,7 @@ TEST(CellWriter, BlinkOnMakesBitSevenBlinkInsteadOfBrightBackground) {
   rig.Render(page.View());
   ExpectShows(rig.emu, page);
   EXPECT_TRUE(rig.emu.Cell(9, 30).attrs.blink);   // 9Fh
-  EXPECT_EQ(rig.emu.Bg(9, 30), 4);                 // blue, not bright blue
+  EXPECT_EQ(rig.emu.Bg(9, 30), 4);                // blue, not bright blue
   EXPECT_FALSE(rig.emu.Cell(1, 30).attrs.blink);  // 1Fh
 }
 
@@ -155,9 +153,8 @@ TEST(CellWriter, MonochromeTerminalInvertsLightBackgrounds) {
     bool reverse, bold;
     uint32_t shown;
   } cases[] = {
-      {0x07, false, false, U'A'}, {0x70, true, false, U'A'},  {0x0F, false, true, U'A'},
-      {0x1F, false, true, U'A'},  {0x30, true, false, U'A'},  {0x00, false, false, U' '},
-      {0x77, false, false, U' '},  {0x4E, false, true, U'A'},
+      {0x07, false, false, U'A'}, {0x70, true, false, U'A'},  {0x0F, false, true, U'A'},  {0x1F, false, true, U'A'},
+      {0x30, true, false, U'A'},  {0x00, false, false, U' '}, {0x77, false, false, U' '}, {0x4E, false, true, U'A'},
   };
   Page page;
   for (size_t i = 0; i < std::size(cases); ++i) page.Put(0, int(i) * 2, 'A', cases[i].attr);
@@ -360,8 +357,7 @@ void ExpectShowsMachinePage(const Emulator& emu) {
     for (int c = 0; c < 80; ++c) {
       uint8_t ch = CellChar(r, c), attr = CellAttr(r, c);
       ASSERT_EQ(emu.Char(r, c), Expected(ch)) << "row " << r << " col " << c;
-      ASSERT_EQ(emu.Bg(r, c), kAnsiOfPc[BlinkEnabled() ? (attr >> 4) & 7 : attr >> 4])
-          << "row " << r << " col " << c;
+      ASSERT_EQ(emu.Bg(r, c), kAnsiOfPc[BlinkEnabled() ? (attr >> 4) & 7 : attr >> 4]) << "row " << r << " col " << c;
       if (ch != 0x20 && ch != 0 && ch != 0xFF) {  // these three have no text pixels
         ASSERT_EQ(emu.Fg(r, c), kAnsiOfPc[attr & 15]) << "row " << r << " col " << c;
       }
@@ -381,7 +377,8 @@ TEST(CellWriter, ScrollingALineCostsAboutOneLine) {
     for (int step = 0; step < 5; ++step) {
       size_t before = rig.bytes;
       Scroll(true, 1, 1, 0, 23, 79, 0x1E);
-      for (int c = 0; c < 80; ++c) PokeB(kColourVideoSeg, uint16_t((23 * 80 + c) * 2), uint8_t('a' + (c + step) % 26));
+      for (int c = 0; c < 80; ++c)
+        PokeB(kColourVideoSeg, uint16_t((23 * 80 + c) * 2), uint8_t('a' + (c + step) % 26));
       rig.Show();
       EXPECT_LT(rig.bytes - before, 200u) << "step " << step;
       ExpectShowsMachinePage(rig.emu);
@@ -520,8 +517,7 @@ void ExpectSeenWithout16Colours(const Emulator& emu, const Page& page, ColourMod
           ASSERT_EQ(bool(cell.attrs.bold), text && !reverse && (fg & 8)) << "row " << r << " col " << c;
         }
         // Coloured text on a light background is underlined; a blank never.
-        ASSERT_EQ(cell.attrs.underline != 0, text && reverse && fg != 0 && fg != 8)
-            << "row " << r << " col " << c;
+        ASSERT_EQ(cell.attrs.underline != 0, text && reverse && fg != 0 && fg != 8) << "row " << r << " col " << c;
         ASSERT_EQ(emu.Fg(r, c), -1);
         ASSERT_EQ(emu.Bg(r, c), -1);
       }

@@ -35,8 +35,8 @@ class Screen : public ::testing::Test {
 inline void FillPattern() {
   for (int r = 1; r <= platform::ScreenRows(); ++r)
     for (int c = 1; c <= platform::ScreenColumns(); ++c) {
-      uint8_t* cell = platform::MemoryAt(platform::VideoSegment(),
-                                         uint16_t(((r - 1) * platform::ScreenColumns() + (c - 1)) * 2));
+      uint8_t* cell =
+          platform::MemoryAt(platform::VideoSegment(), uint16_t(((r - 1) * platform::ScreenColumns() + (c - 1)) * 2));
       cell[0] = uint8_t('!' + (r * 7 + c) % 90);
       cell[1] = uint8_t((r * 3 + c) % 0x7F + 1);
     }

@@ -29,8 +29,8 @@ TEST_F(HelpLines, CaretsSwitchColourAndTheRowIsPadded) {
   };
   const Case cases[] = {
       {" ^ESC^-Previous Menu ", " ESC-Previous Menu ", "nhhhnnnnnnnnnnnnnnnn"},
-      {"abc^de", "abcde ", "nnnhhn"},          // unmatched caret: padding still normal
-      {"a^^b", "ab ", "nnn"},                   // doubled caret shows nothing
+      {"abc^de", "abcde ", "nnnhhn"},  // unmatched caret: padding still normal
+      {"a^^b", "ab ", "nnn"},          // doubled caret shows nothing
       {"^F1^^F2^", "F1F2 ", "hhhhn"},
       {"", " ", "n"},
   };

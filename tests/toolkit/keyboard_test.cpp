@@ -61,8 +61,8 @@ TEST_F(Keys, LastKeyReportsTheCharacterOrTheScanCode) {
     uint16_t word;
     int last;
   };
-  const Case cases[] = {{key::Esc, 27},     {key::Enter, 13}, {key::F1, 59},     {key::Up, 72},
-                        {key::Char('z'), 'z'}, {0x0082, 0},    {0x0080, 0},    {0x34E0, 0x34},    {0x017F, 0x7F}};
+  const Case cases[] = {{key::Esc, 27}, {key::Enter, 13}, {key::F1, 59},  {key::Up, 72}, {key::Char('z'), 'z'},
+                        {0x0082, 0},    {0x0080, 0},      {0x34E0, 0x34}, {0x017F, 0x7F}};
   for (const Case& c : cases) {
     platform::KeyboardPut(c.word);
     Take();
@@ -76,8 +76,9 @@ TEST_F(Keys, NamedCodesAreWhatLastKeyAndWaitKeyReport) {
     uint16_t word;
     int named;
   };
-  const Case cases[] = {{key::Esc, lastkey::Esc},     {key::Enter, lastkey::Enter}, {key::Tab, lastkey::Tab},
-                        {key::F1, lastkey::F1},       {key::F12, lastkey::F12},     {key::PgDn, lastkey::PgDn},
+  const Case cases[] = {{key::Esc, lastkey::Esc},           {key::Enter, lastkey::Enter},
+                        {key::Tab, lastkey::Tab},           {key::F1, lastkey::F1},
+                        {key::F12, lastkey::F12},           {key::PgDn, lastkey::PgDn},
                         {key::CtrlLeft, lastkey::CtrlLeft}, {key::CtrlY, lastkey::CtrlY}};
   for (const Case& c : cases) {
     platform::KeyboardPut(c.word);
@@ -161,7 +162,7 @@ TEST_F(Probe, FileExistsFindsFilesAndDirectories) {
     const char* name;
     int result;
   };
-  const Case cases[] = {{"PLAIN.DAT", -1}, {"plain.dat", -1}, {"*.DAT", -1}, {"SUBDIR", -1},
+  const Case cases[] = {{"PLAIN.DAT", -1}, {"plain.dat", -1},  {"*.DAT", -1}, {"SUBDIR", -1},
                         {".hidden", -1},   {"MISSING.DAT", 0}, {"*.XYZ", 0}};
   for (const Case& c : cases) EXPECT_EQ(FileExists((dir_ / c.name).string()), c.result) << c.name;
 }

@@ -38,8 +38,7 @@ struct Outcome {
 };
 
 // Feeds the keys to the editing core; stops at the key that ends the edit.
-Outcome Feed(const std::string& mask, const std::string& value, const std::vector<uint16_t>& keys,
-             int resume = 0) {
+Outcome Feed(const std::string& mask, const std::string& value, const std::vector<uint16_t>& keys, int resume = 0) {
   Field f;
   toolkit::lineedit::Begin(f, mask, value, resume);
   Outcome o;
@@ -60,19 +59,17 @@ TEST(LineEditorChars, UpperCaseCoversAsciiAndTheCodePageLetters) {
   struct Case {
     uint8_t in, out;
   } cases[] = {
-      {'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'1', '1'}, {'-', '-'}, {'{', '{'},
-      {0x84, 0x8E},  // ä Ä
-      {0x94, 0x99},  // ö Ö
-      {0x81, 0x9A},  // ü Ü
-      {0x82, 0x90},  // é É
-      {0x86, 0x8F},  // å Å
-      {0x87, 0x80},  // ç Ç
-      {0x91, 0x92},  // æ Æ
+      {'a', 'A'},   {'z', 'Z'}, {'A', 'A'}, {'1', '1'}, {'-', '-'}, {'{', '{'}, {0x84, 0x8E},  // ä Ä
+      {0x94, 0x99},                                                                            // ö Ö
+      {0x81, 0x9A},                                                                            // ü Ü
+      {0x82, 0x90},                                                                            // é É
+      {0x86, 0x8F},                                                                            // å Å
+      {0x87, 0x80},                                                                            // ç Ç
+      {0x91, 0x92},                                                                            // æ Æ
       {0x85, 0x85},  // à has no upper-case partner in the table
       {0xA4, 0xA4},  // ñ neither
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(toolkit::lineedit::UpperCase(c.in), c.out) << "code " << int(c.in);
+  for (const Case& c : cases) EXPECT_EQ(toolkit::lineedit::UpperCase(c.in), c.out) << "code " << int(c.in);
 }
 
 TEST(LineEditorChars, EachMaskTypeAcceptsAndConvertsAsItsTableSays) {
@@ -81,20 +78,14 @@ TEST(LineEditorChars, EachMaskTypeAcceptsAndConvertsAsItsTableSays) {
     uint8_t in;
     int out;  // -1 refused
   } cases[] = {
-      {'#', '7', '7'}, {'#', '-', '-'}, {'#', 'a', -1}, {'#', ' ', -1}, {'#', '+', -1},
-      {'@', '0', '0'}, {'@', '-', '-'}, {'@', 'x', -1},
-      {'L', 'e', 'E'}, {'L', 0x84, 0x8E}, {'L', ' ', ' '}, {'L', '3', '3'},
-      {'l', 'e', 'e'}, {'l', 0x84, 0x84},
-      {'R', 'q', 'Q'}, {'r', 'q', 'q'},
-      {'C', 'c', 'C'}, {'c', 'c', 'c'},
-      {'X', 0x87, 0x80}, {'x', 'x', 'x'}, {'$', 'a', 'a'},
-      {'?', 'j', 'J'}, {'?', 'n', 'N'}, {'?', 'y', 'Y'}, {'?', 'J', 'J'}, {'?', 'a', -1},
-      {'?', '1', -1},
-      {'-', 'a', -1},  // a literal takes nothing
+      {'#', '7', '7'},   {'#', '-', '-'},   {'#', 'a', -1},  {'#', ' ', -1},    {'#', '+', -1},  {'@', '0', '0'},
+      {'@', '-', '-'},   {'@', 'x', -1},    {'L', 'e', 'E'}, {'L', 0x84, 0x8E}, {'L', ' ', ' '}, {'L', '3', '3'},
+      {'l', 'e', 'e'},   {'l', 0x84, 0x84}, {'R', 'q', 'Q'}, {'r', 'q', 'q'},   {'C', 'c', 'C'}, {'c', 'c', 'c'},
+      {'X', 0x87, 0x80}, {'x', 'x', 'x'},   {'$', 'a', 'a'}, {'?', 'j', 'J'},   {'?', 'n', 'N'}, {'?', 'y', 'Y'},
+      {'?', 'J', 'J'},   {'?', 'a', -1},    {'?', '1', -1},  {'-', 'a', -1},  // a literal takes nothing
   };
   for (const Case& c : cases)
-    EXPECT_EQ(toolkit::lineedit::AcceptChar(c.type, c.in), c.out)
-        << "type " << c.type << " char " << int(c.in);
+    EXPECT_EQ(toolkit::lineedit::AcceptChar(c.type, c.in), c.out) << "type " << c.type << " char " << int(c.in);
 }
 
 TEST(LineEditorChars, QuestionSegmentTakesOnlyJNY) {
@@ -143,7 +134,7 @@ TEST(LineEditorSegments, WorkBufferWritesLiteralsOverTheValue) {
   } cases[] = {
       {"LL-##", "", "  -  "},
       {"LL-##", "DL", "DL-  "},
-      {"LL-##", "DLx14", "DL-14"},   // the literal wins over the value
+      {"LL-##", "DLx14", "DL-14"},  // the literal wins over the value
       {"LL-##", "DL-14 extra", "DL-14"},
       {"(###)", "12345", "(234)"},
       {"###", "", "   "},
@@ -158,12 +149,10 @@ TEST(LineEditorSegments, AlignmentByType) {
     const char* in;
     const char* out;
   } cases[] = {
-      {'L', "  ab ", "ab   "}, {'l', " a b", "a b "},
-      {'#', "1  ", "  1"},     {'r', "a b  ", "  a b"}, {'R', " x ", "  x"},
-      {'C', "ab    ", "  ab  "}, {'c', "abc   ", " abc  "}, {'C', "     a", "  a   "},
-      {'@', " 1 2", "0102"},   {'@', "    ", "0000"},
-      {'X', " a  ", " a  "},   {'x', " a", " a"}, {'$', "a ", "a "}, {'?', " J", " J"},
-      {'#', "   ", "   "},
+      {'L', "  ab ", "ab   "}, {'l', " a b", "a b "},     {'#', "1  ", "  1"},       {'r', "a b  ", "  a b"},
+      {'R', " x ", "  x"},     {'C', "ab    ", "  ab  "}, {'c', "abc   ", " abc  "}, {'C', "     a", "  a   "},
+      {'@', " 1 2", "0102"},   {'@', "    ", "0000"},     {'X', " a  ", " a  "},     {'x', " a", " a"},
+      {'$', "a ", "a "},       {'?', " J", " J"},         {'#', "   ", "   "},
   };
   for (const Case& c : cases)
     EXPECT_EQ(toolkit::lineedit::AlignSegment(c.type, c.in), c.out) << c.type << " '" << c.in << "'";
@@ -237,9 +226,8 @@ TEST(LineEditorTyping, AtSignFillsBlanksWithZeros) {
 // --------------------------------------------------------------------- keys
 
 TEST(LineEditorKeys, SegmentEditingKeys) {
-  const uint16_t L = key::Left, R = key::Right, H = key::Home, E = key::End, D = key::Del,
-                 B = key::Backspace, I = key::Ins, CL = key::CtrlLeft, CR = key::CtrlRight,
-                 N = key::Enter;
+  const uint16_t L = key::Left, R = key::Right, H = key::Home, E = key::End, D = key::Del, B = key::Backspace,
+                 I = key::Ins, CL = key::CtrlLeft, CR = key::CtrlRight, N = key::Enter;
   const char* m = "llllllllll";
   CheckTyping({
       {m, "", Typed("abc") + std::vector<uint16_t>{L, L, N}, "abc       ", 1},
@@ -258,7 +246,7 @@ TEST(LineEditorKeys, SegmentEditingKeys) {
       {m, "ab cd  ef", std::vector<uint16_t>{CR, N}, "ab cd  ef ", 3},
       {m, "ab cd  ef", std::vector<uint16_t>{CR, CR, N}, "ab cd  ef ", 7},
       {m, "ab cd  ef", std::vector<uint16_t>{CR, CR, CR, N}, "ab cd  ef ", 9},  // end of the text
-      {m, "ab", std::vector<uint16_t>{R, R, R, R, CR, N}, "ab        ", 4},  // past the text: stays
+      {m, "ab", std::vector<uint16_t>{R, R, R, R, CR, N}, "ab        ", 4},     // past the text: stays
       {m, "ab cd  ef", std::vector<uint16_t>{E, CL, N}, "ab cd  ef ", 7},
       {m, "ab cd  ef", std::vector<uint16_t>{E, CL, CL, N}, "ab cd  ef ", 3},
       {m, "ab cd  ef", std::vector<uint16_t>{R, CL, N}, "ab cd  ef ", 0},  // start of the current word
@@ -267,8 +255,7 @@ TEST(LineEditorKeys, SegmentEditingKeys) {
 }
 
 TEST(LineEditorKeys, MovingBetweenSegments) {
-  const uint16_t L = key::Left, R = key::Right, H = key::Home, E = key::End, B = key::Backspace,
-                 N = key::Enter;
+  const uint16_t L = key::Left, R = key::Right, H = key::Home, E = key::End, B = key::Backspace, N = key::Enter;
   const char* m = "LL-LL-LL";
   CheckTyping({
       {m, "", std::vector<uint16_t>{R, R, N}, "  -  -  ", 3},  // Right past the end: next segment at 0
@@ -288,12 +275,12 @@ TEST(LineEditorKeys, MovingBetweenSegments) {
 TEST(LineEditorKeys, NumberSegmentsJumpOnPunctuation) {
   for (char jump : std::string(",./()")) {
     // From a later segment back to the first one.
-    Outcome o = Feed("LL-###", "", Typed("ab1") + Typed(std::string(1, jump)) + Typed("c") +
-                                       std::vector<uint16_t>{key::Enter});
+    Outcome o = Feed("LL-###", "",
+                     Typed("ab1") + Typed(std::string(1, jump)) + Typed("c") + std::vector<uint16_t>{key::Enter});
     EXPECT_EQ(o.value, "CA-  1") << jump;
     // From the first segment to the last one.
-    o = Feed("###-###", "", Typed("1") + Typed(std::string(1, jump)) + Typed("2") +
-                                std::vector<uint16_t>{key::Enter});
+    o = Feed("###-###", "",
+             Typed("1") + Typed(std::string(1, jump)) + Typed("2") + std::vector<uint16_t>{key::Enter});
     EXPECT_EQ(o.value, "  1-  2") << jump;
     EXPECT_EQ(o.cursor, 5) << jump;
   }
@@ -309,7 +296,8 @@ TEST(LineEditorKeys, ClearAndReload) {
   EXPECT_EQ(o.value, "  -  ");
   o = Feed("LL-##", "DL-14", Typed("xy12") + std::vector<uint16_t>{key::CtrlR, key::Enter});
   EXPECT_EQ(o.value, "DL-14");
-  o = Feed("LL-##", "DL-14", std::vector<uint16_t>{key::CtrlY} + Typed("g") + std::vector<uint16_t>{key::CtrlR, key::Enter});
+  o = Feed("LL-##", "DL-14",
+           std::vector<uint16_t>{key::CtrlY} + Typed("g") + std::vector<uint16_t>{key::CtrlR, key::Enter});
   EXPECT_EQ(o.value, "DL-14");
   // Ctrl+Y goes back to where the edit started, Ctrl+R to the first segment.
   o = Feed("LL-##", "DL-14", {key::CtrlY, key::Enter}, 4);
@@ -319,8 +307,8 @@ TEST(LineEditorKeys, ClearAndReload) {
 }
 
 TEST(LineEditorKeys, EndingKeysAndResumePosition) {
-  for (uint16_t k : {key::Enter, key::Esc, key::Up, key::Down, key::PgUp, key::PgDn, key::F1, key::F2,
-                     key::Tab, uint16_t(0x1E01) /* Ctrl+A */}) {
+  for (uint16_t k : {key::Enter, key::Esc, key::Up, key::Down, key::PgUp, key::PgDn, key::F1, key::F2, key::Tab,
+                     uint16_t(0x1E01) /* Ctrl+A */}) {
     Outcome o = Feed("LL-##", "", Typed("e") + std::vector<uint16_t>{k});
     EXPECT_TRUE(o.done) << std::hex << k;
     EXPECT_EQ(o.value, "E -  ");
@@ -397,7 +385,7 @@ TEST_F(LineEditorScreen, ExitKeyTableComparesPlainByCharacterExtendedByScan) {
   EXPECT_FALSE(toolkit::IsFormExitKey(key::Down));
   EXPECT_FALSE(toolkit::IsFormExitKey(key::Esc));
   EXPECT_FALSE(toolkit::IsFormExitKey(key::Char('H')));  // 'H' shares Up's number but is plain
-  EXPECT_FALSE(toolkit::IsFormExitKey(0x0000));  // unused entries match nothing
+  EXPECT_FALSE(toolkit::IsFormExitKey(0x0000));          // unused entries match nothing
   // Replacing the table drops the old entries.
   toolkit::SetFormExitKeys(toolkit::ExitKeys({key::F2}));
   EXPECT_FALSE(toolkit::IsFormExitKey(key::F1));
@@ -510,10 +498,18 @@ namespace {
 // Any key on any mask: the buffer keeps the mask's length and its
 // literals, and the cursor stays inside the current segment.
 TEST(LineEditorKeys, RandomKeysKeepTheBufferSound) {
-  const char* masks[] = {"LL-##", "###", "?", "(###) ###-####", "@@/@@/@@@@", "Cc Rr Xx $$", "l",
-                         "#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#", "LLLLLLLLLLLLLLLLLLLL", "--##--"};
-  const uint16_t special[] = {key::Left, key::Right, key::Home, key::End, key::Del, key::Backspace,
-                              key::Ins, key::CtrlLeft, key::CtrlRight, key::CtrlR, key::CtrlY};
+  const char* masks[] = {"LL-##",
+                         "###",
+                         "?",
+                         "(###) ###-####",
+                         "@@/@@/@@@@",
+                         "Cc Rr Xx $$",
+                         "l",
+                         "#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#",
+                         "LLLLLLLLLLLLLLLLLLLL",
+                         "--##--"};
+  const uint16_t special[] = {key::Left, key::Right,    key::Home,      key::End,   key::Del,  key::Backspace,
+                              key::Ins,  key::CtrlLeft, key::CtrlRight, key::CtrlR, key::CtrlY};
   uint32_t seed = 12345;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -556,8 +552,8 @@ namespace {
 
 // Typing converts the case of the segment typed into, and of no other.
 TEST(LineEditorTyping, OnlyTheSegmentTypedIntoChangesCase) {
-  Outcome o = Feed("LL-LL", "ab-cd", std::vector<uint16_t>{key::Right, key::Right} + Typed("x") +
-                                         std::vector<uint16_t>{key::Enter});
+  Outcome o = Feed("LL-LL", "ab-cd",
+                   std::vector<uint16_t>{key::Right, key::Right} + Typed("x") + std::vector<uint16_t>{key::Enter});
   EXPECT_EQ(o.value, "ab-XC");
 }
 

@@ -104,11 +104,13 @@ TEST_F(Menus, SubMenuWithShadowOverAWindowLooksAsDrawn) {
 
 TEST_F(Menus, ItemsAreDrawnInTheirAttributes) {
   std::string items = "<A >Alpha  <Bx>Beta<- ><c >gamma cab";
-  Result r = Run(3, 10, items, {[] {
-                                  // Row 1: blank in item colour, hot letter, label, fill.
-                                  EXPECT_EQ(TextAt(4, 10, 13), Cp437("│ Alpha     │"));
-                                  EXPECT_EQ(TextAt(6, 10, 13), Cp437("│───────────│"));
-                                }, key::Esc});
+  Result r = Run(3, 10, items,
+                 {[] {
+                    // Row 1: blank in item colour, hot letter, label, fill.
+                    EXPECT_EQ(TextAt(4, 10, 13), Cp437("│ Alpha     │"));
+                    EXPECT_EQ(TextAt(6, 10, 13), Cp437("│───────────│"));
+                  },
+                  key::Esc});
   ASSERT_EQ(r.code, 0);
   // Window: 4 items + 2 rows, longest label 9 + 4 columns.
   EXPECT_EQ(TextAt(3, 10, 13), Cp437("┌───────────┐"));
@@ -193,8 +195,11 @@ TEST_F(Menus, KeysMoveTheBarOverEnabledItemsOnly) {
       {"up wraps past disabled ends", holes.c_str(), 2, {key::Up}, 4},
       {"pgup to first enabled", holes.c_str(), 4, {key::PgUp}, 2},
       {"pgdn to last enabled", holes.c_str(), 2, {key::PgDn}, 4},
-      {"other keys ignored", five.c_str(), 2,
-       {key::Left, key::Right, key::Home, key::End, key::F1, 0x1E00 /* Alt+A */, key::Tab}, 2},
+      {"other keys ignored",
+       five.c_str(),
+       2,
+       {key::Left, key::Right, key::Home, key::End, key::F1, 0x1E00 /* Alt+A */, key::Tab},
+       2},
   };
   for (const KeyCase& c : cases) {
     std::string items = c.items;

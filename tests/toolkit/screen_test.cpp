@@ -36,18 +36,10 @@ struct FrameCase {
 
 TEST_F(Windows, FrameStylesDrawTheirEightCharacters) {
   const FrameCase cases[] = {
-      {-3, "     | ... | ... |     "},
-      {0, "     | ... | ... |     "},
-      {1, "┌───┐|│...│|│...│|└───┘"},
-      {2, "╔═══╗|║...║|║...║|╚═══╝"},
-      {3, "╓───╖|║...║|║...║|╙───╜"},
-      {4, "╒═══╕|│...│|│...│|╘═══╛"},
-      {5, "█▄▄▄█|█...█|█...█|█▀▀▀█"},
-      {6, "▒▒▒▒▒|▒...▒|▒...▒|▒▒▒▒▒"},
-      {7, "_____| ... | ... |_____"},
-      {8, "╓───┐|║...│|║...│|╚═══╛"},
-      {9, "┌───╖|│...║|│...║|╘═══╝"},
-      {23, "┌───╖|│...║|│...║|╘═══╝"},
+      {-3, "     | ... | ... |     "}, {0, "     | ... | ... |     "}, {1, "┌───┐|│...│|│...│|└───┘"},
+      {2, "╔═══╗|║...║|║...║|╚═══╝"},  {3, "╓───╖|║...║|║...║|╙───╜"}, {4, "╒═══╕|│...│|│...│|╘═══╛"},
+      {5, "█▄▄▄█|█...█|█...█|█▀▀▀█"},  {6, "▒▒▒▒▒|▒...▒|▒...▒|▒▒▒▒▒"}, {7, "_____| ... | ... |_____"},
+      {8, "╓───┐|║...│|║...│|╚═══╛"},  {9, "┌───╖|│...║|│...║|╘═══╝"}, {23, "┌───╖|│...║|│...║|╘═══╝"},
   };
   for (const FrameCase& c : cases) {
     platform::ResetMachine();
@@ -112,7 +104,8 @@ TEST_F(Windows, ShadowsSetOnlyTheAttributeBelowAndBeside) {
         bool side = r >= 6 && r <= 9 && (col == c.sideFrom || col == c.sideFrom + 1);
         size_t at = (size_t(r - 1) * 80 + size_t(col - 1)) * 2;
         if (inBox) continue;
-        EXPECT_EQ(platform::CellChar(r - 1, col - 1), before[at]) << "shadow " << c.shadow << " at " << r << "," << col;
+        EXPECT_EQ(platform::CellChar(r - 1, col - 1), before[at])
+            << "shadow " << c.shadow << " at " << r << "," << col;
         uint8_t want = below || side ? 0x07 : before[at + 1];
         EXPECT_EQ(AttrAt(r, col), want) << "shadow " << c.shadow << " at " << r << "," << col;
       }
@@ -195,8 +188,8 @@ TEST_F(Windows, TitlesSitOnTheFrameLines) {
     int row;  // window at row 5, col 10, 8 rows, 20 columns
     int col;
   };
-  const Case cases[] = {{1, 5, 12}, {2, 5, 13}, {3, 5, 14}, {4, 12, 12}, {5, 12, 13},
-                        {6, 12, 14}, {9, 12, 14}, {0, 5, 12}};
+  const Case cases[] = {{1, 5, 12},  {2, 5, 13},  {3, 5, 14},  {4, 12, 12},
+                        {5, 12, 13}, {6, 12, 14}, {9, 12, 14}, {0, 5, 12}};
   const std::string title = " Error report ";  // 14 characters
   for (const Case& c : cases) {
     platform::ResetMachine();

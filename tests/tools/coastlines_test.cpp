@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/coastlines.h"
 
-#include <GeographicLib/Geodesic.hpp>
 #include <gtest/gtest.h>
 #include <netcdf.h>
 #include <sys/stat.h>
+#include <GeographicLib/Geodesic.hpp>
 
 #include <cmath>
 #include <functional>
@@ -95,13 +95,13 @@ void WriteBinned(const std::string& path, const tools::BinnedShorelines& b, cons
 // disc (3,000 km), one across the antipode (185 E, 52.5 S) and one of a
 // level the map leaves out (the Antarctic grounding line).
 const std::vector<Piece> kWorld = {
-    {1, {{5, 52.5}, {6, 53}, {7, 53.5}}},                    // the centre
-    {1, {{286, 40.7}, {287, 41}, {288, 41.5}}},              // west, over the date line's other side
-    {2, {{18.4, -33.9}, {19, -34}, {19.5, -34.5}}},          // south, a lake shore
-    {1, {{139.7, 35.7}, {139.9, 36}, {139.5, 36.5}}},        // north-east
+    {1, {{5, 52.5}, {6, 53}, {7, 53.5}}},                     // the centre
+    {1, {{286, 40.7}, {287, 41}, {288, 41.5}}},               // west, over the date line's other side
+    {2, {{18.4, -33.9}, {19, -34}, {19.5, -34.5}}},           // south, a lake shore
+    {1, {{139.7, 35.7}, {139.9, 36}, {139.5, 36.5}}},         // north-east
     {1, {{21, 49}, {25, 45}, {30, 40}, {35, 35}, {39, 31}}},  // out of the enlarged disc
-    {1, {{184.5, -52}, {185.5, -53}}},                       // across the antipode
-    {6, {{100, -75}, {110, -76}}},                           // not drawn
+    {1, {{184.5, -52}, {185.5, -53}}},                        // across the antipode
+    {6, {{100, -75}, {110, -76}}},                            // not drawn
 };
 
 struct Result {
@@ -174,14 +174,13 @@ TEST_F(Coastlines, ShorePointsLandWhereTheProjectionPutsThem) {
   const struct {
     double lon, lat;
     bool near;
-  } starts[] = {{5, 52.5, false}, {5, 52.5, true},      {286, 40.7, false}, {18.4, -33.9, false},
+  } starts[] = {{5, 52.5, false},     {5, 52.5, true}, {286, 40.7, false}, {18.4, -33.9, false},
                 {139.7, 35.7, false}, {21, 49, false}, {21, 49, true}};
   for (const auto& s : starts) {
     SCOPED_TRACE(std::to_string(s.lon) + " " + std::to_string(s.lat) + (s.near ? " near" : " world"));
     const auto [x, y] = OnPage(s.lon, s.lat, s.near);
     bool found = false;
-    for (const Stroke& run : runs)
-      found = found || std::hypot(run[0].first - x, run[0].second - y) < 0.1;
+    for (const Stroke& run : runs) found = found || std::hypot(run[0].first - x, run[0].second - y) < 0.1;
     EXPECT_TRUE(found) << "expected a run from " << x << "," << y;
   }
   EXPECT_NEAR(runs[0][0].first, 171, 0.05);  // the centre's piece, drawn first
@@ -274,7 +273,11 @@ TEST(CoastlineLayout, IndexesOutsideTheirArraysAreRefused) {
       {"a bin short", [](auto& b) { b.segments.pop_back(); }, "it does not list every bin"},
       {"a start short", [](auto& b) { b.firstPoint.pop_back(); }, "its arrays do not match in length"},
       {"negative count", [](auto& b) { b.segments[0] = -1; }, "bin 0 lists pieces it does not have"},
-      {"pieces past the end", [](auto& b) { b.firstSegment.back() = int32_t(b.segmentInfo.size()); b.segments.back() = 1; },
+      {"pieces past the end",
+       [](auto& b) {
+         b.firstSegment.back() = int32_t(b.segmentInfo.size());
+         b.segments.back() = 1;
+       },
        "bin 161 lists pieces it does not have"},
       {"negative first point", [](auto& b) { b.firstPoint[0] = -1; }, "piece 0 lists points it does not have"},
       {"count past the end", [](auto& b) { b.segmentInfo[0] += int32_t(b.dx.size()) << 9; },

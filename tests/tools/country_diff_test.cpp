@@ -67,7 +67,8 @@ TEST(Diff, ARenamedEntityIsOneEntityAndEachKeyIsReportedOnce) {
   // The same file twice: nothing changes.
   const Result same = Diff({"new.dat", "new.dat"});
   EXPECT_EQ(same.status, 0);
-  EXPECT_EQ(same.out, "0 entities added, 0 removed, 0 renamed; 0 prefixes and calls added, 0 removed, 0 moved, 0 changed\n");
+  EXPECT_EQ(same.out,
+            "0 entities added, 0 removed, 0 renamed; 0 prefixes and calls added, 0 removed, 0 moved, 0 changed\n");
 }
 
 TEST(Diff, UsageAndFilesThatCannotBeRead) {

@@ -30,9 +30,8 @@ TEST(Locator, KnownPositionsEastPositive) {
       {37.60, -91.87, "EM47BO"},   // USA
       {36.40, 138.38, "PM96EJ"},   // Japan
       {-23.70, 132.33, "PG66DH"},  // Australia
-      {0.0, 0.0, "JJ00AA"},
-      {-90.0, -180.0, "AA00AA"},
-      {90.0, 180.0, "RR99XX"},     // the far edges stay inside the grid
+      {0.0, 0.0, "JJ00AA"},       {-90.0, -180.0, "AA00AA"},
+      {90.0, 180.0, "RR99XX"},  // the far edges stay inside the grid
       {52.0, 5.99999, "JO22XA"},
   };
   for (const auto& c : cases) EXPECT_EQ(LocatorOf(c.lat, c.lon), c.loc) << c.lat << " " << c.lon;
@@ -126,7 +125,7 @@ TEST(SearchRecords, OneLetterPrefixesGetTheRecordsTheirCallsWalk) {
     return CountryPrefix{prefix, country, cq, "8", "EM47BO"};
   };
   std::vector<CountryPrefix> records = {rec("K", "United States", "NA-05"), rec("KH6", "Hawaii", "OC-31"),
-                                        rec("KH0U", "Mariana", "OC-27"),   rec("KC", "Own KC", "NA-04"),
+                                        rec("KH0U", "Mariana", "OC-27"),    rec("KC", "Own KC", "NA-04"),
                                         rec("I", "Italy", "EU-15"),         rec("IT9", "Sicily", "EU-15"),
                                         rec("PA", "Netherlands", "EU-14"),  rec("3", "Digit", "EU-01")};
   const size_t listed = records.size();
@@ -138,14 +137,25 @@ TEST(SearchRecords, OneLetterPrefixesGetTheRecordsTheirCallsWalk) {
     const char* prefix;
     const char* country;  // "" where no record may be added
   } cases[] = {
-      {"KA", "United States"}, {"KZ", "United States"}, {"IA", "Italy"},   {"IZ", "Italy"},
-      {"KH7", "United States"}, {"KHA", "United States"},                  // bucket KH holds KH6
-      {"KH00", "United States"}, {"KH0A", "United States"},                // KH0 holds KH0U
-      {"ITA", "Italy"},         {"IT0", "Italy"},
-      {"KC", ""},               // listed itself
-      {"KH", ""},               {"KH6", ""}, {"KH0", ""}, {"KH0U", ""}, {"IT", ""}, {"IT9", ""},
-      {"PB", ""},               // no one-letter prefix P
-      {"3A", ""},               // the search's two-letter buckets are letters
+      {"KA", "United States"},
+      {"KZ", "United States"},
+      {"IA", "Italy"},
+      {"IZ", "Italy"},
+      {"KH7", "United States"},
+      {"KHA", "United States"},  // bucket KH holds KH6
+      {"KH00", "United States"},
+      {"KH0A", "United States"},  // KH0 holds KH0U
+      {"ITA", "Italy"},
+      {"IT0", "Italy"},
+      {"KC", ""},  // listed itself
+      {"KH", ""},
+      {"KH6", ""},
+      {"KH0", ""},
+      {"KH0U", ""},
+      {"IT", ""},
+      {"IT9", ""},
+      {"PB", ""},  // no one-letter prefix P
+      {"3A", ""},  // the search's two-letter buckets are letters
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.prefix);
@@ -179,9 +189,8 @@ TEST(RealCountryFile, KnownEntitiesLandInTheirSquares) {
     const char* prefix;
     const char* square;  // first four characters of the locator
     const char* cq;
-  } cases[] = {{"PA", "JO22", "EU-14"}, {"K", "EM47", "NA-05"}, {"JA", "PM96", "AS-25"},
-               {"VK", "PG66", "OC-30"}, {"DL", "JO51", "EU-14"}, {"ZL", "RF70", "OC-32"},
-               {"LU", "FF87", "SA-13"}};
+  } cases[] = {{"PA", "JO22", "EU-14"}, {"K", "EM47", "NA-05"},  {"JA", "PM96", "AS-25"}, {"VK", "PG66", "OC-30"},
+               {"DL", "JO51", "EU-14"}, {"ZL", "RF70", "OC-32"}, {"LU", "FF87", "SA-13"}};
   for (const auto& c : cases) {
     const CountryPrefix* r = Find(v, c.prefix);
     ASSERT_NE(r, nullptr) << c.prefix;

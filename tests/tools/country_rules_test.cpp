@@ -30,13 +30,12 @@ TEST(CountryRules, ExactCallsBeforeTheLongestPrefixWithOverridesApplied) {
       {"PA0ABC/P", RuleKind::ExactCall, "Netherlands", "=PA0ABC/P", 14, 27, "EU"},
       {"PA/DL1XYZ", RuleKind::ExactCall, "Netherlands", "=PA/DL1XYZ", 14, 27, "EU"},
       {"PA/DL1XYZ/P", RuleKind::ExactCall, "Netherlands", "=PA/DL1XYZ", 14, 27, "EU"},  // without /P
-      {"DL1ABC/PA", RuleKind::Prefix, "Netherlands", "PA", 14, 27, "EU"},  // location after the call
-      {"PA/DL2ABC", RuleKind::Prefix, "Netherlands", "PA", 14, 27, "EU"},  // location before it
+      {"DL1ABC/PA", RuleKind::Prefix, "Netherlands", "PA", 14, 27, "EU"},               // location after the call
+      {"PA/DL2ABC", RuleKind::Prefix, "Netherlands", "PA", 14, 27, "EU"},               // location before it
       {"K1ABC", RuleKind::ExactCall, "United States of America", "=K1ABC(4)[7]", 4, 7, "NA"},
       {"K1ABC/QRP", RuleKind::ExactCall, "United States of America", "=K1ABC(4)[7]", 4, 7, "NA"},
       {"K1ABD", RuleKind::Prefix, "United States of America", "K", 5, 8, "NA"},
-      {"KH6XYZ", RuleKind::Prefix, "United States of America", "KH6(31)[61]<21.12/157.48>{OC}~10.0~", 31, 61,
-       "OC"},
+      {"KH6XYZ", RuleKind::Prefix, "United States of America", "KH6(31)[61]<21.12/157.48>{OC}~10.0~", 31, 61, "OC"},
       {"KL7AA", RuleKind::Prefix, "United States of America", "KL7(1)[1]", 1, 1, "NA"},
       {"K1ABC/4", RuleKind::Prefix, "United States of America", "K", 5, 8, "NA"},  // looked up as K4ABC
       {"4U1A", RuleKind::ExactCall, "Vienna Intl Ctr", "=4U1A", 15, 28, "EU"},
@@ -177,7 +176,8 @@ TEST(CountryRules, TheRulesOfPortableAndSpecialCalls) {
     const char* item;    // the deciding item
     const char* also;    // the other entity of an ambiguous key, "" for none
   } cases[] = {
-      {"an exact call, on the whole call", "KG4ABD", false, RuleKind::ExactCall, "United States of America", "=KG4ABD", ""},
+      {"an exact call, on the whole call", "KG4ABD", false, RuleKind::ExactCall, "United States of America",
+       "=KG4ABD", ""},
       {"Guantanamo: KG4 and two letters", "KG4AB", false, RuleKind::Prefix, "Guantanamo Bay", "KG4", ""},
       {"Guantanamo: not with three letters", "KG4ABC", false, RuleKind::Prefix, "United States of America", "K", ""},
       {"Guantanamo: not with one letter", "KG4A", false, RuleKind::Prefix, "United States of America", "K", ""},
@@ -197,11 +197,14 @@ TEST(CountryRules, TheRulesOfPortableAndSpecialCalls) {
       {"the location before the call", "VE/DL1ABC", false, RuleKind::Prefix, "Canada", "VE", ""},
       {"a location with a digit, the shorter side", "DL1ABC/VE3", false, RuleKind::Prefix, "Canada", "VE", ""},
       {"the listed side even when longer", "KH6/W1A", false, RuleKind::Prefix, "Hawaii", "KH6", ""},
-      {"/digit changes the call area", "K1ABC/6", false, RuleKind::Prefix, "United States of America", "K6(3)[6]", ""},
-      {"/digit of a possession: Guam", "KH2BD/6", false, RuleKind::Prefix, "United States of America", "K6(3)[6]", ""},
+      {"/digit changes the call area", "K1ABC/6", false, RuleKind::Prefix, "United States of America", "K6(3)[6]",
+       ""},
+      {"/digit of a possession: Guam", "KH2BD/6", false, RuleKind::Prefix, "United States of America", "K6(3)[6]",
+       ""},
       {"/digit of a possession: Hawaii", "NH6XY/4", false, RuleKind::Prefix, "United States of America", "K", ""},
       {"/digit of a possession: Alaska", "KL7AA/1", false, RuleKind::Prefix, "United States of America", "K", ""},
-      {"/digit of a possession: Puerto Rico", "WP4ABC/2", false, RuleKind::Prefix, "United States of America", "K", ""},
+      {"/digit of a possession: Puerto Rico", "WP4ABC/2", false, RuleKind::Prefix, "United States of America", "K",
+       ""},
       {"a possession without a digit after it", "KH2BD", false, RuleKind::Prefix, "Guam", "KH2", ""},
       {"KL with another digit is no possession form", "AL1A/5", false, RuleKind::Prefix, "Alaska", "AL", ""},
       {"an unlisted area prefix: the series around it", "JD1BNN/3", false, RuleKind::Prefix, "Japan", "JA", ""},
@@ -212,7 +215,8 @@ TEST(CountryRules, TheRulesOfPortableAndSpecialCalls) {
       {"a WAE entity as the file gives it", "IT9ABC", false, RuleKind::Prefix, "Sicily", "IT9", ""},
       {"--dxcc: its DXCC entity", "IT9ABC", true, RuleKind::Prefix, "Italy", "I", ""},
       {"--dxcc: portable in it", "IW9XYZ/P", true, RuleKind::Prefix, "Italy", "I", ""},
-      {"a key listed under two entities", "GB2ELH", false, RuleKind::ExactCall, "Scotland", "=GB2ELH", "Shetland Islands"},
+      {"a key listed under two entities", "GB2ELH", false, RuleKind::ExactCall, "Scotland", "=GB2ELH",
+       "Shetland Islands"},
       {"--dxcc: the twin is the WAE entity", "GB2ELH", true, RuleKind::ExactCall, "Scotland", "=GB2ELH", ""},
       {"--dxcc: a WAE entity's only key", "GB2ZET", true, RuleKind::None, "", "", ""},
   };
@@ -255,9 +259,8 @@ TEST(CountryRules, AnAreaChangeStaysInTheEntityOfTheSeriesAroundIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " in\n" + c.file);
-    const CountryRules rules =
-        ParseCountryRules(std::string("Ogasawara: 27: 45: AS: 27.05: -142.20: -9.0: JD/o:\n    JD1;\n") + c.file,
-                          "series.dat");
+    const CountryRules rules = ParseCountryRules(
+        std::string("Ogasawara: 27: 45: AS: 27.05: -142.20: -9.0: JD/o:\n    JD1;\n") + c.file, "series.dat");
     const CountryAnswer a = ResolveCall(rules, c.call);
     ASSERT_NE(a.Rule, nullptr) << DescribeRule(rules, a);
     EXPECT_EQ(rules.Entities[a.Rule->Entity].Name, c.entity) << DescribeRule(rules, a);
@@ -285,7 +288,8 @@ TEST(CountryRules, TheDescriptionSaysWhichRuleDecided) {
       {"IT9ABC", true,
        "longest prefix I of IT9ABC (cty_calls.dat line 10); the WAE entity of IT9 counts as its DXCC entity"},
       {"GB2ELH", false,
-       "exact call =GB2ELH (cty_calls.dat line 2); ambiguous: also listed under Shetland Islands (cty_calls.dat line 4)"},
+       "exact call =GB2ELH (cty_calls.dat line 2); ambiguous: also listed under Shetland Islands (cty_calls.dat line "
+       "4)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.call);

@@ -44,8 +44,8 @@ TEST(Distance, KnownPathsByTheProgramsMethod) {
 }
 
 TEST(Distance, ExactAddsTheGeodesicBetweenTheSamePoints) {
-  for (const auto& args : {std::vector<std::string>{"--exact", "JO22", "FN31"},
-                           std::vector<std::string>{"JO22", "FN31", "--exact"}}) {
+  for (const auto& args :
+       {std::vector<std::string>{"--exact", "JO22", "FN31"}, std::vector<std::string>{"JO22", "FN31", "--exact"}}) {
     const Result r = Distance(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("  method:   5759 km, azimuth 291 degrees\n"
@@ -65,12 +65,15 @@ TEST(Distance, RefusedLocatorsAndWrongUsage) {
     int status;
     const char* err;
   } cases[] = {
-      {{"JO2", "JO22"}, 1,
+      {{"JO2", "JO22"},
+       1,
        "mrdn-prefix: distance: from locator \"JO2\" needs 2, 4 or 6 characters, the first two letters A to R\n"},
       {{"SO22", "JO22"}, 1, "mrdn-prefix: distance: from locator \"SO22\" needs 2, 4 or 6 characters"},
-      {{"JO22", "JOX2"}, 1,
+      {{"JO22", "JOX2"},
+       1,
        "mrdn-prefix: distance: to locator \"JOX2\": its third and fourth characters must be digits\n"},
-      {{"JO22", "JO22AZ"}, 1,
+      {{"JO22", "JO22AZ"},
+       1,
        "mrdn-prefix: distance: to locator \"JO22AZ\": its fifth and sixth characters must be letters A to X\n"},
       {{"JO22XX7", "JO22"}, 1, "mrdn-prefix: distance: from locator \"JO22XX7\" needs 2, 4 or 6"},
       {{"JO22"}, 2, "mrdn-prefix: distance: give two locators, FROM and TO\n"},

@@ -113,8 +113,9 @@ TEST_F(Bounds, EveryCommandRefusesAHugeOrEndlessCountryFile) {
       }
       // lookup still answers from the search file beside the list.
       EXPECT_EQ(status, args[0] == "lookup" ? 0 : 1);
-      const std::string says = file == "huge.dat" ? "huge.dat is larger than 16 MiB: not a country file\n"
-                                                  : "endless:1: a line longer than 1048576 bytes: not a country file\n";
+      const std::string says = file == "huge.dat"
+                                   ? "huge.dat is larger than 16 MiB: not a country file\n"
+                                   : "endless:1: a line longer than 1048576 bytes: not a country file\n";
       EXPECT_NE(err_.str().find(says), std::string::npos) << err_.str();
       EXPECT_EQ(ReadFile("list/meridan.prf"), list);
       EXPECT_FALSE(fs::exists("new.prf"));
@@ -152,8 +153,7 @@ TEST_F(Bounds, AGzippedCountryFileReadsAsThePlainOne) {
     ASSERT_EQ(Run({"update", c.name, "b/meridan.prf"}), 0) << err_.str();
     EXPECT_EQ(ReadFile("b/meridan.prf"), ReadFile("a/meridan.prf"));
     EXPECT_NE(out_.str().find(" 0 updated, 0 with your edits kept, 0 added"), std::string::npos) << out_.str();
-    ASSERT_EQ(Run({"lookup", "--prefix-file", "b/meridan.prf", "--country-file", c.name, "PA3XYZ"}), 0)
-        << err_.str();
+    ASSERT_EQ(Run({"lookup", "--prefix-file", "b/meridan.prf", "--country-file", c.name, "PA3XYZ"}), 0) << err_.str();
     EXPECT_NE(out_.str().find("country file: Netherlands"), std::string::npos) << out_.str();
   }
   // Standard input may be gzipped as well.
@@ -214,8 +214,9 @@ TEST_F(Bounds, IndexAndCheckRefuseAPrefixFileFarBeyondTheLargestList) {
   // still answers.
   WriteFile("meridan.pri", "");
   EXPECT_EQ(Run({"lookup", "--country-file", "no-country-file.dat", "PA3XYZ"}), 1);
-  EXPECT_EQ(err_.str(), "mrdn-prefix: lookup: meridan.prf is larger than 64 MiB: not a prefix file\n"
-                        "mrdn-prefix: lookup: no-country-file.dat: no such file\n");
+  EXPECT_EQ(err_.str(),
+            "mrdn-prefix: lookup: meridan.prf is larger than 64 MiB: not a prefix file\n"
+            "mrdn-prefix: lookup: no-country-file.dat: no such file\n");
   EXPECT_EQ(Run({"map", "--from", "JO22", "--out", "m.svg"}), 1);
   EXPECT_EQ(err_.str(), "mrdn-prefix: map: meridan.prf is larger than 64 MiB: not a prefix file\n");
   EXPECT_FALSE(fs::exists("m.svg"));

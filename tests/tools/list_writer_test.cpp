@@ -29,8 +29,7 @@ const std::string kLock = "meridan.prf.lock";
 // Every file of the folder with its bytes.
 std::map<std::string, std::string> Folder() {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator("."))
-    files[e.path().filename().string()] = ReadFile(e.path().string());
+  for (const auto& e : fs::directory_iterator(".")) files[e.path().filename().string()] = ReadFile(e.path().string());
   return files;
 }
 
@@ -72,8 +71,8 @@ TEST_F(ListWriters, EveryWriterRefusesWhileTheEditorHasTheListAndTouchesNothing)
   for (const auto& args : kWriters) {
     SCOPED_TRACE(args[0] + " " + args.back());
     EXPECT_EQ(Run(args), 1);
-    const std::string list = args.back() == "MERIDAN.PRF" || args.back() == "./meridan.prf" ? args.back()
-                                                                                             : "meridan.prf";
+    const std::string list =
+        args.back() == "MERIDAN.PRF" || args.back() == "./meridan.prf" ? args.back() : "meridan.prf";
     EXPECT_EQ(err_.str(), Refusal(editor.pid(), list));
     EXPECT_EQ(out_.str(), "");
     EXPECT_EQ(Folder(), before);

@@ -55,8 +55,8 @@ class Lookup : public ::testing::Test {
 
 TEST_F(Lookup, EachCallShowsTheSearchBesideTheCountryFilesRule) {
   MakeLists();
-  ASSERT_EQ(Run({"--prefix-file", "lists/meridan.prf", "--country-file", kRules, "PA3XYZ", "ik2abc", "4U1A",
-                 "K1ABC", "W1AW/MM", "XX9AA"}),
+  ASSERT_EQ(Run({"--prefix-file", "lists/meridan.prf", "--country-file", kRules, "PA3XYZ", "ik2abc", "4U1A", "K1ABC",
+                 "W1AW/MM", "XX9AA"}),
             1)  // XX9AA has no country
       << err_.str();
   EXPECT_EQ(err_.str(), "");
@@ -70,23 +70,27 @@ TEST_F(Lookup, EachCallShowsTheSearchBesideTheCountryFilesRule) {
         "                longest prefix PA: Netherlands, EU-14, ITU 27, JO22RG\n",
         "  country file: Netherlands, EU-14, ITU 27, JO22RG\n",
         "                by longest prefix PA of PA3XYZ (cty_rules.dat line 2)\n"},
-       true, false},
+       true,
+       false},
       // Italy's one-letter prefix lies in the other bucket: the search
       // cannot reach it from bucket IK.
       {"IK2ABC",
        {"  search file:  nothing found (the editor shows \"***** UNKNOWN ******\")\n",
         "                by longest prefix I of IK2ABC (cty_rules.dat line 13)\n"},
-       false, true},
+       false,
+       true},
       // The prefix list holds no exact calls.
       {"4U1A",
        {"longest prefix 4U: Italy,", "  country file: Vienna Intl Ctr, EU-15, ITU 28, JN88DE\n",
         "by exact call =4U1A (cty_rules.dat line 11)\n"},
-       false, true},
+       false,
+       true},
       // The exact call's zones differ, its country does not: the record
       // would put the station in the wrong zones.
       {"K1ABC",
        {"1 record: K (", "  country file: United States of America, NA-04, ITU 7,", "by exact call =K1ABC(4)[7]"},
-       false, true},
+       false,
+       true},
       {"W1AW/MM", {"  country file: maritime or aeronautical mobile: no country\n"}, false, false},
       {"XX9AA", {"nothing found", "  country file: no prefix of XX9AA is listed\n"}, false, false},
   };
@@ -166,9 +170,9 @@ TEST_F(Lookup, StaleSearchEntriesArePassedOverAndTheSearchFileCalledOutOfDate) {
   ASSERT_EQ(tools::RunPrefixTool({"index", "lists/meridan.prf"}, o, e), 0) << e.str();
   testsupport::WriteFile("lists/meridan.prf", pa + dl + RecordImage("F", "France") + RecordImage("ZZB", "Nowhere"));
 
-  EXPECT_EQ(Run({"--prefix-file", "lists/meridan.prf", "--country-file", kRules, "DL1ABC", "DL1XYZ", "ZZA1AA",
-                 "PA3XYZ"}),
-            1);  // ZZA1AA has no country
+  EXPECT_EQ(
+      Run({"--prefix-file", "lists/meridan.prf", "--country-file", kRules, "DL1ABC", "DL1XYZ", "ZZA1AA", "PA3XYZ"}),
+      1);  // ZZA1AA has no country
   const struct {
     const char* call;
     const char* search;  // the search file's lines
@@ -197,9 +201,10 @@ TEST_F(Lookup, StaleSearchEntriesArePassedOverAndTheSearchFileCalledOutOfDate) {
   // stale entry was found.
   EXPECT_EQ(Run({"--prefix-file", "lists/meridan.prf", "--country-file", kRules, "--format", "json", "ZZA1AA"}), 1);
   EXPECT_NE(out_.str().find("\"search\":null"), std::string::npos) << out_.str();
-  EXPECT_EQ(err_.str(), "mrdn-prefix: lookup: the search file beside lists/meridan.prf is out of date: 1 entry names "
-                        "a record that no longer holds its prefix, passed over (rebuild it with: mrdn-prefix index "
-                        "lists/meridan.prf)\n");
+  EXPECT_EQ(err_.str(),
+            "mrdn-prefix: lookup: the search file beside lists/meridan.prf is out of date: 1 entry names "
+            "a record that no longer holds its prefix, passed over (rebuild it with: mrdn-prefix index "
+            "lists/meridan.prf)\n");
 
   // Rebuilt, the search file answers without a word.
   ASSERT_EQ(tools::RunPrefixTool({"index", "lists/meridan.prf"}, o, e), 0) << e.str();
@@ -231,14 +236,11 @@ TEST_F(Lookup, AMissingSideIsNamedAndTheOtherStillAnswers) {
   // Neither side: a failure.
   MakeLists(true);
   EXPECT_EQ(Run({"--prefix-file", "lists/meridan.prf", "--country-file", "missing.dat", "PA3XYZ"}), 0);
-  EXPECT_NE(err_.str().find("mrdn-prefix: lookup: missing.dat: no such file\n"),
-            std::string::npos)
-      << err_.str();
+  EXPECT_NE(err_.str().find("mrdn-prefix: lookup: missing.dat: no such file\n"), std::string::npos) << err_.str();
   EXPECT_NE(out_.str().find("longest prefix PA: Netherlands"), std::string::npos);
   testsupport::WriteFile("bad.dat", "no country file\n");
   EXPECT_EQ(Run({"--prefix-file", "nowhere/meridan.prf", "--country-file", "bad.dat", "PA3XYZ"}), 1);
-  EXPECT_NE(err_.str().find("mrdn-prefix: lookup: bad.dat:1: not a country file"), std::string::npos)
-      << err_.str();
+  EXPECT_NE(err_.str().find("mrdn-prefix: lookup: bad.dat:1: not a country file"), std::string::npos) << err_.str();
 }
 
 TEST_F(Lookup, UsageHelpAndWrongOptions) {
@@ -329,7 +331,10 @@ TEST_F(Lookup, CallsComeFromArgumentsThenFilesAndStandardInputWhereAsked) {
 
 TEST_F(Lookup, LinesThatAreNoCallsAreNamedAndTheRestStillAnswered) {
   std::string longLine(100, 'K');
-  testsupport::WriteFile("calls.txt", "PA3XYZ\nPA 3XYZ\n" + longLine + "\nK1\x01" "ABC\nXX9AA\nK1ABD\n# " + longLine + "\n");
+  testsupport::WriteFile("calls.txt", "PA3XYZ\nPA 3XYZ\n" + longLine +
+                                          "\nK1\x01"
+                                          "ABC\nXX9AA\nK1ABD\n# " +
+                                          longLine + "\n");
   EXPECT_EQ(Run({"--country-file", kRules, "--format", "tsv", "--file", "calls.txt"}), 1);
   EXPECT_EQ(err_.str(),
             "mrdn-prefix: lookup: no prefix file meridan.prf (make one with: mrdn-prefix import COUNTRY-FILE)\n"
@@ -401,15 +406,15 @@ TEST_F(Lookup, TsvAndJsonGiveOneLineACallWithBothSidesAndTheSummary) {
   testsupport::WriteFile("cty.csv",
                          "PA,Netherlands,263,EU,14,27,52.28,-5.47,-1.0,PA PB;\n"
                          "VU4,\"Andaman\\Nicobar\",11,AS,26,49,12.37,-92.78,-5.5,VU4;\n");
-  EXPECT_EQ(Run({"--country-file", "cty.csv", "--prefix-file", "none/meridan.prf", "--format", "json", "VU4X",
-                 "PA1A"}),
-            0);
-  EXPECT_EQ(out_.str(),
-            "{\"call\":\"VU4X\",\"entity\":\"\\\"Andaman\\\\Nicobar\\\"\",\"cq\":26,\"itu\":49,\"continent\":"
-            "\"AS\",\"locator\":\"NK62JI\",\"dxcc\":11,\"utc\":-5.5,\"rule\":\"prefix\",\"item\":\"VU4\","
-            "\"search\":null,\"agree\":null}\n"
-            "{\"call\":\"PA1A\",\"entity\":\"Netherlands\",\"cq\":14,\"itu\":27,\"continent\":\"EU\",\"locator\":"
-            "\"JO22RG\",\"dxcc\":263,\"utc\":-1,\"rule\":\"prefix\",\"item\":\"PA\",\"search\":null,\"agree\":null}\n");
+  EXPECT_EQ(
+      Run({"--country-file", "cty.csv", "--prefix-file", "none/meridan.prf", "--format", "json", "VU4X", "PA1A"}), 0);
+  EXPECT_EQ(
+      out_.str(),
+      "{\"call\":\"VU4X\",\"entity\":\"\\\"Andaman\\\\Nicobar\\\"\",\"cq\":26,\"itu\":49,\"continent\":"
+      "\"AS\",\"locator\":\"NK62JI\",\"dxcc\":11,\"utc\":-5.5,\"rule\":\"prefix\",\"item\":\"VU4\","
+      "\"search\":null,\"agree\":null}\n"
+      "{\"call\":\"PA1A\",\"entity\":\"Netherlands\",\"cq\":14,\"itu\":27,\"continent\":\"EU\",\"locator\":"
+      "\"JO22RG\",\"dxcc\":263,\"utc\":-1,\"rule\":\"prefix\",\"item\":\"PA\",\"search\":null,\"agree\":null}\n");
 }
 
 TEST_F(Lookup, DxccAndAmbiguousKeysInTheLineOfACall) {
@@ -452,8 +457,8 @@ TEST_F(Lookup, YourOwnCorrectionsBesideTheListComeBeforeTheCountryFile) {
                          "    =3Y0K;\n"
                          "Netherlands:              14:  27:  EU:   52.28:    -5.47:    -1.0:  PA:\n"
                          "    PA(15);\n");
-  const std::vector<std::string> args = {"--prefix-file", "lists/meridan.prf", "--country-file", kRules,
-                                         "--format", "tsv", "3Y0K", "PA3XYZ", "PB1ABC"};
+  const std::vector<std::string> args = {
+      "--prefix-file", "lists/meridan.prf", "--country-file", kRules, "--format", "tsv", "3Y0K", "PA3XYZ", "PB1ABC"};
   ASSERT_EQ(Run(args), 0) << err_.str();
   EXPECT_EQ(out_.str(),
             "3Y0K\tBouvet\t38\t67\tAF\tJD15QN\t\t-1\texact =3Y0K\t\t\tno\n"

@@ -94,11 +94,14 @@ TEST(MapEntities, RecordsOfOneCountryAreOneEntityNamedByItsShortestPrefix) {
 
 TEST(Map, EntitiesArePlacedByTheProgramsDistanceAndHeading) {
   testsupport::ScratchDir dir;
-  WriteFile("meridan.prf", PrefixFile({{"W", "USA & Co", "FN31"}, {"JA", "Japan", "PM95"},
-                                       {"X1", "Nowhere", "ZZ99"}, {"QF", "Australia", "QF56"}}));
+  WriteFile("meridan.prf", PrefixFile({{"W", "USA & Co", "FN31"},
+                                       {"JA", "Japan", "PM95"},
+                                       {"X1", "Nowhere", "ZZ99"},
+                                       {"QF", "Australia", "QF56"}}));
   const Result r = Map({"--from", "jo22", "--out", "map.svg"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "map.svg: 3 entities of meridan.prf around JO22, 3 labelled, 1 without a valid locator left off\n");
+  EXPECT_EQ(r.out,
+            "map.svg: 3 entities of meridan.prf around JO22, 3 labelled, 1 without a valid locator left off\n");
   const std::string svg = ReadFile("map.svg");
   EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
   EXPECT_NE(svg.find("width=\"210mm\" height=\"297mm\""), std::string::npos);  // one A4 page
@@ -110,8 +113,8 @@ TEST(Map, EntitiesArePlacedByTheProgramsDistanceAndHeading) {
   EXPECT_EQ(svg.find("Nowhere"), std::string::npos);
   EXPECT_NE(svg.find("1 left off: no valid locator."), std::string::npos);
   // Rings every 5,000 km and the compass.
-  for (const char* text : {">5,000 km<", ">10,000 km<", ">15,000 km<", ">20,000 km<", ">N<", ">E<", ">S<", ">W<",
-                           ">30<", ">330<"})
+  for (const char* text :
+       {">5,000 km<", ">10,000 km<", ">15,000 km<", ">20,000 km<", ">N<", ">E<", ">S<", ">W<", ">30<", ">330<"})
     EXPECT_NE(svg.find(text), std::string::npos) << text;
   std::vector<std::string> texts;
   for (const Label& l : Labels(svg)) texts.push_back(l.text);
@@ -132,9 +135,10 @@ TEST(Map, CrowdedLabelsAreThinnedOutNeverOverlapping) {
     locators.push_back(loc);
   }
   std::vector<std::string> prefixes;
-  for (int i = 0; i < 160; ++i) prefixes.push_back(std::string{char('A' + i / 26 % 26), char('A' + i % 26)} +
-                                                    std::to_string(i % 10));
-  for (int i = 0; i < 160; ++i) records.push_back({prefixes[size_t(i)].c_str(), names[size_t(i)].c_str(), locators[size_t(i)].c_str()});
+  for (int i = 0; i < 160; ++i)
+    prefixes.push_back(std::string{char('A' + i / 26 % 26), char('A' + i % 26)} + std::to_string(i % 10));
+  for (int i = 0; i < 160; ++i)
+    records.push_back({prefixes[size_t(i)].c_str(), names[size_t(i)].c_str(), locators[size_t(i)].c_str()});
   WriteFile("meridan.prf", PrefixFile(records));
   const Result r = Map({"--from=JO22", "--out=-"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -189,11 +193,14 @@ TEST(Map, FailuresAndWrongUsage) {
       {{"--from", "JO22"}, 2, "mrdn-prefix: map: --out FILE.svg is missing\n"},
       {{"--from", "JO22", "--out", "m.svg", "extra"}, 2, "mrdn-prefix: map: unexpected argument \"extra\"\n"},
       {{"--from"}, 2, "mrdn-prefix: map: option --from needs a value\n"},
-      {{"--from", "JO2", "--out", "m.svg"}, 1,
+      {{"--from", "JO2", "--out", "m.svg"},
+       1,
        "mrdn-prefix: map: the centre's from locator \"JO2\" needs 2, 4 or 6 characters"},
-      {{"--from", "JO22", "--prefix-file", "missing.prf", "--out", "m.svg"}, 1,
+      {{"--from", "JO22", "--prefix-file", "missing.prf", "--out", "m.svg"},
+       1,
        "mrdn-prefix: map: missing.prf: no such file\n"},
-      {{"--from", "JO22", "--prefix-file", "empty.prf", "--out", "m.svg"}, 1,
+      {{"--from", "JO22", "--prefix-file", "empty.prf", "--out", "m.svg"},
+       1,
        "mrdn-prefix: map: empty.prf holds no records\n"},
       {{"--from", "JO22", "--out", "m.svg"}, 1, "mrdn-prefix: map: no record of meridan.prf has a valid locator\n"},
       {{"--from", "JO22", "--prefix-file", ".", "--out", "m.svg"}, 1, "mrdn-prefix: map: . is a folder"},
@@ -212,8 +219,7 @@ TEST(Map, FailuresAndWrongUsage) {
       << unwritable.err;
   const Result help = Map({"-h"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: mrdn-prefix map [--from LOCATOR] [--prefix-file FILE] [--country-file FILE]\n",
-                           0),
+  EXPECT_EQ(help.out.rfind("usage: mrdn-prefix map [--from LOCATOR] [--prefix-file FILE] [--country-file FILE]\n", 0),
             0u);
   // A country file asked for must be there and readable.
   for (const auto& [file, says] : {std::pair{"missing.dat", "missing.dat: no such file\n"},

@@ -59,8 +59,8 @@ TEST_F(Cli, HelpAtEveryLevelGoesToStandardOutputWithStatusZero) {
     }
   }
   ASSERT_EQ(Run({"--help"}), 0);
-  for (const char* word : {"import ", "update ", "export-csv ", "import-csv ", "index ", "check ", "lookup ",
-                           "distance ", "map "})
+  for (const char* word :
+       {"import ", "update ", "export-csv ", "import-csv ", "index ", "check ", "lookup ", "distance ", "map "})
     EXPECT_NE(out_.str().find(std::string("  ") + word), std::string::npos) << word;
   EXPECT_EQ(Run({"--version"}), 0);
   EXPECT_EQ(out_.str(), "mrdn-prefix 1.0.0\n");
@@ -198,8 +198,9 @@ TEST_F(Cli, AFailedReplacementKeepsTheListAndItsState) {
 TEST_F(Cli, EndlessOrHugeInputEndsWithAMessage) {
   WriteFile("long.dat", std::string(3u << 20, 'A'));
   EXPECT_EQ(Run({"import", "long.dat"}), 1);
-  EXPECT_EQ(err_.str(), "mrdn-prefix: long.dat:1: a line longer than 1048576 bytes: not a country file\n"
-                        "mrdn-prefix: meridan.prf is left as it was\n");
+  EXPECT_EQ(err_.str(),
+            "mrdn-prefix: long.dat:1: a line longer than 1048576 bytes: not a country file\n"
+            "mrdn-prefix: meridan.prf is left as it was\n");
   std::string lines;
   for (int i = 0; i < (17 << 20) / 64; ++i) lines += std::string(63, ' ') + "\n";
   WriteFile("huge.dat", lines);
@@ -252,7 +253,8 @@ TEST_F(Cli, IndexAndCheckNameTheFileThatIsWrong) {
     const char* file;
     const char* says;
   } cases[] = {
-      {"index", "my.prf", "mrdn-prefix: my.prf: the editor keeps its search file only beside a prefix file named meridan.prf"},
+      {"index", "my.prf",
+       "mrdn-prefix: my.prf: the editor keeps its search file only beside a prefix file named meridan.prf"},
       {"check", "missing.prf", "mrdn-prefix: missing.prf: no such prefix file\n"},
       {"index", "meridan.prf", "mrdn-prefix: meridan.prf: no such prefix file\n"},
       {"check", "-", "mrdn-prefix: the search file lies beside a prefix file in a folder"},
@@ -288,12 +290,12 @@ TEST_F(Update, ChangesWhatTheUserLeftAloneAndKeepsTheUsersEdits) {
   const std::string old = ReadFile("meridan.prf");
   ASSERT_EQ(Run({"update", after_}), 0) << err_.str();
   EXPECT_EQ(ReadFile("meridan.prf"),
-            RecordImage("PA", "Holland", "EU-14", "27", "12", "345", "JO22RG") +          // the user's edit
+            RecordImage("PA", "Holland", "EU-14", "27", "12", "345", "JO22RG") +              // the user's edit
                 RecordImage("PB", "The Netherlands", "EU-14", "27", "12", "345", "JO22RG") +  // same locator
                 RecordImage("PC", "Netherlands", "EU-14", "27", "12", "345", "JO22RG") +      // dropped, kept
                 RecordImage("JA", "Japan", "AS-25", "45", "", "", "PM95EA") +                 // locator moved
                 RecordImage("XX", "My own", "EU-01", "1", "", "", "JO00AA") +
-                RecordImage("PD", "The Netherlands", "EU-14", "27", "", "", "JO22RG"));     // new
+                RecordImage("PD", "The Netherlands", "EU-14", "27", "", "", "JO22RG"));  // new
   EXPECT_EQ(out_.str(),
             "kept your edit of PA: Country \"Holland\" (country file: \"The Netherlands\")\n"
             "no longer in the country file, kept (--drop removes them): PC\n"
@@ -322,11 +324,12 @@ TEST_F(Update, MergesFieldByFieldYoursWhereYouChangedItTheirsWhereOnlyTheyDid) {
   ASSERT_EQ(Run({"import", "old.dat", "--force"}), 0) << err_.str();
   // Your edits since, each beside what the new country file changes: CQ
   // zone 15 and ITU zone 28 everywhere, but PC stays in CQ zone 14.
-  WriteFile("meridan.prf", RecordImage("PA", "Holland", "EU-14", "27", "", "", "JO22RG") +   // the name only
-                               RecordImage("PB", "Netherlands", "EU-15", "27", "", "", "JO22RG") +  // as they did
-                               RecordImage("PC", "Netherlands", "EU-16", "27", "", "", "JO22RG") +  // a zone they kept
-                               RecordImage("PD", "Netherlands", "EU-14", "27", "12", "345", "JO22SH") +  // the locator
-                               RecordImage("PE", "Netherlands", "EU-14", "27", "", "", "JO22RG"));      // nothing
+  WriteFile("meridan.prf",
+            RecordImage("PA", "Holland", "EU-14", "27", "", "", "JO22RG") +               // the name only
+                RecordImage("PB", "Netherlands", "EU-15", "27", "", "", "JO22RG") +       // as they did
+                RecordImage("PC", "Netherlands", "EU-16", "27", "", "", "JO22RG") +       // a zone they kept
+                RecordImage("PD", "Netherlands", "EU-14", "27", "12", "345", "JO22SH") +  // the locator
+                RecordImage("PE", "Netherlands", "EU-14", "27", "", "", "JO22RG"));       // nothing
   ASSERT_EQ(Run({"update", "new.dat"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("meridan.prf"), RecordImage("PA", "Holland", "EU-15", "28", "", "", "JO22RG") +
                                          RecordImage("PB", "Netherlands", "EU-15", "28", "", "", "JO22RG") +
@@ -347,8 +350,7 @@ TEST_F(Update, MergesFieldByFieldYoursWhereYouChangedItTheirsWhereOnlyTheyDid) {
 }
 
 TEST_F(Update, YourOwnCorrectionsTakeThePlaceOfTheCountryFilesRecordsAndStay) {
-  WriteFile("meridan.prf.own",
-            "Netherlands:  14:  27:  EU:   52.28:    -5.47:    -1.0:  PA:\n    PA(16),PZ;\n");
+  WriteFile("meridan.prf.own", "Netherlands:  14:  27:  EU:   52.28:    -5.47:    -1.0:  PA:\n    PA(16),PZ;\n");
   ASSERT_EQ(Run({"import", before_, "--force", "--literal"}), 0) << err_.str();
   EXPECT_NE(out_.str().find("meridan.prf.own: your own corrections, 1 prefixes in place of the country file's, 1 "
                             "added\n"),
@@ -389,8 +391,7 @@ TEST_F(Update, WithoutTheImportedStateEveryDifferenceCountsAsTheUsers) {
   ASSERT_EQ(Run({"update", after_}), 0) << err_.str();
   EXPECT_EQ(ReadFile("meridan.prf").substr(0, 5 * 46), old);
   EXPECT_EQ(out_.str().rfind("no meridan.prf.imported from an earlier import", 0), 0u) << out_.str();
-  EXPECT_NE(out_.str().find("meridan.prf: 0 updated, 3 with your edits kept, 2 added, 2 dropped"),
-            std::string::npos)
+  EXPECT_NE(out_.str().find("meridan.prf: 0 updated, 3 with your edits kept, 2 added, 2 dropped"), std::string::npos)
       << out_.str();
 }
 
@@ -410,15 +411,15 @@ TEST_F(Update, AListLeftBehindItsNewImportedStateIsToldFromTheUsersEdits) {
   EXPECT_EQ(out_.str(),
             "meridan.prf is as it was before an import or update that was cut short; meridan.prf.imported is "
             "that run's, not this list's\n"
-            "the list's own imported state is taken from meridan.prf.imported.bak\n" + report);
+            "the list's own imported state is taken from meridan.prf.imported.bak\n" +
+                report);
 
   // Without the state it replaced nothing can tell: nothing is changed.
   const std::string cutState = ReadFile("meridan.prf.imported");
   WriteFile("meridan.prf", list);
   WriteFile("meridan.prf.imported", cutState);
   for (bool missing : {true, false}) {
-    if (missing)
-      fs::remove("meridan.prf.imported.bak");
+    if (missing) fs::remove("meridan.prf.imported.bak");
     else
       WriteFile("meridan.prf.imported.bak", state + RecordImage("ZZ", "Elsewhere", "EU-01", "1", "", "", "JO00AA"));
     EXPECT_EQ(Run({"update", after_}), 1);
@@ -472,10 +473,10 @@ TEST_F(Update, ABadCountryFileOrAMissingListChangesNothing) {
 
 // Issue 12: import-csv.
 TEST_F(Cli, ExportThenImportCsvGivesTheSameBytes) {
-  const std::string odd = RecordImage("PA", " lead, \"quoted\"", "EU-14", "27", "", "", "JO22RG") +
-                          std::string("P\0\x01\x7F\xFF", 5) + "\xC9\xCD\xBB box \x82t\xE9" +
-                          std::string(9, ' ') + "A\x1A-00" + "7 " + " 1 " + " 12  " + "\t\r\nabc" +
-                          RecordImage("", "", "", "", "", "", "") + RecordImage("K", "x", "NA-05", "8", "123", "12345", "EM47BO");
+  const std::string odd =
+      RecordImage("PA", " lead, \"quoted\"", "EU-14", "27", "", "", "JO22RG") + std::string("P\0\x01\x7F\xFF", 5) +
+      "\xC9\xCD\xBB box \x82t\xE9" + std::string(9, ' ') + "A\x1A-00" + "7 " + " 1 " + " 12  " + "\t\r\nabc" +
+      RecordImage("", "", "", "", "", "", "") + RecordImage("K", "x", "NA-05", "8", "123", "12345", "EM47BO");
   ASSERT_EQ(odd.size(), 4u * 46);
   WriteFile("meridan.prf", odd);
   ASSERT_EQ(Run({"export-csv", "--out", "odd.csv"}), 0) << err_.str();
@@ -491,9 +492,10 @@ TEST_F(Cli, ExportThenImportCsvGivesTheSameBytes) {
 }
 
 TEST_F(Cli, ImportCsvTakesASpreadsheetsFileAndRefusesWhatDoesNotFit) {
-  WriteFile("sheet.csv", "\xEF\xBB\xBFPrefix,Country,CqZone,ItuZone,Azimuth,Distance,Locator\r\n"
-                         "pa,S\xC3\xA3o Tom\xC3\xA9,EU-14,27,,,JO22RG\r\n"
-                         "\"K\",\"Multi\nline\",NA-05,8,,,EM47BO\r\n");
+  WriteFile("sheet.csv",
+            "\xEF\xBB\xBFPrefix,Country,CqZone,ItuZone,Azimuth,Distance,Locator\r\n"
+            "pa,S\xC3\xA3o Tom\xC3\xA9,EU-14,27,,,JO22RG\r\n"
+            "\"K\",\"Multi\nline\",NA-05,8,,,EM47BO\r\n");
   ASSERT_EQ(Run({"import-csv", "sheet.csv"}), 0) << err_.str();
   EXPECT_EQ(ReadFile("meridan.prf"), RecordImage("PA", "Sao Tom\x82", "EU-14", "27", "", "", "JO22RG") +
                                          RecordImage("K", "Multi\nline", "NA-05", "8", "", "", "EM47BO"));
@@ -524,8 +526,15 @@ TEST_F(Cli, CountryNamesFromUtf8AreCutByCharactersInCodePage437) {
   EXPECT_EQ(ReadFile("meridan.prf"),
             RecordImage("TU", "C\x93te d'Ivoire", "AF-35", "46", "", "", "IJ77FN") +
                 RecordImage("S9", "Sao Tom\x82 & Pr\xA1ncipe", "AF-36", "47", "", "", "JJ30HF") +
-                RecordImage("PJ2", "Cura\x87" "ao", "SA-09", "11", "", "", "FK52ME") +
-                RecordImage("EA", "Espa\xA4" "a y L\xA2" "dz \x81\x81\x81\x81\x81\x81", "EU-14", "37", "", "", "IN80GH"));
+                RecordImage("PJ2",
+                            "Cura\x87"
+                            "ao",
+                            "SA-09", "11", "", "", "FK52ME") +
+                RecordImage("EA",
+                            "Espa\xA4"
+                            "a y L\xA2"
+                            "dz \x81\x81\x81\x81\x81\x81",
+                            "EU-14", "37", "", "", "IN80GH"));
 }
 
 }  // namespace

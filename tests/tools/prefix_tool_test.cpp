@@ -23,9 +23,8 @@ std::string ReadFile(const fs::path& p) {
 class Tool : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("mrdn_tool_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("mrdn_tool_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "lists");
     fixture_ = std::string(MRDN_FIXTURES) + "/tools/cty_small.dat";
@@ -49,8 +48,7 @@ TEST_F(Tool, ImportWritesOneRecordPerPrefixAndSaysWhatItSkipped) {
   EXPECT_EQ(bytes.substr(0, 46), "PA   Netherlands         EU-1427        JO22RG");
   EXPECT_EQ(bytes.substr(10 * 46, 46), "K    United States of AmeNA-05 8        EM47BO");
   EXPECT_NE(out_.str().find("21 prefix records from 5 entities"), std::string::npos) << out_.str();
-  EXPECT_NE(out_.str().find("3 exact calls, 1 prefixes longer than five characters (AB1CDEF)"),
-            std::string::npos)
+  EXPECT_NE(out_.str().find("3 exact calls, 1 prefixes longer than five characters (AB1CDEF)"), std::string::npos)
       << out_.str();
   EXPECT_FALSE(fs::exists(prf_ + ".new"));
 }
@@ -102,7 +100,7 @@ TEST_F(Tool, IndexThenCheckIsConsistentAndCheckFindsDamage) {
   // A node whose prefix does not match its record, and a record left out.
   f = ReadFile(pri);
   f.replace(677 * 14 + 1, 5, "KX   ");  // node 678: an entry of bucket 677
-  f[676 * 14 + 6] = 0;                 // bucket 677's head ends at once
+  f[676 * 14 + 6] = 0;                  // bucket 677's head ends at once
   std::ofstream(pri, std::ios::binary) << f;
   EXPECT_EQ(Run({"check", prf_}), 1);
   EXPECT_NE(out_.str().find("is not in the search file"), std::string::npos) << out_.str();

@@ -83,8 +83,7 @@ TEST(ReadersBesideASave, EveryRecordTheyReportIsTheOldOrTheNewOne) {
     // On a busy machine the writer can sit out a whole round of reads: read
     // on until both have turned up (or 30 s have passed).
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (; reads < r.reads || ((seenA == 0 || seenB == 0) && std::chrono::steady_clock::now() < giveUp);
-         ++reads) {
+    for (; reads < r.reads || ((seenA == 0 || seenB == 0) && std::chrono::steady_clock::now() < giveUp); ++reads) {
       const std::string got = r.read();
       if (got == a) {
         ++seenA;
