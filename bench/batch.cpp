@@ -56,9 +56,9 @@
 
 #include "bench/paired.h"
 #include "bench/peers.h"
-#include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/headless.h"
+#include "platform/machine/machine.h"
 #include "prefixdb/locator.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/sort.h"

@@ -31,7 +31,7 @@
 #include "common/handover.h"
 #include "manual/document.h"
 #include "manual/state.h"
-#include "platform/cp437.h"
+#include "platform/os/cp437.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 
 #include "bench/pty_child.h"
 #include "common/handover.h"
-#include "platform/cp437.h"
+#include "platform/os/cp437.h"
 #include "tests/support/terminal_harness.h"
 
 namespace {

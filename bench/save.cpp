@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/file_lock.h"
+#include "platform/dos/dos.h"
+#include "platform/os/file_lock.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/program.h"
+#include "platform/machine/machine.h"
+#include "platform/terminal/program.h"
 
 using namespace platform;
 using Clock = std::chrono::steady_clock;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "platform/machine/headless.h"
+#include "platform/machine/machine.h"
 #include "toolkit/colours.h"
 #include "toolkit/helpline.h"
 #include "toolkit/menu.h"

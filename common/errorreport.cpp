@@ -6,7 +6,7 @@
 
 #include "common/startup.h"
 #include "common/state.h"
-#include "platform/runerror.h"
+#include "platform/os/runerror.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"
 

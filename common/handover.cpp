@@ -7,8 +7,8 @@
 #include "common/placement.h"
 #include "common/state.h"
 #include "common/tables.h"
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/runerror.h"
 
 namespace common {
 namespace {

@@ -7,9 +7,9 @@
 #include "common/ownpath.h"
 #include "common/state.h"
 #include "common/tables.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/cp437.h"
+#include "platform/os/runerror.h"
 
 namespace common::detail {
 struct InfoSlot {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/chain.h"
-#include "platform/whole_file.h"
+#include "platform/dos/whole_file.h"
 
 namespace common {
 namespace {

@@ -7,8 +7,8 @@
 #include "common/chain.h"
 #include "common/state.h"
 #include "common/station.h"
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/runerror.h"
 #include "toolkit/keyboard.h"
 
 namespace common {

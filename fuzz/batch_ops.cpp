@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "fuzz/scratch.h"
-#include "platform/dos.h"
-#include "platform/dos_testing.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/machine/headless.h"
+#include "platform/machine/machine.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "prefixdb/sort.h"

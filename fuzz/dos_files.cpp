@@ -20,9 +20,9 @@
 #include <fcntl.h>
 
 #include "fuzz/scratch.h"
-#include "platform/dos.h"
-#include "platform/dos_testing.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/os/runerror.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // is closed again after it, whichever way it ended.
 #pragma once
 
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/runerror.h"
 
 namespace fuzzsupport {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyscript.h"
+#include "platform/machine/keyscript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;

@@ -9,7 +9,7 @@
 #include "manual/chapters.h"
 #include "manual/document.h"
 #include "manual/state.h"
-#include "platform/runerror.h"
+#include "platform/os/runerror.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   manual::ResetViewer();

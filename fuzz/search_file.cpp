@@ -20,8 +20,8 @@
 
 #include "fuzz/file_run.h"
 #include "fuzz/scratch.h"
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "fuzz/scratch.h"
-#include "platform/termkeys.h"
+#include "platform/terminal/termkeys.h"
 
 namespace {
 

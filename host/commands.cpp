@@ -10,9 +10,9 @@
 #include "host/host_screen.h"
 #include "host/launch.h"
 #include "host/setup_command.h"
-#include "platform/command_line.h"
-#include "platform/file_lock.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/os/command_line.h"
+#include "platform/os/file_lock.h"
 #include "toolkit/screen.h"
 
 namespace host {

@@ -3,8 +3,8 @@
 
 #include "common/station_file.h"
 #include "host/launch.h"
-#include "platform/cp437.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/os/cp437.h"
 #include "toolkit/colours.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"

@@ -15,9 +15,10 @@
 #include <iterator>
 
 #include "common/station_file.h"
-#include "platform/machine.h"
-#include "platform/process.h"
-#include "platform/program.h"
+#include "platform/machine/machine.h"
+#include "platform/os/process.h"
+#include "platform/os/settings.h"
+#include "platform/terminal/program.h"
 
 namespace host {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "host/commands.h"
 #include "host/host_screen.h"
-#include "platform/program.h"
+#include "platform/terminal/program.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

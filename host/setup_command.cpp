@@ -13,8 +13,8 @@
 
 #include "common/station.h"
 #include "common/station_file.h"
-#include "platform/command_line.h"
-#include "platform/whole_file.h"
+#include "platform/dos/whole_file.h"
+#include "platform/os/command_line.h"
 
 namespace host {
 namespace {

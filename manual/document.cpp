@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "manual/state.h"
-#include "platform/runerror.h"
+#include "platform/os/runerror.h"
 
 namespace manual {
 namespace {

@@ -3,7 +3,7 @@
 #include "common/startup.h"
 #include "manual/state.h"
 #include "manual/viewer_main.h"
-#include "platform/program.h"
+#include "platform/terminal/program.h"
 
 int main(int argc, char** argv) {
   return platform::RunProgram(argc, argv, [] {

@@ -6,9 +6,9 @@
 
 #include "manual/document.h"
 #include "manual/texts.h"
-#include "platform/dos.h"
-#include "platform/frontend.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/frontend.h"
+#include "platform/os/runerror.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/screen.h"

@@ -3,7 +3,7 @@
 
 #include "manual/document.h"
 #include "manual/texts.h"
-#include "platform/cp437.h"
+#include "platform/os/cp437.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/keys.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/progress.h"
 #include "prefixdb/scratch_file.h"
 

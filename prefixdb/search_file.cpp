@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/progress.h"
 #include "prefixdb/scratch_file.h"

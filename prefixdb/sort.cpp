@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/progress.h"
 #include "prefixdb/scratch_file.h"
 #include "prefixdb/sort_testing.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefixedit/actions.h"
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "prefixedit/browser.h"
 #include "prefixedit/create_searchfile.h"
 #include "prefixedit/distance_pass.h"

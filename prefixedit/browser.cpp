@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/os/cp437.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixedit/delete_marked.h"
 #include "prefixedit/editor_state.h"

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/scratch_file.h"
 #include "prefixdb/search_file.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/locator.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixedit/editor_state.h"

@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "platform/frontend.h"
+#include "platform/machine/frontend.h"
 #include "prefixedit/editor_state.h"
 #include "toolkit/helpline.h"
 #include "toolkit/keyboard.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // MRDN_E02, the prefix-list editor.
 #include "common/startup.h"
-#include "platform/dos.h"
-#include "platform/file_lock.h"
-#include "platform/program.h"
+#include "platform/dos/dos.h"
+#include "platform/os/file_lock.h"
+#include "platform/terminal/program.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "prefixedit/editor_main.h"

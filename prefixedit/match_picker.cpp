@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/os/cp437.h"
 #include "prefixedit/editor_state.h"
 #include "prefixedit/record_list.h"
 #include "toolkit/screen.h"

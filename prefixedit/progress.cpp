@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/frontend.h"
+#include "platform/machine/frontend.h"
 #include "prefixedit/editor_state.h"
 #include "toolkit/screen.h"
 

@@ -3,9 +3,9 @@
 
 #include <cctype>
 
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/cp437.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "prefixedit/editor_state.h"

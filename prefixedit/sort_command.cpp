@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "prefixedit/sort_command.h"
 
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "prefixdb/sort.h"

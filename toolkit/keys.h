@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/keywords.h"
+#include "platform/machine/keywords.h"
 
 namespace toolkit {
 

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "toolkit/colours.h"
 #include "toolkit/keyboard.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/cp437.h"
+#include "platform/os/cp437.h"
 #include "tools/country_reader.h"
 #include "tools/record_image.h"
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/whole_file.h"
+#include "platform/dos/whole_file.h"
 #include "tools/country_file.h"
 
 namespace tools {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/whole_file.h"
+#include "platform/dos/whole_file.h"
 #include "tools/country_file.h"
 #include "tools/prefix_tool.h"
 #include "tools/record_image.h"

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <thread>
 
-#include "platform/file_lock.h"
+#include "platform/os/file_lock.h"
 #include "tools/country_file.h"
 
 namespace tools {

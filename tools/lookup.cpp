@@ -16,9 +16,9 @@
 #include <set>
 #include <sstream>
 
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/cp437.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "prefixdb/search_file_check.h"

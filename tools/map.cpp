@@ -17,7 +17,7 @@
 
 #include "common/station.h"
 #include "common/station_file.h"
-#include "platform/cp437.h"
+#include "platform/os/cp437.h"
 #include "prefixdb/locator.h"
 #include "prefixdb/prefix_file.h"
 #include "tools/coastlines.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <ostream>
 
-#include "platform/cp437.h"
+#include "platform/os/cp437.h"
 #include "tools/country_file.h"
 #include "tools/list_writer.h"
 #include "tools/prefix_tool.h"

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <sstream>
 
-#include "platform/command_line.h"
-#include "platform/dos.h"
-#include "platform/whole_file.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/whole_file.h"
+#include "platform/os/command_line.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "prefixdb/search_file_check.h"

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "platform/command_line.h"
+#include "platform/os/command_line.h"
 #include "tools/country_file.h"
 #include "tools/tool_io.h"
 

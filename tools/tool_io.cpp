@@ -9,9 +9,9 @@
 #include <ostream>
 #include <unordered_map>
 
-#include "platform/dos.h"
-#include "platform/runerror.h"
-#include "platform/whole_file.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/whole_file.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "tools/prefix_tool.h"

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/whole_file.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/whole_file.h"
+#include "platform/os/cp437.h"
 #include "tools/country_file.h"
 #include "tools/list_pair.h"
 #include "tools/list_writer.h"

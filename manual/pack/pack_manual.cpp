@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "manual/chapters.h"
-#include "platform/cp437.h"
+#include "platform/os/cp437.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "common/errorreport.h"
 #include "common/startup.h"
 #include "fixture.h"
-#include "platform/dos_testing.h"
-#include "platform/headless.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/machine/headless.h"
 
 using namespace common;
 using platform::AttrAt;

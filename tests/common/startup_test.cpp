@@ -5,8 +5,8 @@
 #include "common/ownpath.h"
 #include "common/startup.h"
 #include "fixture.h"
-#include "platform/dos_testing.h"
-#include "platform/headless.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/machine/headless.h"
 #include "toolkit/colours.h"
 
 using namespace common;

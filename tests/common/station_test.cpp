@@ -4,6 +4,7 @@
 
 #include "common/station.h"
 #include "fixture.h"
+#include "platform/os/settings.h"
 
 using namespace common;
 using testing_common::ScratchDir;

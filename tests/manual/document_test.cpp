@@ -12,7 +12,7 @@
 #include "manual/chapters.h"
 #include "manual/state.h"
 #include "manual_fixture.h"
-#include "platform/runerror.h"
+#include "platform/os/runerror.h"
 
 using manual_test::NumberedLines;
 using manual_test::Pad;

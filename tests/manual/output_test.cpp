@@ -16,8 +16,8 @@
 
 #include "headless_run.h"
 #include "manual_fixture.h"
-#include "platform/cp437.h"
-#include "platform/dos_testing.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/os/cp437.h"
 
 using manual_test::Pad;
 using manual_test::ReadFile;

@@ -13,9 +13,9 @@
 #include "manual/document.h"
 #include "manual/output.h"
 #include "manual_fixture.h"
-#include "platform/cp437.h"
-#include "platform/dos_testing.h"
-#include "platform/headless.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/machine/headless.h"
+#include "platform/os/cp437.h"
 
 namespace key = platform::key;
 using platform::ScriptStep;

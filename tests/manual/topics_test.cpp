@@ -17,7 +17,7 @@
 #include "manual/state.h"
 #include "manual/viewer_main.h"
 #include "manual_fixture.h"
-#include "platform/cp437.h"
+#include "platform/os/cp437.h"
 
 using manual_test::ReadFile;
 using manual_test::WriteFile;

@@ -8,7 +8,7 @@
 
 #include "headless_run.h"
 #include "manual_fixture.h"
-#include "platform/cp437.h"
+#include "platform/os/cp437.h"
 #include "toolkit/helpline.h"
 
 using manual_test::NumberedLines;

@@ -11,9 +11,9 @@
 #include <random>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/dos_testing.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/os/runerror.h"
 #include "tests/support/crash.h"
 #include "tests/support/run_error.h"
 #include "tests/support/scratch_dir.h"

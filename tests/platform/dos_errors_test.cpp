@@ -11,10 +11,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/dos_testing.h"
-#include "platform/program.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/os/runerror.h"
+#include "platform/terminal/program.h"
 #include "tests/support/run_error.h"
 #include "tests/support/scratch_dir.h"
 

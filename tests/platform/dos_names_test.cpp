@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/os/runerror.h"
 #include "tests/support/scratch_dir.h"
 
 using namespace testsupport;

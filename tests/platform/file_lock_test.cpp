@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/dos.h"
-#include "platform/dos_testing.h"
-#include "platform/file_lock.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/os/file_lock.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/run_error.h"
 #include "tests/support/scratch_dir.h"

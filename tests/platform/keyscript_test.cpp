@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "platform/keyscript.h"
+#include "platform/machine/keyscript.h"
 
 using namespace platform;
 

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/os/settings.h"
 
 using namespace platform;
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/runerror.h"
+#include "platform/machine/headless.h"
+#include "platform/machine/machine.h"
+#include "platform/os/runerror.h"
 
 using namespace platform;
 

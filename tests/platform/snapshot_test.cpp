@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/dos.h"
-#include "platform/whole_file.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/whole_file.h"
 #include "tests/support/record_rewriter.h"
 #include "tests/support/run_error.h"
 #include "tests/support/scratch_dir.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/dos_testing.h"
-#include "platform/frontend.h"
-#include "platform/machine.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/machine/frontend.h"
+#include "platform/machine/machine.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/progress.h"
 #include "prefixdb/sort.h"
 #include "prefixdb/sort_testing.h"

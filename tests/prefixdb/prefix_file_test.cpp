@@ -2,7 +2,7 @@
 #include "prefixdb/prefix_file.h"
 
 #include "fixture.h"
-#include "platform/dos_testing.h"
+#include "platform/dos/dos_testing.h"
 
 using namespace prefixdb;
 using namespace prefixdb_test;

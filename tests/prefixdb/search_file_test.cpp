@@ -6,9 +6,9 @@
 #include <random>
 
 #include "fixture.h"
-#include "platform/dos.h"
-#include "platform/dos_testing.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/prefix_file.h"
 
 using namespace prefixdb;

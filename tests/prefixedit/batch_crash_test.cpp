@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/machine/headless.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/sort.h"
 #include "prefixdb/sort_testing.h"

@@ -13,9 +13,9 @@
 
 #include "common/errorreport.h"
 #include "common/state.h"
-#include "platform/dos.h"
-#include "platform/dos_testing.h"
-#include "platform/headless.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/machine/headless.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/sort.h"
 #include "prefixdb/sort_testing.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/headless.h"
+#include "platform/machine/machine.h"
+#include "platform/os/runerror.h"
 #include "prefixdb/search_file.h"
 #include "prefixedit/editor_state.h"
 #include "tests/prefixedit/fixture.h"

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "fixture.h"
-#include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/machine/headless.h"
+#include "platform/os/cp437.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/match_picker.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/machine/headless.h"
 #include "prefixdb/locator.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/distance_pass.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/machine/machine.h"
+#include "platform/os/runerror.h"
 #include "prefixedit/editor_state.h"
 #include "tests/prefixdb/fixture.h"
 #include "tests/support/reset.h"

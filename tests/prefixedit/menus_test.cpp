@@ -6,7 +6,7 @@
 #include "common/state.h"
 #include "common/station.h"
 #include "fixture.h"
-#include "platform/headless.h"
+#include "platform/machine/headless.h"
 #include "prefixedit/editor_main.h"
 
 using namespace prefixedit;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/machine/headless.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/distance_pass.h"
 #include "prefixedit/editor_state.h"

@@ -4,8 +4,8 @@
 #include <cerrno>
 
 #include "fixture.h"
-#include "platform/dos_testing.h"
-#include "platform/headless.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/machine/headless.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "prefixedit/create_searchfile.h"

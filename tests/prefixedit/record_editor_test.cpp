@@ -11,9 +11,9 @@
 
 #include "common/errorreport.h"
 #include "fixture.h"
-#include "platform/cp437.h"
-#include "platform/dos_testing.h"
-#include "platform/headless.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/machine/headless.h"
+#include "platform/os/cp437.h"
 #include "prefixdb/prefix_file.h"
 #include "prefixdb/search_file.h"
 #include "prefixedit/actions.h"

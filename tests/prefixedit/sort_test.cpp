@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "platform/machine/headless.h"
 #include "prefixdb/sort_testing.h"
 #include "prefixedit/actions.h"
 #include "prefixedit/progress.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/file_lock.h"
+#include "platform/os/file_lock.h"
 
 namespace testsupport {
 

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "platform/machine/headless.h"
+#include "platform/machine/machine.h"
 
 namespace testsupport {
 

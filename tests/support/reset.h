@@ -3,11 +3,11 @@
 #pragma once
 
 #include "common/state.h"
-#include "platform/dos.h"
-#include "platform/dos_testing.h"
-#include "platform/frontend.h"
-#include "platform/machine.h"
-#include "platform/runerror.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_testing.h"
+#include "platform/machine/frontend.h"
+#include "platform/machine/machine.h"
+#include "platform/os/runerror.h"
 #include "toolkit/line_editor.h"
 #include "toolkit/screen.h"
 

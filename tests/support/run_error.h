@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/runerror.h"
+#include "platform/os/runerror.h"
 
 namespace testsupport {
 

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/cp437.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
+#include "platform/os/cp437.h"
 
 namespace termtest {
 

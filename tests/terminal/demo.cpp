@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/frontend.h"
-#include "platform/keywords.h"
-#include "platform/machine.h"
-#include "platform/program.h"
+#include "platform/machine/frontend.h"
+#include "platform/machine/keywords.h"
+#include "platform/machine/machine.h"
+#include "platform/terminal/program.h"
 
 using namespace platform;
 

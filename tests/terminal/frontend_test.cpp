@@ -19,13 +19,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/cp437.h"
-#include "platform/frontend.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/program.h"
-#include "platform/runerror.h"
-#include "platform/terminal.h"
+#include "platform/machine/frontend.h"
+#include "platform/machine/headless.h"
+#include "platform/machine/machine.h"
+#include "platform/os/cp437.h"
+#include "platform/os/runerror.h"
+#include "platform/terminal/program.h"
+#include "platform/terminal/terminal.h"
 #include "tests/support/terminal_harness.h"
 
 using namespace platform;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/termkeys.h"
+#include "platform/terminal/termkeys.h"
 #include "tests/support/terminal_harness.h"
 
 using namespace platform;

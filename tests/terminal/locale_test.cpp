@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/frontend.h"
-#include "platform/machine.h"
-#include "platform/terminal.h"
+#include "platform/machine/frontend.h"
+#include "platform/machine/machine.h"
+#include "platform/terminal/terminal.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/terminal_harness.h"
 

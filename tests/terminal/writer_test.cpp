@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/cellwriter.h"
-#include "platform/cp437.h"
-#include "platform/frontend.h"
-#include "platform/machine.h"
+#include "platform/machine/frontend.h"
+#include "platform/machine/machine.h"
+#include "platform/os/cp437.h"
+#include "platform/terminal/cellwriter.h"
 #include "tests/support/terminal_harness.h"
 
 using namespace platform;

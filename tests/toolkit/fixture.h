@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "platform/machine/headless.h"
+#include "platform/machine/machine.h"
+#include "platform/os/cp437.h"
 #include "tests/support/picture.h"
 #include "toolkit/screen.h"
 

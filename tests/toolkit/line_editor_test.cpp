@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "platform/machine/headless.h"
+#include "platform/machine/machine.h"
 #include "toolkit/keyboard.h"
 #include "toolkit/keys.h"
 #include "toolkit/screen.h"

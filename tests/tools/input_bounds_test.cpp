@@ -18,8 +18,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/dos.h"
-#include "platform/dos_testing.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_testing.h"
 #include "tests/support/built_program.h"
 #include "tests/support/fixture.h"
 #include "tests/support/scratch_dir.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/file_lock.h"
+#include "platform/os/file_lock.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/prefix_tool.h"

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/dos.h"
-#include "platform/dos_testing.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_testing.h"
 #include "tests/support/record_image.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/prefix_tool.h"
