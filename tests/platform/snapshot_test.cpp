@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -51,6 +50,20 @@ struct Snapshots : ::testing::Test {
   }
 };
 
+// The record across the edge as a file opened in mode gives it when all
+// its records are read in order.
+std::string RecordAcrossReadInOrder(dos::Mode mode) {
+  dos::Open("list.dat", mode, 1, kRec);
+  char record[kRec];
+  std::string found;
+  for (int64_t r = 1; r <= 400; ++r) {
+    dos::GetRecord(1, r, record);
+    if (r == kAcross) found.assign(record, kRec);
+  }
+  dos::Close(1);
+  return found;
+}
+
 }  // namespace
 
 TEST_F(Snapshots, AReaderBesideARewrittenRecordSeesItWholeEveryTime) {
@@ -71,33 +84,12 @@ TEST_F(Snapshots, AReaderBesideARewrittenRecordSeesItWholeEveryTime) {
          return err == 0 ? bytes.substr(size_t(kAcrossOffset), kRec) : "error " + std::to_string(err);
        }},
       {"a file opened as a Snapshot, its records read in order", true,
-       [] {
-         dos::Open("list.dat", dos::Mode::Snapshot, 1, kRec);
-         char record[kRec];
-         std::string found;
-         for (int64_t r = 1; r <= 400; ++r) {
-           dos::GetRecord(1, r, record);
-           if (r == kAcross) found.assign(record, kRec);
-         }
-         dos::Close(1);
-         return found;
-       }},
+       [] { return RecordAcrossReadInOrder(dos::Mode::Snapshot); }},
       // The peers: the file layer's page cache, which loads the pages of
       // the record at two moments, and the plain buffered read the readers made before, which
       // the kernel lets a write overtake page by page. Counted, not held
       // to anything.
-      {"a file opened as BinaryRead (a peer)", false,
-       [] {
-         dos::Open("list.dat", dos::Mode::BinaryRead, 1, kRec);
-         char record[kRec];
-         std::string found;
-         for (int64_t r = 1; r <= 400; ++r) {
-           dos::GetRecord(1, r, record);
-           if (r == kAcross) found.assign(record, kRec);
-         }
-         dos::Close(1);
-         return found;
-       }},
+      {"a file opened as BinaryRead (a peer)", false, [] { return RecordAcrossReadInOrder(dos::Mode::BinaryRead); }},
       {"a plain read (a peer)", false,
        [] {
          const int fd = ::open("list.dat", O_RDONLY | O_CLOEXEC);
@@ -109,28 +101,13 @@ TEST_F(Snapshots, AReaderBesideARewrittenRecordSeesItWholeEveryTime) {
   };
   constexpr int kReads = 3000;
   for (const auto& r : readers) {
-    int a = 0, b = 0, mixed = 0, reads = 0;
-    std::string example;
-    // On a busy machine the writer can sit out a whole round of reads: read
-    // on until both values have turned up (or 30 s have passed).
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (; reads < kReads || ((a == 0 || b == 0) && std::chrono::steady_clock::now() < giveUp); ++reads) {
-      const std::string record = r.read();
-      if (record == kA) {
-        ++a;
-      } else if (record == kB) {
-        ++b;
-      } else {
-        ++mixed;
-        example = record;
-      }
-    }
-    std::printf("[ reads ] %s: %d reads, %d a, %d b, %d mixed\n", r.reader, reads, a, b, mixed);
+    const ReadTally t = TallyReads(r.read, kA, kB, kReads);
+    std::printf("[ reads ] %s: %d reads, %d a, %d b, %d mixed\n", r.reader, t.reads, t.a, t.b, t.mixed);
     if (!r.snapshot) continue;
-    EXPECT_EQ(mixed, 0) << r.reader << ", for example " << example;
+    EXPECT_EQ(t.mixed, 0) << r.reader << ", for example " << t.example;
     // Both values seen: the reads did race the writer.
-    EXPECT_GT(a, 0) << r.reader;
-    EXPECT_GT(b, 0) << r.reader;
+    EXPECT_GT(t.a, 0) << r.reader;
+    EXPECT_GT(t.b, 0) << r.reader;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -61,5 +62,33 @@ class RecordRewriter {
   }
   pid_t pid_ = -1;
 };
+
+// What a reader reported beside a RecordRewriter: how often each of the two
+// values and how often anything else (one such kept as an example).
+struct ReadTally {
+  int reads = 0, a = 0, b = 0, mixed = 0;
+  std::string example;
+};
+
+// Calls read at least `reads` times, and on until both a and b have turned
+// up (30 s at most): on a busy machine the writer can sit out a whole
+// round of reads.
+inline ReadTally TallyReads(const std::function<std::string()>& read, const std::string& a, const std::string& b,
+                            int reads) {
+  ReadTally t;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (; t.reads < reads || ((t.a == 0 || t.b == 0) && std::chrono::steady_clock::now() < giveUp); ++t.reads) {
+    const std::string got = read();
+    if (got == a) {
+      ++t.a;
+    } else if (got == b) {
+      ++t.b;
+    } else {
+      ++t.mixed;
+      t.example = got;
+    }
+  }
+  return t;
+}
 
 }  // namespace testsupport

@@ -3,7 +3,6 @@
 // read the list as one moment held it, never a record half saved.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -78,25 +77,10 @@ TEST(ReadersBesideASave, EveryRecordTheyReportIsTheOldOrTheNewOne) {
     const std::string b = r.read();
     ASSERT_NE(a, b) << r.reader;
     RecordRewriter writer("meridan.prf", kAcrossOffset, kA, kB);
-    int seenA = 0, seenB = 0, mixed = 0, reads = 0;
-    std::string example;
-    // On a busy machine the writer can sit out a whole round of reads: read
-    // on until both have turned up (or 30 s have passed).
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (; reads < r.reads || ((seenA == 0 || seenB == 0) && std::chrono::steady_clock::now() < giveUp); ++reads) {
-      const std::string got = r.read();
-      if (got == a) {
-        ++seenA;
-      } else if (got == b) {
-        ++seenB;
-      } else {
-        ++mixed;
-        example = got;
-      }
-    }
-    std::printf("[ reads ] %s: %d reads, %d old, %d new, %d mixed\n", r.reader, reads, seenA, seenB, mixed);
-    EXPECT_EQ(mixed, 0) << r.reader << " reported " << example << "\nnot " << a << "\nnor " << b;
-    EXPECT_GT(seenA, 0) << r.reader;
-    EXPECT_GT(seenB, 0) << r.reader;
+    const ReadTally t = TallyReads(r.read, a, b, r.reads);
+    std::printf("[ reads ] %s: %d reads, %d old, %d new, %d mixed\n", r.reader, t.reads, t.a, t.b, t.mixed);
+    EXPECT_EQ(t.mixed, 0) << r.reader << " reported " << t.example << "\nnot " << a << "\nnor " << b;
+    EXPECT_GT(t.a, 0) << r.reader;
+    EXPECT_GT(t.b, 0) << r.reader;
   }
 }
