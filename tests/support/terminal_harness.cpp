@@ -19,6 +19,21 @@
 #include "platform/os/cp437.h"
 
 namespace termtest {
+namespace {
+
+// Writes all of bytes to the terminal's master side; stops quietly where
+// the other side has gone.
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    done += size_t(w);
+  }
+}
+
+}  // namespace
 
 Emulator::Emulator(int rows, int cols) : rows_(rows), cols_(cols) {
   vt_ = vterm_new(rows, cols);
@@ -116,15 +131,7 @@ void Pty::Resize(int rows, int cols) {
   ::ioctl(master_, TIOCSWINSZ, &ws);
 }
 
-void Pty::Send(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::write(master_, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    done += size_t(w);
-  }
-}
+void Pty::Send(const std::string& bytes) { WriteAll(master_, bytes); }
 
 std::string Pty::Drain(int quietMs) {
   std::string out;
@@ -205,15 +212,7 @@ void ProgramOnPty::Settle(int quietMs) {
   }
 }
 
-void ProgramOnPty::Send(const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::write(master_, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    done += size_t(w);
-  }
-}
+void ProgramOnPty::Send(const std::string& bytes) { WriteAll(master_, bytes); }
 
 void ProgramOnPty::Resize(int rows, int cols) {
   winsize ws{};
