@@ -17,7 +17,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/internal/dos_devices.h"
@@ -28,6 +27,7 @@
 #include "platform/os/process.h"
 #include "platform/os/runerror.h"
 #include "platform/os/settings.h"
+#include "platform/os/steady_clock.h"
 #include "platform/os/uncut.h"
 
 namespace dos {
@@ -93,11 +93,11 @@ namespace {
 // port it is waited for at most the device time-out, then it is off line
 // (error 24), instead of the program hanging in the open.
 int OpenTimed(const std::string& path, int flags) {
-  const auto deadline = std::chrono::steady_clock::now() + devices::TimeOut();
+  const auto deadline = platform::SteadyClock::now() + devices::TimeOut();
   for (;;) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     if (fd >= 0 || (errno != ENXIO && errno != EINTR)) return fd;
-    if (std::chrono::steady_clock::now() >= deadline) platform::RaiseError(24);
+    if (platform::SteadyClock::now() >= deadline) platform::RaiseError(24);
     ::usleep(20000);
   }
 }

@@ -19,6 +19,7 @@
 #include "platform/dos/internal/dos_internal.h"
 #include "platform/os/process.h"
 #include "platform/os/runerror.h"
+#include "platform/os/steady_clock.h"
 
 namespace dos::internal {
 namespace {
@@ -152,7 +153,7 @@ void WriteOut(OpenFile& f) {
   // A FIFO whose reader went away is an I/O error, not the end of the program.
   std::optional<platform::SigpipeHeld> held;
   if (f.timed) held.emplace();
-  const auto deadline = std::chrono::steady_clock::now() + devices::TimeOut();
+  const auto deadline = platform::SteadyClock::now() + devices::TimeOut();
   if (!StillNamed(f)) platform::RaiseError(53);
   size_t done = 0;
   while (done < f.out.size()) {
@@ -162,7 +163,7 @@ void WriteOut(OpenFile& f) {
     if (w < 0 && f.timed && errno == EAGAIN) {
       // A device that takes nothing within the time-out is off line.
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - platform::SteadyClock::now());
       if (left.count() > 0) {
         pollfd p{f.fd, POLLOUT, 0};
         ::poll(&p, 1, int(std::min<long>(left.count(), 1000)));

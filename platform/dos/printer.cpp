@@ -27,12 +27,13 @@
 #include "platform/os/process.h"
 #include "platform/os/runerror.h"
 #include "platform/os/settings.h"
+#include "platform/os/steady_clock.h"
 
 namespace dos {
 namespace {
 
 using namespace devices;
-using Clock = std::chrono::steady_clock;
+using Clock = platform::SteadyClock;
 
 constexpr uint8_t kReady = kSelected | kNotBusy;   // 90h
 constexpr uint8_t kFailed = kSelected | kIoError;  // 18h

@@ -12,6 +12,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/os/runerror.h"
+#include "platform/os/steady_clock.h"
 
 namespace dos {
 namespace {
@@ -81,7 +82,7 @@ int ReadSnapshot(int fd, size_t limit, std::string& bytes, struct stat* state) {
   // that agree, the read begun only after a seek for data (which takes
   // that lock on ext4 and tmpfs) let a write under way end, were written
   // by no write in between.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto giveUp = platform::SteadyClock::now() + std::chrono::seconds(2);
   for (;;) {
     struct stat before, after;
     if (::fstat(fd, &before) != 0) return errno;
@@ -110,7 +111,7 @@ int ReadSnapshot(int fd, size_t limit, std::string& bytes, struct stat* state) {
       if (state) *state = after;
       return 0;
     }
-    if (std::chrono::steady_clock::now() >= giveUp) return EAGAIN;
+    if (platform::SteadyClock::now() >= giveUp) return EAGAIN;
   }
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "platform/machine/machine.h"
+#include "platform/os/steady_clock.h"
 
 // From ncurses' term.h, whose macros (lines, columns ...) would clash with our names.
 extern "C" int tputs(const char* str, int affcnt, int (*putc)(int));
@@ -30,7 +31,7 @@ extern "C" int tputs(const char* str, int affcnt, int (*putc)(int));
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SteadyClock;
 
 // What a signal handler needs to give the terminal back without help from
 // anything that is not async-signal-safe: prepared bytes and modes.
