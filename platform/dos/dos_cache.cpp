@@ -49,8 +49,8 @@ uint32_t SectorsWithin(size_t lo, size_t hi) {
 
 // The cached page `number` of f, or nullptr.
 Page* CachedPage(OpenFile& f, int64_t number) {
-  auto it = f.slotOf.find(number);
-  return it == f.slotOf.end() ? nullptr : &f.pages[it->second];
+  const size_t* slot = f.slotOf.Find(number);
+  return slot ? &f.pages[*slot] : nullptr;
 }
 
 // Two pages whose changed spans meet at their common edge: a record may
@@ -204,10 +204,10 @@ size_t Fetch(OpenFile& f, int64_t number, size_t keep = SIZE_MAX) {
     f.pages[f.lastSlot].referenced = true;
     return f.lastSlot;
   }
-  if (auto it = f.slotOf.find(number); it != f.slotOf.end()) {
-    f.lastSlot = it->second;
-    f.pages[it->second].referenced = true;
-    return it->second;
+  if (const size_t* found = f.slotOf.Find(number)) {
+    f.lastSlot = *found;
+    f.pages[*found].referenced = true;
+    return *found;
   }
   size_t slot;
   if (f.pages.size() < kCachePages) {
@@ -233,7 +233,7 @@ size_t Fetch(OpenFile& f, int64_t number, size_t keep = SIZE_MAX) {
     }
     Page& victim = f.pages[slot];
     WriteRun(f, victim);  // on failure the victim stays, changes and all
-    if (victim.number >= 0) f.slotOf.erase(victim.number);
+    if (victim.number >= 0) f.slotOf.Erase(victim.number);
     victim.number = -1;
   }
   Page& p = f.pages[slot];
@@ -241,7 +241,7 @@ size_t Fetch(OpenFile& f, int64_t number, size_t keep = SIZE_MAX) {
   p.referenced = true;
   p.valid = 0;
   p.dirtyLo = p.dirtyHi = 0;
-  f.slotOf[number] = slot;
+  f.slotOf.Set(number, slot);
   f.lastSlot = slot;
   return slot;
 }
@@ -310,7 +310,7 @@ bool ReadUncached(OpenFile& f, int64_t offset, char* buf, size_t len) {
   const int64_t last = (offset + int64_t(len) - 1) / int64_t(kCachePageSize);
   if (first == f.uncachedPage || last == f.uncachedPage) return false;
   for (int64_t number = first; number <= last; ++number)
-    if (f.slotOf.count(number) != 0) return false;
+    if (f.slotOf.Find(number) != nullptr) return false;
   f.uncachedPage = last;
   size_t onDisk = size_t(std::clamp<int64_t>(f.diskLength - offset, 0, int64_t(len)));
   size_t got = 0;
@@ -424,7 +424,7 @@ void FlushOthers(const OpenFile* self, dev_t device, ino_t inode) {
     if (slot->device != device || slot->inode != inode) continue;
     Flush(*slot);
     slot->pages.clear();
-    slot->slotOf.clear();
+    slot->slotOf.Clear();
     slot->hand = 0;
   }
 }

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/os/cp437.h"
 
+#include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -23,14 +25,18 @@ constexpr char32_t kHigh[128] = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
-const std::unordered_map<char32_t, uint8_t>& Reverse() {
-  static const std::unordered_map<char32_t, uint8_t> map = [] {
-    std::unordered_map<char32_t, uint8_t> m;
-    for (int c = 255; c >= 1; --c) m[Cp437ToUnicode(uint8_t(c))] = uint8_t(c);
-    m[U' '] = 0x20;
-    return m;
+// Unicode -> code, sorted by character; of two codes showing the same
+// character the lower one comes first, and is the one found.
+using ReverseEntry = std::pair<char32_t, uint8_t>;
+const std::vector<ReverseEntry>& Reverse() {
+  static const std::vector<ReverseEntry> table = [] {
+    std::vector<ReverseEntry> t;
+    for (int c = 1; c <= 255; ++c) t.emplace_back(Cp437ToUnicode(uint8_t(c)), uint8_t(c));
+    t.emplace_back(U' ', 0x20);
+    std::sort(t.begin(), t.end());
+    return t;
   }();
-  return map;
+  return table;
 }
 
 }  // namespace
@@ -43,8 +49,9 @@ char32_t Cp437ToUnicode(uint8_t code) {
 }
 
 int UnicodeToCp437(char32_t ch) {
-  auto it = Reverse().find(ch);
-  return it == Reverse().end() ? -1 : it->second;
+  const auto& table = Reverse();
+  auto it = std::lower_bound(table.begin(), table.end(), ReverseEntry(ch, 0));
+  return it == table.end() || it->first != ch ? -1 : it->second;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {

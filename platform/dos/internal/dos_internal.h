@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/internal/page_index.h"
 #include "platform/os/uncut.h"
 
 namespace dos::internal {
@@ -50,8 +50,8 @@ struct OpenFile {
   int64_t diskLength = 0;  // what the disk holds
   // Random, binary and input files: the page cache.
   std::vector<Page> pages;
-  std::unordered_map<int64_t, size_t> slotOf;  // page number -> index in pages
-  size_t hand = 0;                             // the clock's next candidate
+  PageIndex slotOf;  // page number -> index in pages
+  size_t hand = 0;   // the clock's next candidate
   size_t lastSlot = 0;
   int64_t nextOffset = 0;     // where work in file order goes on
   int64_t uncachedPage = -1;  // the page of the last read that took none
