@@ -8,31 +8,38 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Lock {
   int fd;
   pid_t owner;  // a child made by fork inherits the table, not the locks
 };
 
-// The locks this process holds, by absolute path.
-std::map<std::string, Lock>& Held() {
-  static std::map<std::string, Lock> held;
+// The locks this process holds, by absolute path: a few at most.
+using HeldLocks = std::vector<std::pair<std::string, Lock>>;
+HeldLocks& Held() {
+  static HeldLocks held;
   return held;
+}
+
+HeldLocks::iterator Entry(const std::string& where) {
+  HeldLocks& held = Held();
+  for (auto it = held.begin(); it != held.end(); ++it)
+    if (it->first == where) return it;
+  return held.end();
 }
 
 // The entry of a lock this process holds; one inherited from the parent is
 // forgotten (its descriptor closed, which leaves the parent's lock alone).
 Lock* Own(const std::string& where) {
-  auto it = Held().find(where);
+  auto it = Entry(where);
   if (it == Held().end()) return nullptr;
   if (it->second.owner == ::getpid()) return &it->second;
   ::close(it->second.fd);
@@ -40,10 +47,31 @@ Lock* Own(const std::string& where) {
   return nullptr;
 }
 
+// The path from the root, "." and ".." worked out in its text: one name
+// for each lock file, however the caller wrote it.
 std::string Absolute(const std::string& path) {
-  std::error_code ec;
-  fs::path p = fs::absolute(path, ec);
-  return ec ? path : p.lexically_normal().string();
+  std::string full = path;
+  if (path.empty() || path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+    full = std::string(cwd) + "/" + path;
+  }
+  std::vector<std::string_view> names;
+  std::string_view rest(full);
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view name = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(name);
+  }
+  std::string out;
+  for (std::string_view name : names) (out += '/') += name;
+  return out.empty() ? "/" : out;
 }
 
 bool SameFile(int fd, const std::string& path) {
@@ -120,7 +148,7 @@ LockResult TakeLock(const std::string& path, std::string_view program, bool wait
       continue;
     }
     WriteNote(fd, program);
-    Held()[where] = Lock{fd, ::getpid()};
+    Held().emplace_back(where, Lock{fd, ::getpid()});
     return LockResult::Taken;
   }
 }
@@ -133,16 +161,17 @@ void DropLock(const std::string& path) {
   // name gone and makes a fresh one.
   if (SameFile(lock->fd, where)) ::unlink(where.c_str());
   ::close(lock->fd);
-  Held().erase(where);
+  Held().erase(Entry(where));
 }
 
 bool HoldsLock(const std::string& path) { return Own(Absolute(path)) != nullptr; }
 
 std::string ListLockPath(const std::string& listPath) {
-  fs::path p(listPath);
-  std::string name = p.filename().string();
+  const size_t slash = listPath.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = listPath.substr(start);
   for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return (p.parent_path() / (name + ".lock")).string();
+  return listPath.substr(0, start) + name + ".lock";
 }
 
 std::string LauncherLockPath() { return "meridan-launcher.lock"; }

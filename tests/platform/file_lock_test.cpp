@@ -48,6 +48,20 @@ TEST(ListLockPath, EveryProgramFindsOneLockWhateverCaseItWritesTheNameIn) {
   for (const auto& c : cases) EXPECT_EQ(platform::ListLockPath(c.list), c.lock) << c.list;
 }
 
+TEST_F(FileLocks, OneLockHoweverItsPathIsWritten) {
+  fs::create_directory("sub");
+  ASSERT_EQ(platform::TakeLock(kLock, "test"), platform::LockResult::Taken);
+  const std::string here = fs::current_path().string();
+  for (const std::string& same :
+       {"./" + kLock, "sub/../" + kLock, "sub//..//./" + kLock, here + "/" + kLock, here + "/sub/../" + kLock})
+    EXPECT_TRUE(platform::HoldsLock(same)) << same;
+  EXPECT_FALSE(platform::HoldsLock("sub/" + kLock));
+  // Let go under another spelling: gone, and the file with it.
+  platform::DropLock("sub/../" + kLock);
+  EXPECT_FALSE(platform::HoldsLock(kLock));
+  EXPECT_FALSE(fs::exists(kLock));
+}
+
 TEST_F(FileLocks, AnotherProcessIsToldWhoHoldsTheLock) {
   OtherHolder editor(kLock, "MRDN_E02");
   ASSERT_TRUE(editor.taken());
