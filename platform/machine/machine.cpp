@@ -5,14 +5,16 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/machine/frontend.h"
+#include "platform/os/plain_file.h"
 #include "platform/os/settings.h"
 
 namespace platform {
@@ -314,12 +316,16 @@ void SetOwnPath(const std::string& dosPath) { WriteEnvironment(dosPath); }
 int64_t FreeMemory() {
   std::string set = Setting("FREEMEM");
   if (!set.empty()) return std::strtoll(set.c_str(), nullptr, 10);
-  std::ifstream in("/proc/meminfo");
-  std::string key;
-  int64_t kb = 0;
-  while (in >> key >> kb) {
-    if (key == "MemAvailable:") return kb * 1024;
-    in.ignore(256, '\n');
+  std::string info;
+  if (ReadPlainFile("/proc/meminfo", 65536, info)) {
+    // A line "MemAvailable:   1234567 kB".
+    constexpr std::string_view kKey = "MemAvailable:";
+    for (size_t at = 0; at < info.size();) {
+      const size_t end = std::min(info.find('\n', at), info.size());
+      if (std::string_view(info).substr(at, end - at).starts_with(kKey))
+        return std::strtoll(info.c_str() + at + kKey.size(), nullptr, 10) * 1024;
+      at = end + 1;
+    }
   }
   return 64 * 1024 * 1024;
 }
@@ -332,16 +338,14 @@ constexpr size_t kImageHead = sizeof kImageMagic + 7;
 }  // namespace
 
 bool LoadScreenImage(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  char magic[sizeof kImageMagic];
-  uint8_t head[kImageHead - sizeof kImageMagic];
-  if (!in.read(magic, sizeof magic) || std::memcmp(magic, kImageMagic, sizeof magic) != 0) return false;
-  if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
+  std::string image;
+  if (!ReadPlainFile(path, kImageHead + 255 * 255 * 2, image) || image.size() < kImageHead) return false;
+  if (std::memcmp(image.data(), kImageMagic, sizeof kImageMagic) != 0) return false;
+  const auto* head = reinterpret_cast<const uint8_t*>(image.data() + sizeof kImageMagic);
   if (head[0] != ScreenColumns() || head[1] != ScreenRows()) return false;
-  std::vector<char> cells(static_cast<size_t>(head[0]) * head[1] * 2);
-  if (!in.read(cells.data(), std::streamsize(cells.size()))) return false;
-  std::memcpy(Cell(0, 0), cells.data(), cells.size());
+  const size_t cells = static_cast<size_t>(head[0]) * head[1] * 2;
+  if (image.size() < kImageHead + cells) return false;
+  std::memcpy(Cell(0, 0), image.data() + kImageHead, cells);
   PokeW(kBiosDataSeg, bda::kCursorPos, uint16_t((head[2] << 8) | head[3]));
   PokeW(kBiosDataSeg, bda::kCursorShape, uint16_t(head[4] | (head[5] << 8)));
   g_blink = head[6] != 0;

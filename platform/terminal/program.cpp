@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "platform/dos/dos.h"
@@ -17,6 +16,7 @@
 #include "platform/machine/headless.h"
 #include "platform/machine/keyscript.h"
 #include "platform/machine/machine.h"
+#include "platform/os/plain_file.h"
 #include "platform/os/process.h"
 #include "platform/os/runerror.h"
 #include "platform/os/settings.h"
@@ -60,16 +60,12 @@ int RunOnHeadless(const std::function<int()>& programMain) {
   dos::CloseAll();
   ReleaseEndSignals();
   std::string pagePath = Setting("PAGE");
-  if (!pagePath.empty()) {
-    std::ofstream out(pagePath, std::ios::binary | std::ios::trunc);
-    out << ScreenText();
-  }
+  if (!pagePath.empty()) WritePlainFile(pagePath, ScreenText());
   std::string svgPath = Setting("PAGE_SVG");
   if (!svgPath.empty()) {
-    std::ofstream out(svgPath, std::ios::binary | std::ios::trunc);
     // NO_COLOR: the page as a terminal without colours shows it.
     const char* noColour = std::getenv("NO_COLOR");
-    out << PageSvg(noColour != nullptr && *noColour != 0);
+    WritePlainFile(svgPath, PageSvg(noColour != nullptr && *noColour != 0));
   }
   return code < 0 ? 0 : code;  // the script ran out: as if the keyboard went away
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/machine/machine.h"
@@ -56,5 +57,14 @@ TEST(FreeMemory, SettingGivesTheFigure) {
   ::setenv("MERIDAN_FREEMEM", "0", 1);
   EXPECT_EQ(FreeMemory(), 0);
   ::unsetenv("MERIDAN_FREEMEM");
-  EXPECT_GT(FreeMemory(), 100000);  // the machine's own figure
+  // The machine's own figure: what the system calls available.
+  long long kb = 0;
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) break;
+    std::fclose(f);
+  }
+  ASSERT_GT(kb, 0);
+  EXPECT_NEAR(double(FreeMemory()), double(kb) * 1024, double(kb) * 1024 / 4);
 }
