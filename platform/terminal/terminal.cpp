@@ -184,7 +184,46 @@ long MsSince(Clock::time_point t) {
   return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
 }
 
+// ncurses keeps pictures of the screen, windows the size of the terminal
+// cleared at its start, but here it only reads keys: the screen is ours
+// (CellWriter). Its LINES and COLUMNS, which override the terminal's size,
+// make them one cell while it starts (allocating and clearing them was a
+// quarter of the viewer's start-up); the caller's own values, or their
+// absence, come back after. Where ncurses takes the terminal it sets the
+// scrolling region to its one line: kFullRegion follows.
+class OneCellForCurses {
+ public:
+  OneCellForCurses() {
+    for (Saved& s : saved_) {
+      const char* value = std::getenv(s.name);
+      s.set = value != nullptr;
+      if (s.set) s.value = value;
+      ::setenv(s.name, "1", 1);
+    }
+  }
+  ~OneCellForCurses() {
+    for (const Saved& s : saved_) {
+      if (s.set) {
+        ::setenv(s.name, s.value.c_str(), 1);
+      } else {
+        ::unsetenv(s.name);
+      }
+    }
+  }
+  OneCellForCurses(const OneCellForCurses&) = delete;
+  OneCellForCurses& operator=(const OneCellForCurses&) = delete;
+
+ private:
+  struct Saved {
+    const char* name;
+    bool set = false;
+    std::string value;
+  };
+  Saved saved_[2] = {{"LINES"}, {"COLUMNS"}};
+};
+
 constexpr const char* kAutoWrapOff = "\x1b[?7l";
+constexpr const char* kFullRegion = "\x1b[r";
 // The keypad mode of terminfo's keypad-transmit string also turns the
 // numeric keypad into function keys; the PC's keypad types digits (with Num
 // Lock), so it goes back to numeric while the cursor keys stay in theirs.
@@ -256,7 +295,10 @@ bool TerminalFrontEnd::StartCurses(const termios& shell) {
   const char* term = options_.termName.empty() ? nullptr : options_.termName.c_str();
   const char* t = term ? term : std::getenv("TERM");
   std::string name = t ? t : "";
-  screen_ = newterm(term, out, in);
+  {
+    OneCellForCurses oneCell;
+    screen_ = newterm(term, out, in);
+  }
   if (!screen_) {
     std::fclose(in);
     std::fclose(out);
@@ -307,7 +349,7 @@ void TerminalFrontEnd::PrepareGiveBack() {
   if (cnorm.empty()) cnorm = "\x1b[?25h";
   CopyBytes(g_sig.restore, g_sig.restoreLen, sizeof g_sig.restore, kOurRestore + cnorm + Cap("rmkx") + LeaveScreen());
   CopyBytes(g_sig.retake, g_sig.retakeLen, sizeof g_sig.retake,
-            Cap("smcup") + Cap("smkx") + kNumericKeypad + kAutoWrapOff + kMouseOff);
+            Cap("smcup") + Cap("smkx") + kNumericKeypad + kAutoWrapOff + kMouseOff + kFullRegion);
 }
 
 bool TerminalFrontEnd::TakeOver() {
@@ -337,7 +379,7 @@ bool TerminalFrontEnd::TakeOver() {
   CheckSize();
   writer_.Reset(ReadCaps(), rows_, cols_);
   // The bottom-right cell must not scroll the screen.
-  writer_.AppendRaw(std::string(kNumericKeypad) + kAutoWrapOff + kMouseOff);
+  writer_.AppendRaw(std::string(kNumericKeypad) + kAutoWrapOff + kMouseOff + kFullRegion);
   return true;
 }
 

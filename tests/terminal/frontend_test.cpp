@@ -118,6 +118,29 @@ TEST(TerminalFrontEnd, GivesTheTerminalBackAsItWas) {
   EXPECT_EQ(t.emu.Char(1, 4), U'x');
 }
 
+// ncurses starts believing LINES and COLUMNS of one cell (its screen
+// pictures are not ours to need); the caller's own settings stay as they
+// were, and the terminal scrolls as a whole again.
+TEST(TerminalFrontEnd, TakingTheTerminalLeavesLinesAndColumnsAsTheyWere) {
+  ::setenv("LINES", "40", 1);
+  ::unsetenv("COLUMNS");
+  ResetMachine();
+  {
+    OnPty t;
+    Text(24, 0, "bottom row", 0x07);
+    t.fe.Show();
+    t.Update();
+    ASSERT_NE(std::getenv("LINES"), nullptr);
+    EXPECT_STREQ(std::getenv("LINES"), "40");
+    EXPECT_EQ(std::getenv("COLUMNS"), nullptr);
+    EXPECT_EQ(t.emu.RowText(24).substr(0, 10), "bottom row");
+    // A line feed on the last row moves every row up: no region of one line is left.
+    t.emu.Feed("\x1b[25;1H\n");
+    EXPECT_EQ(t.emu.RowText(23).substr(0, 10), "bottom row");
+  }
+  ::unsetenv("LINES");
+}
+
 TEST(TerminalFrontEnd, KeysGoIntoTheBiosBufferInOrderAndNoneIsLost) {
   ResetMachine();
   OnPty t;
@@ -616,6 +639,13 @@ TEST(TerminalFrontEnd, LeavingClearsTheScreenOfATerminalWithoutAlternateScreen) 
     fe.Restore();
     emu.Feed(pty.Drain(20));
     EXPECT_EQ(emu.RowText(24).find("help line"), std::string::npos);
+    // The shell goes on from the top of the cleared screen.
+    int r, c;
+    emu.Cursor(r, c);
+    if (std::string(term) != "xterm-256color") {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(c, 0);
+    }
   }
 }
 
