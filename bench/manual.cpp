@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   {
     std::ofstream t(dir + "/manual.txt", std::ios::binary);
     for (int i = 1; i <= manual::LineCount(); ++i) {
-      const std::string& l = manual::Line(i);
+      const std::string l(manual::Line(i));
       t << platform::Cp437ToUtf8(manual::IsHeading(l) ? manual::HeadingForm(l) : l) << "\n";
     }
   }

@@ -28,14 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (n < 0 || v.lines.size() != size_t(n) + 2 || !v.lines[0].empty()) __builtin_trap();
   if (v.lines[size_t(n) + 1].compare(0, 7, "<einde>") != 0) __builtin_trap();
   for (int i = 1; i <= n; ++i) {
-    const std::string& line = manual::Line(i);
-    if (line.size() > size || line.find('\r') != std::string::npos) __builtin_trap();
+    const std::string_view line = manual::Line(i);
+    if (line.size() > size || line.find('\r') != std::string_view::npos) __builtin_trap();
     if (manual::IsHeading(line) && manual::HeadingForm(line).size() != line.size()) __builtin_trap();
   }
   manual::ForEachChapterKey([&](std::string_view key) {
     int at = manual::FindChapter(std::string(key));
     if (at < 0 || at > n) __builtin_trap();
-    if (at > 0 && manual::Line(at).find(key) == std::string::npos) __builtin_trap();
+    if (at > 0 && manual::Line(at).find(key) == std::string_view::npos) __builtin_trap();
   });
   return 0;
 }

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kEndMarker = "<einde>";
 constexpr char kCr = 13, kLf = 10, kEndOfText = 26;
 
-bool IsEndMarker(const std::string& value) { return value.compare(0, kEndMarker.size(), kEndMarker) == 0; }
+bool IsEndMarker(std::string_view value) { return value.substr(0, kEndMarker.size()) == kEndMarker; }
 
 // The line count is a 16-bit integer: a 32768th manual line overflows
 // (error 6). The counting pass counts the end marker as well.
@@ -26,17 +26,19 @@ void CountLine(int& n) {
 
 void CreateLineTable(int n) {
   try {
-    Viewer().lines.assign(size_t(n) + 1, std::string());
+    Viewer().lines.assign(size_t(n) + 1, std::string_view());
+    Viewer().lineText.clear();
   } catch (const std::bad_alloc&) {
     platform::RaiseError(7);
   }
 }
 
 void StoreLine(int n, std::string&& value) {
-  auto& lines = Viewer().lines;
+  ViewerState& v = Viewer();
   try {
-    if (size_t(n) >= lines.size()) lines.resize(size_t(n) + 1);
-    lines[size_t(n)] = std::move(value);
+    if (size_t(n) >= v.lines.size()) v.lines.resize(size_t(n) + 1);
+    v.lineText.push_back(std::move(value));  // a deque: the lines before stay where they are
+    v.lines[size_t(n)] = v.lineText.back();
   } catch (const std::bad_alloc&) {
     platform::RaiseError(7);
   }
@@ -108,7 +110,7 @@ bool LoadWholeStore() {
   }
   const int n = int(items.size());
   RT(CreateLineTable(n));
-  for (int i = 1; i <= n; ++i) StoreLine(i, std::string(items[size_t(i - 1)]));
+  for (int i = 1; i <= n; ++i) v.lines[size_t(i)] = items[size_t(i - 1)];
   v.readPos = p;
   v.lineCount = int16_t(n - 1);
   return true;
@@ -144,16 +146,16 @@ void LoadManual() {
 int FindChapter(const std::string& key) {
   const ViewerState& v = Viewer();
   for (int i = 1; i <= v.lineCount; ++i)
-    if (v.lines[size_t(i)].find(key) != std::string::npos) return i;
+    if (v.lines[size_t(i)].find(key) != std::string_view::npos) return i;
   return 0;
 }
 
-bool IsHeading(const std::string& line) { return line.size() >= 5 && line[0] == '<' && line[4] == '>'; }
+bool IsHeading(std::string_view line) { return line.size() >= 5 && line[0] == '<' && line[4] == '>'; }
 
-std::string HeadingForm(const std::string& line) { return line.substr(5) + "     "; }
+std::string HeadingForm(std::string_view line) { return std::string(line.substr(5)) + "     "; }
 
 int LineCount() { return Viewer().lineCount; }
 
-const std::string& Line(int i) { return Viewer().lines[size_t(i)]; }
+std::string_view Line(int i) { return Viewer().lines[size_t(i)]; }
 
 }  // namespace manual

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace manual {
 
@@ -30,12 +31,12 @@ void ReadStoredLine(std::string& value);
 int FindChapter(const std::string& key);
 
 // Character 1 is "<" and character 5 is ">".
-bool IsHeading(const std::string& line);
+bool IsHeading(std::string_view line);
 // The title (characters 6 on) followed by five blanks: 76 wide again.
-std::string HeadingForm(const std::string& line);
+std::string HeadingForm(std::string_view line);
 
 // Line count and line i (1..line count) of the table.
 int LineCount();
-const std::string& Line(int i);
+std::string_view Line(int i);
 
 }  // namespace manual

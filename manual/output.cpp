@@ -67,9 +67,13 @@ void WriteLines(const Target& t) {
   RT(dos::Write(kChannel, kLineEnd));
   std::string out;
   for (int i = 1; i <= LineCount(); ++i) {
-    const std::string& line = Line(i);
+    const std::string_view line = Line(i);
     out = "  ";
-    out += IsHeading(line) ? HeadingForm(line) : line;
+    if (IsHeading(line)) {
+      out += HeadingForm(line);
+    } else {
+      out += line;
+    }
     out += kLineEnd;
     RT(dos::Write(kChannel, out));
   }

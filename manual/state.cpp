@@ -25,6 +25,8 @@ void SetManualStore(std::string_view stored) {
   v.testStore.assign(stored);
   v.store = v.testStore;
   v.readPos = 0;
+  v.lines.clear();  // they showed the store before
+  v.lineText.clear();
 }
 
 std::string_view BuiltInManual() {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,11 @@ struct ViewerState {
   size_t readPos = 0;     // reader position in the store
 
   // Line table: slot 0 stays empty, slots 1..lineCount hold the manual,
-  // one more slot holds the end marker's value.
-  std::vector<std::string> lines;
+  // one more slot holds the end marker's value. A well-formed store's
+  // lines are its own bytes (no copy before the first menu); lines read
+  // one by one, the careful way, are kept in lineText.
+  std::vector<std::string_view> lines;
+  std::deque<std::string> lineText;
   int16_t lineCount = 0;
 
   // Topic menus: item strings (their first character remembers the bar)

@@ -20,9 +20,9 @@ using toolkit::KeyString;
 // A heading is shown highlighted and without its chapter key. Nothing
 // moves the cursor past the text area, so the screen never scrolls itself.
 void WriteLine(int row, int i) {
-  const std::string& line = Line(i);
+  const std::string_view line = Line(i);
   if (IsHeading(line)) toolkit::PrintAt(row, kTextCol, HeadingForm(line), kHeadingAttr);
-  else toolkit::PrintAt(row, kTextCol, line, kTextAttr);
+  else toolkit::PrintAt(row, kTextCol, std::string(line), kTextAttr);
 }
 
 // The text area, rows 5-23 and columns 3-78, in the BIOS's 0-based terms.

@@ -43,6 +43,9 @@ TEST_F(DocumentTest, LoadsEveryLineBetweenItsQuotes) {
   EXPECT_EQ(manual::Line(2), Pad("first text line"));
   EXPECT_EQ(manual::Line(3), Pad(""));
   EXPECT_EQ(lines[5].substr(0, 7), "<einde>");
+  // A well-formed store's lines are its own bytes, not copies.
+  const std::string_view store = manual::Viewer().store;
+  EXPECT_TRUE(lines[1].data() >= store.data() && lines[1].data() < store.data() + store.size());
 }
 
 TEST_F(DocumentTest, StoredFormDetails) {

@@ -29,7 +29,7 @@ std::string ShippedText() {
   manual::LoadManual();
   std::string all;
   for (int i = 1; i <= manual::LineCount(); ++i) {
-    std::string line = manual::Line(i);
+    std::string line(manual::Line(i));
     while (!line.empty() && line.back() == ' ') line.pop_back();
     size_t lead = line.find_first_not_of(' ');
     all += (lead == std::string::npos ? "" : line.substr(lead)) + " ";
@@ -40,7 +40,7 @@ std::string ShippedText() {
 // First manual line (1..count) holding text, 0 when none does.
 int LineWith(const std::string& text) {
   for (int i = 1; i <= manual::LineCount(); ++i)
-    if (manual::Line(i).find(text) != std::string::npos) return i;
+    if (manual::Line(i).find(text) != std::string_view::npos) return i;
   return 0;
 }
 
