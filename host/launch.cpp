@@ -8,14 +8,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "common/station_file.h"
 #include "platform/machine/machine.h"
+#include "platform/os/plain_file.h"
 #include "platform/os/process.h"
 #include "platform/os/settings.h"
 #include "platform/terminal/program.h"
@@ -23,9 +23,11 @@
 namespace host {
 namespace {
 
+// What the file holds, as much of it as can be read ("" when none).
 std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  platform::ReadPlainFile(path, SIZE_MAX, bytes);
+  return bytes;
 }
 
 std::string CurrentDirectory() {
@@ -89,15 +91,7 @@ bool WriteHandOver(int title, int row, std::string& handOver, LaunchResult& resu
   if (fd < 0) {
     err = errno;
   } else {
-    for (size_t done = 0; done < handOver.size();) {
-      const ssize_t n = ::write(fd, handOver.data() + done, handOver.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        err = n < 0 ? errno : ENOSPC;
-        break;
-      }
-      done += size_t(n);
-    }
+    err = platform::WriteAll(fd, handOver.data(), handOver.size());
     if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
     if (err != 0) ::unlink(common::kHandOverName);
   }

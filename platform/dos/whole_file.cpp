@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/dos/dos.h"
+#include "platform/os/plain_file.h"
 #include "platform/os/runerror.h"
 #include "platform/os/steady_clock.h"
 
@@ -28,17 +29,7 @@ std::string WriteFresh(const std::string& temp, std::string_view bytes, mode_t m
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return "cannot create " + temp + ": " + Reason(errno);
   ::fchmod(fd, mode);  // whatever the umask, the old file's permissions
-  size_t done = 0;
-  int err = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    done += size_t(n);
-  }
+  int err = platform::WriteAll(fd, bytes.data(), bytes.size());
   if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {

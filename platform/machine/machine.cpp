@@ -363,15 +363,7 @@ bool WriteScreenImage(int fd) {
       uint8_t(shape >> 8),      uint8_t(g_blink ? 1 : 0)};
   static_assert(sizeof rest == kImageHead - sizeof kImageMagic);
   std::memcpy(head + sizeof kImageMagic, rest, sizeof rest);
-  auto writeAll = [fd](const uint8_t* bytes, size_t size) {
-    for (size_t done = 0; done < size;) {
-      ssize_t w = ::write(fd, bytes + done, size - done);
-      if (w <= 0) return false;
-      done += size_t(w);
-    }
-    return true;
-  };
-  return writeAll(head, sizeof head) && writeAll(Cell(0, 0), size_t(PageCells()) * 2);
+  return WriteAll(fd, head, sizeof head) == 0 && WriteAll(fd, Cell(0, 0), size_t(PageCells()) * 2) == 0;
 }
 
 bool SaveScreenImage(const std::string& path) {

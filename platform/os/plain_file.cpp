@@ -30,17 +30,21 @@ bool ReadPlainFile(const std::string& path, size_t limit, std::string& bytes) {
 bool WritePlainFile(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = true;
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    bytes.remove_prefix(size_t(n));
-  }
+  const bool ok = WriteAll(fd, bytes.data(), bytes.size()) == 0;
   return ::close(fd) == 0 && ok;
+}
+
+int WriteAll(int fd, const void* p, size_t n) {
+  const char* at = static_cast<const char*>(p);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, at, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno;
+    if (w == 0) return ENOSPC;
+    at += w;
+    n -= size_t(w);
+  }
+  return 0;
 }
 
 }  // namespace platform

@@ -13,22 +13,15 @@
 #include <cstring>
 #include <string>
 
+#include "platform/os/plain_file.h"
+
 namespace platform {
 namespace {
 
 // Writes to a pipe whose reader may be gone; false when it went.
 bool WriteToPipe(int fd, const char* p, size_t len) {
   SigpipeHeld held;
-  while (len > 0) {
-    ssize_t w = ::write(fd, p, len);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    len -= size_t(w);
-  }
-  return true;
+  return WriteAll(fd, p, len) == 0;
 }
 
 // In the child, after fork: only async-signal-safe calls up to exec.

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "platform/machine/machine.h"
+#include "platform/os/plain_file.h"
 #include "platform/os/steady_clock.h"
 
 // From ncurses' term.h, whose macros (lines, columns ...) would clash with our names.
@@ -59,16 +60,6 @@ void (*g_filesHook)() = nullptr;
 constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGWINCH};
 struct sigaction g_before[sizeof kCaught / sizeof kCaught[0]];
 bool g_installed = false;
-
-void WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w;
-    n -= size_t(w);
-  }
-}
 
 void GiveBack() {
   WriteAll(g_sig.outFd, g_sig.restore, g_sig.restoreLen);

@@ -17,21 +17,14 @@
 
 #include "platform/machine/machine.h"
 #include "platform/os/cp437.h"
+#include "platform/os/plain_file.h"
 
 namespace termtest {
 namespace {
 
 // Writes all of bytes to the terminal's master side; stops quietly where
 // the other side has gone.
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    done += size_t(w);
-  }
-}
+void WriteAll(int fd, const std::string& bytes) { (void)platform::WriteAll(fd, bytes.data(), bytes.size()); }
 
 }  // namespace
 
